@@ -1,0 +1,2 @@
+// Replaced by the scenario runner.
+namespace beamduo_sim {}

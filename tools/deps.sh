@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, or prints the line to run when not root.
+set -euo pipefail
+PKGS="build-essential cmake ninja-build pkg-config clang librecast-dev libbullet-dev libsdl2-dev
+ libsdl2-mixer-dev nlohmann-json3-dev libsqlite3-dev libstb-dev libtweeny-dev libglm-dev libcli11-dev
+ libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libgl-dev"
+if [ "${1:-}" = "--window" ]; then
+  PKGS="$PKGS xvfb xauth libgl1-mesa-dri libegl1 libegl-mesa0"
+fi
+missing=""
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends $missing
+else
+  echo "Missing Debian packages. Run:"
+  echo "  sudo apt-get install -y$missing"
+  exit 1
+fi
