@@ -1,6 +1,7 @@
 #pragma once
 // Plain value types shared by the engine layer and the game: glm underneath, our names on top.
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 namespace pf {

@@ -1,0 +1,96 @@
+#pragma once
+// The engine: one scene, its clocks, routines and services, and the frame loop that drives them.
+//
+// Exactly one Engine is current at a time (the newest one made); tests make a fresh one per case.
+// Services (physics, navigation, tweens, audio, input, ...) are created on first use and step at the
+// stage they registered for.
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace pf {
+
+enum class Stage : uint8_t {
+    BeginFrame,     // input polling and frame setup, before any game code
+    BeforePhysics,  // each physics step: after FixedUpdate, the world reads its bodies and steps
+    AfterPhysics,   // each physics step: contacts are delivered
+    BeforeUpdate,   // agents move before the behaviours look at them
+    AfterUpdate,    // after the routines: tweens
+    AfterLate,      // cameras, audio, the state that a renderer reads
+    EndFrame,       // after destruction has been flushed
+    Count
+};
+
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual void Step(Stage stage) = 0;
+};
+
+// Hooks called when an engine is made, so process-wide statics (singletons, caches) start clean.
+using ResetHook = void (*)();
+void RegisterResetHook(ResetHook hook);
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // One frame of `realDt` real seconds: the named stages in order.
+    void Step(float realDt = 1.f / 60.f);
+    // Runs frames until `predicate()` holds or `maxFrames` pass; answers whether it held.
+    template <class Pred>
+    bool StepUntil(Pred&& predicate, int maxFrames, float realDt = 1.f / 60.f) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (predicate()) return true;
+            Step(realDt);
+        }
+        return predicate();
+    }
+
+    // The service of type T, made on first use. T needs a constructor taking (Engine&).
+    template <class T>
+    T& Get() {
+        for (auto& e : services_)
+            if (e.type == std::type_index(typeid(T))) return static_cast<T&>(*e.service);
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        services_.push_back({std::type_index(typeid(T)), std::move(s)});
+        return ref;
+    }
+    template <class T>
+    T* Find() {
+        for (auto& e : services_)
+            if (e.type == std::type_index(typeid(T))) return static_cast<T*>(e.service.get());
+        return nullptr;
+    }
+    // Services step at the stages they subscribe to, in subscription order.
+    void Subscribe(Stage stage, Service& service);
+    bool inFrame() const { return inFrame_; }
+
+    Clock clock;
+    RoutineScheduler routines;
+    Scene scene;
+
+private:
+    void RunStage(Stage stage);
+    struct Entry {
+        std::type_index type;
+        std::unique_ptr<Service> service;
+    };
+    std::vector<Entry> services_;
+    std::vector<Service*> stages_[size_t(Stage::Count)];
+    Engine* previous_ = nullptr;
+    bool inFrame_ = false;
+};
+
+}  // namespace pf

@@ -1,0 +1,61 @@
+#include "platform/render.h"
+
+#include <cassert>
+
+namespace pf {
+
+bool Material::HasFloat(std::string_view n) const {
+    for (size_t i = 0; i < floatCount; ++i)
+        if (floats[i].name == n) return true;
+    return false;
+}
+
+float Material::GetFloat(std::string_view n) const {
+    for (size_t i = 0; i < floatCount; ++i)
+        if (floats[i].name == n) return floats[i].value;
+    return 0.f;
+}
+
+void Material::SetFloat(std::string_view n, float value) {
+    for (size_t i = 0; i < floatCount; ++i)
+        if (floats[i].name == n) {
+            floats[i].value = value;
+            return;
+        }
+    assert(floatCount < kMaxFloats && "Material: too many float parameters");
+    if (floatCount == kMaxFloats) return;
+    floats[floatCount++] = {std::string(n), value};
+}
+
+TextureSlot* Material::FindTexture(std::string_view n) {
+    for (size_t i = 0; i < textureCount; ++i)
+        if (textures[i].name == n) return &textures[i];
+    return nullptr;
+}
+
+const TextureSlot* Material::FindTexture(std::string_view n) const {
+    return const_cast<Material*>(this)->FindTexture(n);
+}
+
+TextureSlot& Material::Texture(std::string_view n) {
+    if (TextureSlot* t = FindTexture(n)) return *t;
+    assert(textureCount < kMaxTextures && "Material: too many textures");
+    if (textureCount == kMaxTextures) return textures[kMaxTextures - 1];
+    TextureSlot& t = textures[textureCount++];
+    t = TextureSlot{};
+    t.name = std::string(n);
+    return t;
+}
+
+Vec2 Material::GetTextureScale(std::string_view n) const {
+    const TextureSlot* t = FindTexture(n);
+    return t ? t->scale : Vec2(1, 1);
+}
+void Material::SetTextureScale(std::string_view n, Vec2 scale) { Texture(n).scale = scale; }
+Vec2 Material::GetTextureOffset(std::string_view n) const {
+    const TextureSlot* t = FindTexture(n);
+    return t ? t->offset : Vec2(0, 0);
+}
+void Material::SetTextureOffset(std::string_view n, Vec2 offset) { Texture(n).offset = offset; }
+
+}  // namespace pf

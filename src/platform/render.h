@@ -1,0 +1,70 @@
+#pragma once
+// Render data: what a renderer needs to draw, kept by the components that the game talks to. Headless runs
+// keep and test the same data; the desktop front end draws it.
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace pf {
+
+class Texture;  // pixels, owned by the resource store
+
+// A texture bound to a material slot, with its tiling.
+struct TextureSlot {
+    std::string name;                  // shader parameter, e.g. "_MainTex"
+    std::shared_ptr<const Texture> texture;
+    Vec2 scale{1, 1};
+    Vec2 offset{0, 0};
+};
+
+// A material: colour, named float parameters and textures. Copied into each renderer (a renderer's own
+// material), so changing one enemy's dissolve never touches another's.
+class Material {
+public:
+    static constexpr size_t kMaxFloats = 8;
+    static constexpr size_t kMaxTextures = 4;
+
+    std::string name;
+    std::string shader = "Lit";  // Lit, Unlit, Additive, Dissolve, Beam: tells the renderer how to draw
+    Color color{1, 1, 1, 1};
+
+    // Named float parameters ("_DissolveValue1", ...). Setting an unknown name adds it while room is left.
+    bool HasFloat(std::string_view n) const;
+    float GetFloat(std::string_view n) const;
+    void SetFloat(std::string_view n, float value);
+    // Texture scale by parameter name; an absent slot is created on set.
+    Vec2 GetTextureScale(std::string_view n) const;
+    void SetTextureScale(std::string_view n, Vec2 scale);
+    Vec2 GetTextureOffset(std::string_view n) const;
+    void SetTextureOffset(std::string_view n, Vec2 offset);
+    TextureSlot* FindTexture(std::string_view n);
+    const TextureSlot* FindTexture(std::string_view n) const;
+    TextureSlot& Texture(std::string_view n);
+
+    struct FloatParam {
+        std::string name;
+        float value = 0;
+    };
+    std::array<FloatParam, kMaxFloats> floats{};
+    size_t floatCount = 0;
+    std::array<TextureSlot, kMaxTextures> textures{};
+    size_t textureCount = 0;
+};
+
+// Mesh primitives the front end generates; templates name them.
+enum class MeshKind : uint8_t { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Quad };
+
+// Draws a primitive mesh with its own material. Disabled renderers draw nothing.
+class Renderer : public Component {
+public:
+    Renderer() { moments = 0; }
+    MeshKind mesh = MeshKind::Box;
+    Material material;
+    bool castShadows = true;
+};
+
+}  // namespace pf

@@ -1,0 +1,520 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/routine.h"
+
+namespace pf {
+
+// ---------------------------------------------------------------------------------------------------------
+// Object table
+
+std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
+    static std::vector<Slot> slots(1);  // slot 0 is the null id
+    return slots;
+}
+uint32_t& ObjectTable::FreeHead() {
+    static uint32_t head = 0;
+    return head;
+}
+size_t& ObjectTable::Live() {
+    static size_t live = 0;
+    return live;
+}
+
+ObjectId ObjectTable::Register(Object* object) {
+    auto& slots = Slots();
+    uint32_t index = FreeHead();
+    if (index != 0) {
+        FreeHead() = slots[index].nextFree;
+    } else {
+        index = uint32_t(slots.size());
+        slots.push_back({});
+    }
+    slots[index].object = object;
+    ++Live();
+    return {index, slots[index].generation};
+}
+
+void ObjectTable::Unregister(ObjectId id) {
+    auto& slots = Slots();
+    if (id.index == 0 || id.index >= slots.size() || slots[id.index].generation != id.generation) return;
+    Slot& s = slots[id.index];
+    s.object = nullptr;
+    // Generation 0 is skipped so a zeroed id never matches a live slot.
+    if (++s.generation == 0) s.generation = 1;
+    s.nextFree = FreeHead();
+    FreeHead() = id.index;
+    --Live();
+}
+
+size_t ObjectTable::LiveCount() { return Live(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Component
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return *owner_->transform_; }
+const std::string& Component::name() const { return owner_->name(); }
+bool Component::CompareTag(std::string_view tag) const { return owner_->CompareTag(tag); }
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy_ && !destroyQueued_; }
+
+void Component::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    if (!owner_->activeInHierarchy_ || !awakened_ || destroyQueued_) return;
+    if (value && !enabledCalled_) {
+        enabledCalled_ = true;
+        OnEnable();
+    } else if (!value && enabledCalled_) {
+        enabledCalled_ = false;
+        OnDisable();
+    }
+}
+
+RoutineHandle Component::StartCoroutine(Routine routine) {
+    RoutineScheduler* s = RoutineScheduler::Current();
+    if (!s || !owner_->activeInHierarchy_ || destroyQueued_) return {};  // the routine's frame dies unrun
+    return s->Start(*this, std::move(routine));
+}
+
+void Component::StopCoroutine(RoutineHandle handle) {
+    if (RoutineScheduler* s = RoutineScheduler::Current()) s->Stop(handle);
+}
+
+void Component::StopAllCoroutines() {
+    if (RoutineScheduler* s = RoutineScheduler::Current()) s->StopAll(*this);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Transform
+
+int Transform::GetSiblingIndex() const {
+    if (parent_) {
+        const auto& list = parent_->children_;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == this) return int(i);
+        return 0;
+    }
+    const auto& roots = gameObject().scene().roots_;
+    for (size_t i = 0; i < roots.size(); ++i)
+        if (roots[i] == &gameObject()) return int(i);
+    return 0;
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;  // root order carries no meaning here
+    auto& c = parent_->children_;
+    auto it = std::find(c.begin(), c.end(), this);
+    if (it == c.end()) return;
+    c.erase(it);
+    index = std::clamp(index, 0, int(c.size()));
+    c.insert(c.begin() + index, this);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* at = this;
+    while (!path.empty() && at) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : at->children_)
+            if (c->gameObject().name() == part) {
+                next = c;
+                break;
+            }
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(at == this ? nullptr : at);
+}
+
+void Transform::DetachFromParent() {
+    Scene& scene = gameObject().scene();
+    if (parent_) {
+        auto& c = parent_->children_;
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+        parent_ = nullptr;
+    } else {
+        auto& r = scene.roots_;
+        r.erase(std::remove(r.begin(), r.end(), &gameObject()), r.end());
+    }
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return;
+    for (Transform* p = newParent; p; p = p->parent_)
+        if (p == this) {
+            assert(false && "SetParent: a transform cannot become its own descendant");
+            return;
+        }
+    const Vec3 pos = position();
+    const Quat rot = rotation();
+    const Vec3 scale = lossyScale();
+    DetachFromParent();
+    parent_ = newParent;
+    if (newParent)
+        newParent->children_.push_back(this);
+    else
+        gameObject().scene().roots_.push_back(&gameObject());
+    if (worldPositionStays) {
+        SetPosition(pos);
+        SetRotation(rot);
+        const Vec3 ps = newParent ? newParent->lossyScale() : Vec3(1);
+        localScale_ = {ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                       ps.z != 0 ? scale.z / ps.z : scale.z};
+    }
+    GameObject& go = gameObject();
+    const bool parentActive = newParent ? newParent->gameObject().activeInHierarchy_ : true;
+    const bool was = go.activeInHierarchy_;
+    go.UpdateActiveInHierarchy(parentActive);
+    if (go.constructing_ == 0 && was != go.activeInHierarchy_) {
+        if (go.activeInHierarchy_)
+            go.Activate();
+        else
+            go.Deactivate();
+    }
+}
+
+Mat4 Transform::localToWorldMatrix() const {
+    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1), localScale_);
+    return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+
+void Transform::SetPosition(const Vec3& p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+
+Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void Transform::SetRotation(const Quat& q) {
+    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
+
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1));
+}
+
+void Transform::SetForward(const Vec3& dir) { LookAt(position() + dir); }
+
+void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
+    Vec3 f = target - position();
+    if (glm::dot(f, f) < 1e-12f) return;
+    f = glm::normalize(f);
+    Vec3 r = glm::cross(worldUp, f);
+    if (glm::dot(r, r) < 1e-12f) r = glm::cross(std::abs(f.y) < 0.9f ? kUp : kForward, f);
+    r = glm::normalize(r);
+    const Vec3 u = glm::cross(f, r);
+    SetRotation(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
+void Transform::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * QuatFromEuler(eulerDegrees)); }
+
+// ---------------------------------------------------------------------------------------------------------
+// GameObject
+
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+
+GameObject::~GameObject() {
+    // Components die before the object that owns them; the transform last.
+    while (!components_.empty()) components_.pop_back();
+}
+
+void GameObject::SetLayer(int layer) {
+    assert(layer >= 0 && layer < 32 && "layer must be in 0..31");
+    if (layer >= 0 && layer < 32) layer_ = layer;
+}
+
+Component& GameObject::Attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(c));
+    scene_->Register(raw);
+    if (activeInHierarchy_ && constructing_ == 0 && !destroyQueued_) {
+        raw->awakened_ = true;
+        scene_->pendingStart_.push_back(raw);
+        raw->Awake();
+        if (raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_ && !raw->destroyQueued_) {
+            raw->enabledCalled_ = true;
+            raw->OnEnable();
+        }
+    }
+    return *raw;
+}
+
+void GameObject::UpdateActiveInHierarchy(bool parentActive) {
+    activeInHierarchy_ = activeSelf_ && parentActive;
+    for (Transform* child : transform_->children_) child->gameObject().UpdateActiveInHierarchy(activeInHierarchy_);
+}
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    activeSelf_ = value;
+    const bool parentActive = transform_->parent_ ? transform_->parent_->gameObject().activeInHierarchy_ : true;
+    const bool was = activeInHierarchy_;
+    UpdateActiveInHierarchy(parentActive);
+    if (constructing_ > 0 || was == activeInHierarchy_) return;
+    if (activeInHierarchy_)
+        Activate();
+    else
+        Deactivate();
+}
+
+void GameObject::Activate() {
+    if (!activeInHierarchy_ || destroyQueued_) return;
+    // Indexed loops: a moment may add components or children while we walk.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->destroyQueued_) continue;
+        if (!c->awakened_) {
+            c->awakened_ = true;
+            scene_->pendingStart_.push_back(c);
+            c->Awake();
+        }
+        if (!activeInHierarchy_) return;  // a moment deactivated us again
+        if (c->enabled_ && !c->enabledCalled_) {
+            c->enabledCalled_ = true;
+            c->OnEnable();
+        }
+        if (!activeInHierarchy_) return;
+    }
+    for (size_t i = 0; i < transform_->children_.size(); ++i) {
+        GameObject& child = transform_->children_[i]->gameObject();
+        if (child.activeInHierarchy_) child.Activate();
+    }
+}
+
+void GameObject::Deactivate() {
+    RoutineScheduler* routines = RoutineScheduler::Current();
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (routines) routines->StopAll(*c);
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+    }
+    for (size_t i = 0; i < transform_->children_.size(); ++i) {
+        GameObject& child = transform_->children_[i]->gameObject();
+        if (!child.activeInHierarchy_) child.Deactivate();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scene
+
+namespace {
+Scene* gCurrentScene = nullptr;
+}
+
+Scene::Scene() { gCurrentScene = this; }
+
+Scene::~Scene() {
+    Clear();
+    if (gCurrentScene == this) gCurrentScene = nullptr;
+}
+
+Scene& Scene::Current() {
+    assert(gCurrentScene && "no scene: make a pf::Engine first");
+    return *gCurrentScene;
+}
+
+void Scene::Register(Component* c) { components_.push_back(c); }
+
+GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+    GameObject& go = *objects_.back();
+    roots_.push_back(&go);
+    go.transform_ = &go.AddComponent<Transform>();
+    if (parent) go.transform_->SetParent(parent, false);
+    return go;
+}
+
+GameObject& Scene::CreateObjectForConstruction(std::string name, Transform* parent) {
+    GameObject& go = CreateObject(std::move(name));
+    go.constructing_ = 1;
+    if (parent) go.transform_->SetParent(parent, false);
+    return go;
+}
+
+void Scene::Awaken(GameObject& root) {
+    // Clear the construction mark on the whole tree first, so moments see a finished tree.
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        go->constructing_ = 0;
+        for (Transform* c : go->transform_->children_) stack.push_back(&c->gameObject());
+    }
+    const bool parentActive =
+        root.transform_->parent_ ? root.transform_->parent_->gameObject().activeInHierarchy_ : true;
+    root.UpdateActiveInHierarchy(parentActive);
+    if (root.activeInHierarchy_) root.Activate();
+}
+
+void Scene::MarkDestroy(GameObject& go) {
+    go.destroyQueued_ = true;
+    for (auto& c : go.components_) c->destroyQueued_ = true;
+    for (Transform* child : go.transform_->children_) MarkDestroy(child->gameObject());
+}
+
+void Scene::Destroy(GameObject& object) {
+    if (object.destroyQueued_) return;
+    // Moments are delivered at the flush; until then the object is still there but no longer found.
+    destroyQueue_.push_back(&object);
+    object.destroyQueued_ = true;
+}
+
+void Scene::Destroy(Component& component) {
+    if (component.destroyQueued_) return;
+    if (&component == component.owner_->transform_) {
+        assert(false && "a transform goes only with its object: destroy the object");
+        return;
+    }
+    component.destroyQueued_ = true;
+    componentDestroyQueue_.push_back(&component);
+}
+
+void Scene::DestroyImmediate(GameObject& object) {
+    DestroyTreeNow(object);
+    FlushDestroyed();
+}
+
+void Scene::DestroyTreeNow(GameObject& go) {
+    // OnDisable top-down for what was enabled, then OnDestroy for what was awakened.
+    go.destroyQueued_ = false;  // let Deactivate walk normally
+    const bool wasActive = go.activeInHierarchy_;
+    go.activeSelf_ = false;
+    go.UpdateActiveInHierarchy(false);
+    if (wasActive) go.Deactivate();
+    std::vector<GameObject*> tree{&go};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (Transform* c : tree[i]->transform_->children_) tree.push_back(&c->gameObject());
+    RoutineScheduler* routines = RoutineScheduler::Current();
+    for (GameObject* node : tree) {
+        for (size_t i = 0; i < node->components_.size(); ++i) {
+            Component* c = node->components_[i].get();
+            if (routines) routines->StopAll(*c);
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+            if (c->awakened_) {
+                c->awakened_ = false;
+                c->OnDestroy();
+            }
+        }
+    }
+    MarkDestroy(go);
+    go.transform_->DetachFromParent();
+    anyDestroyed_ = true;
+}
+
+void Scene::FlushDestroyed() {
+    // Moments may destroy more; loop until the queues stay empty.
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(componentDestroyQueue_);
+        for (Component* c : comps) {
+            if (c->owner_->destroyQueued_) continue;  // goes with its object below
+            if (RoutineScheduler* routines = RoutineScheduler::Current()) routines->StopAll(*c);
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+            if (c->awakened_) {
+                c->awakened_ = false;
+                c->OnDestroy();
+            }
+            anyDestroyed_ = true;
+        }
+        std::vector<GameObject*> objs;
+        objs.swap(destroyQueue_);
+        for (GameObject* go : objs) DestroyTreeNow(*go);
+    }
+    if (!anyDestroyed_) return;
+    anyDestroyed_ = false;
+
+    // Compact the lists, then free. Component pointers stay valid until the objects are released.
+    auto dead = [](Component* c) { return c->destroyQueued_; };
+    components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
+    for (auto& o : objects_) {
+        if (o->destroyQueued_) continue;
+        auto& cs = o->components_;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return c->destroyQueued_; }), cs.end());
+    }
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](GameObject* g) { return g->destroyQueued_; }),
+                 roots_.end());
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& g) { return g->destroyQueued_; }),
+                   objects_.end());
+}
+
+void Scene::UnloadAll() {
+    const std::vector<GameObject*> roots = roots_;
+    for (GameObject* go : roots)
+        if (!go->dontDestroyOnLoad) Destroy(*go);
+}
+
+void Scene::Clear() {
+    while (!roots_.empty()) {
+        const std::vector<GameObject*> roots = roots_;
+        for (GameObject* go : roots) Destroy(*go);
+        FlushDestroyed();
+    }
+    pendingStart_.clear();
+}
+
+void Scene::RunStarts() {
+    if (pendingStart_.empty()) return;
+    startBuffer_.clear();
+    startBuffer_.swap(pendingStart_);
+    for (size_t i = 0; i < startBuffer_.size(); ++i) {
+        Component* c = startBuffer_[i];
+        if (c->started_ || c->destroyQueued_) continue;
+        if (!c->isActiveAndEnabled()) {
+            pendingStart_.push_back(c);  // starts on the first frame it is active and enabled
+            continue;
+        }
+        c->started_ = true;
+        c->Start();
+    }
+    startBuffer_.clear();
+}
+
+template <class Fn>
+void Scene::ForEachLive(uint8_t moment, Fn&& fn) {
+    // Components made during this pass wait for the next frame (they have not started yet).
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if ((c->moments & moment) && c->started_ && c->isActiveAndEnabled()) fn(*c);
+    }
+}
+
+void Scene::RunFixedUpdate() {
+    ForEachLive(Component::kFixedUpdate, [](Component& c) { c.FixedUpdate(); });
+}
+void Scene::RunUpdate() {
+    ForEachLive(Component::kUpdate, [](Component& c) { c.Update(); });
+}
+void Scene::RunLateUpdate() {
+    ForEachLive(Component::kLateUpdate, [](Component& c) { c.LateUpdate(); });
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+    for (auto& o : objects_)
+        if (!o->destroyQueued_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+}  // namespace pf

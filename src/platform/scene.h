@@ -1,0 +1,318 @@
+#pragma once
+// Scene objects, transforms and components.
+//
+// Lifecycle moments, in the order the engine calls them (the one place this order is written down):
+//   Awake        once, when the component first exists on an object that is active in the hierarchy
+//                (at AddComponent / instantiation, or at the object's first activation).
+//   OnEnable     right after Awake, and whenever the component becomes enabled and active again.
+//   Start        once, before the component's first Update, on the first frame it is active and enabled.
+//   FixedUpdate  once per physics step, before the physics world steps.
+//   OnTriggerEnter  after a physics step, once per contact start, on both objects' components.
+//   Update       every frame.
+//   LateUpdate   every frame, after every Update, the routines and the tweens.
+//   OnDisable    when the component is disabled, or its object leaves the active hierarchy, or before OnDestroy.
+//   OnDestroy    once, when the object (or the component) is destroyed at the end of the frame; only for
+//                components that were awakened.
+// Activation goes parent first (enable top-down); deactivation likewise visits the parent first.
+// Destroy is deferred to the end of the frame; from then on every Ref to the object or its components is empty.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace pf {
+
+class GameObject;
+class Transform;
+class Collider;
+class Scene;
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    const std::string& name() const;
+    bool CompareTag(std::string_view tag) const;
+
+    // Enabled flag of the component itself. A change calls OnEnable / OnDisable when the object is active.
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    bool isActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+
+    // Routines. The first step runs inside this call. On an inactive object nothing runs and the handle is empty.
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineHandle handle);
+    void StopAllCoroutines();
+
+    // Lifecycle moments (see the header comment for their order).
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // Which moments this type uses; the scene only calls into components that ask. Set in constructors.
+    enum Moments : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
+    uint8_t moments = kFixedUpdate | kUpdate | kLateUpdate;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* owner_ = nullptr;  // the owner outlives its components
+    bool enabled_ = true;
+    bool awakened_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
+    bool destroyQueued_ = false;
+};
+
+class Transform final : public Component {
+public:
+    Transform() { moments = 0; }
+
+    Transform* parent() const { return parent_; }
+    // Reparent; with worldPositionStays the world pose is kept, else the local values are kept.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    int childCount() const { return int(children_.size()); }
+    Transform* GetChild(int index) const { return children_[size_t(index)]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    void SetAsLastSibling();
+    void SetSiblingIndex(int index);
+    // Child by name, or by "a/b/c" path below this transform; nullptr when absent.
+    Transform* Find(std::string_view path) const;
+
+    Vec3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    Quat localRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    // Euler angles in degrees, each in [0, 360).
+    Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
+    void SetLocalEulerAngles(const Vec3& e) { localRotation_ = QuatFromEuler(e); }
+
+    Vec3 position() const;
+    void SetPosition(const Vec3& p);
+    Quat rotation() const;
+    void SetRotation(const Quat& q);
+    Vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
+    void SetEulerAngles(const Vec3& e) { SetRotation(QuatFromEuler(e)); }
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+    void SetForward(const Vec3& dir);
+
+    // Turn so forward points at the target; `worldUp` picks the roll.
+    void LookAt(const Vec3& target, const Vec3& worldUp = kUp);
+    void Rotate(const Vec3& eulerDegrees);  // in local space
+    void Translate(const Vec3& delta) { SetPosition(position() + delta); }
+
+    Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
+    Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+    Vec3 TransformPoint(const Vec3& p) const;
+    Vec3 InverseTransformPoint(const Vec3& p) const;
+    Mat4 localToWorldMatrix() const;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    void DetachFromParent();
+    Transform* parent_ = nullptr;  // kept in step with children_ by SetParent and destruction
+    std::vector<Transform*> children_;
+    Vec3 localPosition_{0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+};
+
+// Flags a tool would show; the engine only stores them.
+enum HideFlags : uint32_t { kHideNone = 0, kHideInHierarchy = 1 };
+
+class GameObject final : public Object {
+public:
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    // Layer 0..31; see Layers for names and masks.
+    int layer() const { return layer_; }
+    void SetLayer(int layer);
+    uint32_t hideFlags = kHideNone;
+    bool dontDestroyOnLoad = false;
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Propagates enable/disable moments to every component below, parent first.
+    void SetActive(bool value);
+
+    Transform& transform() const { return *transform_; }
+    Scene& scene() const { return *scene_; }
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    // Adds an already made component (used by template instantiation).
+    Component& AddComponent(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (!c->destroyQueued_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (!c->destroyQueued_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    // Depth-first, this object first. Inactive objects are skipped unless includeInactive.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (Transform* child : transform_->children_)
+            if (auto* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        GetComponents<T>(out);
+        for (Transform* child : transform_->children_)
+            child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    bool IsDestroyQueued() const { return destroyQueued_; }
+
+private:
+    friend class Scene;
+    friend class Component;
+    friend class Transform;
+    GameObject(Scene& scene, std::string name);
+    Component& Attach(std::unique_ptr<Component> c);
+    void UpdateActiveInHierarchy(bool parentActive);
+    void Activate();    // delivers Awake/OnEnable below, parent first
+    void Deactivate();  // delivers OnDisable below, parent first
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyQueued_ = false;
+    int constructing_ = 0;  // > 0 while a template is being built: moments wait for Awaken
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// The one loaded scene: owns every object, runs the per-frame moments, flushes destruction.
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene of the running engine.
+    static Scene& Current();
+
+    // A new empty active object at the origin, under `parent` when given (local pose zero).
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // Template instantiation: build a tree with moments held back, then Awaken it once its fields are set.
+    GameObject& CreateObjectForConstruction(std::string name, Transform* parent = nullptr);
+    void Awaken(GameObject& root);
+
+    // Deferred to the end of the frame. Children go with their parent.
+    void Destroy(GameObject& object);
+    void Destroy(Component& component);
+    // Destroys now (only for teardown and tests): delivers OnDisable/OnDestroy and frees at once.
+    void DestroyImmediate(GameObject& object);
+
+    // Scene-wide searches: meant for start-up and singleton lookup, never per frame.
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto* c : components_)
+            if (!c->destroyQueued_ && (includeInactive || c->gameObject().activeInHierarchy()))
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        for (auto* c : components_)
+            if (!c->destroyQueued_ && (includeInactive || c->gameObject().activeInHierarchy()))
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    GameObject* Find(std::string_view name) const;  // active objects only, by name
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    size_t objectCount() const { return objects_.size(); }
+
+    // Destroys every object not marked dontDestroyOnLoad (the next flush frees them).
+    void UnloadAll();
+    // Destroys every object now, with their OnDisable/OnDestroy moments (engine shutdown).
+    void Clear();
+
+    // Frame stages, called by the engine.
+    void RunStarts();
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunLateUpdate();
+    void FlushDestroyed();
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    void Register(Component* c);
+    void MarkDestroy(GameObject& go);
+    void DestroyTreeNow(GameObject& go);
+    template <class Fn>
+    void ForEachLive(uint8_t moment, Fn&& fn);
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<Component*> components_;       // creation order; compacted at flush
+    std::vector<Component*> pendingStart_;     // awakened, not yet started
+    std::vector<Component*> startBuffer_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    bool anyDestroyed_ = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return owner_->GetComponentInChildren<T>(includeInactive);
+}
+
+}  // namespace pf
