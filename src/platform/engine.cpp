@@ -6,6 +6,7 @@ namespace pf {
 
 namespace {
 Engine* gCurrent = nullptr;
+uint64_t gEpoch = 0;
 std::vector<ResetHook>& Hooks() {
     static std::vector<ResetHook> hooks;
     return hooks;
@@ -16,6 +17,7 @@ void RegisterResetHook(ResetHook hook) { Hooks().push_back(hook); }
 
 Engine::Engine() : previous_(gCurrent) {
     gCurrent = this;
+    ++gEpoch;
     for (ResetHook h : Hooks()) h();
 }
 
@@ -32,6 +34,7 @@ Engine& Engine::Current() {
 }
 
 bool Engine::HasCurrent() { return gCurrent != nullptr; }
+uint64_t Engine::Epoch() { return gEpoch; }
 
 void Engine::Subscribe(Stage stage, Service& service) { stages_[size_t(stage)].push_back(&service); }
 

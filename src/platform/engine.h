@@ -44,6 +44,8 @@ public:
 
     static Engine& Current();
     static bool HasCurrent();
+    // Counts engines made in this process; process-wide statics compare it to know they are stale.
+    static uint64_t Epoch();
 
     // One frame of `realDt` real seconds: the named stages in order.
     void Step(float realDt = 1.f / 60.f);

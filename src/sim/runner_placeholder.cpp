@@ -1,2 +1,0 @@
-// Replaced by the scenario runner.
-namespace beamduo_sim {}
