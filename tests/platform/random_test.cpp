@@ -29,7 +29,9 @@ TEST(Random, IntRangeIsHalfOpenAndSurvivesExtremes) {
             ASSERT_LT(v, c.hi);
             sawLo |= v == c.lo;
         }
-        if (int64_t(c.hi) - c.lo <= 6) EXPECT_TRUE(sawLo) << c.lo << ".." << c.hi;
+        if (int64_t(c.hi) - c.lo <= 6) {
+            EXPECT_TRUE(sawLo) << c.lo << ".." << c.hi;
+        }
     }
     EXPECT_EQ(Random::Range(4, 4), 4) << "an empty range answers its lower end";
 }
