@@ -1,0 +1,519 @@
+#include "platform/physics_world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace pf {
+
+namespace {
+
+constexpr float kMinSize = 0.001f;
+constexpr float kGravity = -9.81f;
+
+btVector3 ToBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion ToBt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+Quat FromBt(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+float SaneSize(float x) {
+    return (std::isfinite(x) && x >= kMinSize) ? x : kMinSize;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const Shape& shape) {
+    switch (shape.kind) {
+        case Shape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(SaneSize(shape.radius));
+        case Shape::Kind::Capsule: {
+            const float radius = SaneSize(shape.radius);
+            // Our height includes the caps; Bullet's is the distance between the cap centres.
+            const float height = SaneSize(shape.height);
+            return std::make_unique<btCapsuleShape>(radius, std::max(0.f, height - 2 * radius));
+        }
+        case Shape::Kind::Box:
+        default: {
+            const btVector3 half(SaneSize(shape.halfExtents.x), SaneSize(shape.halfExtents.y),
+                                 SaneSize(shape.halfExtents.z));
+            auto box = std::make_unique<btBoxShape>(half);
+            // The box's margin lies inside its extents; a box thinner than twice the margin needs a smaller
+            // one.
+            const btScalar margin = std::min<btScalar>(box->getMargin(), half.minAxis() * 0.5f);
+            box->setMargin(margin);
+            return box;
+        }
+    }
+}
+
+// The body's layer lives in userIndex2 and its slot in userIndex; a trigger answers no contact response.
+int LayerOf(const btCollisionObject& o) {
+    return o.getUserIndex2();
+}
+bool IsTriggerObject(const btCollisionObject& o) {
+    return !o.hasContactResponse();
+}
+
+bool QueryAccepts(const btCollisionObject& o, uint32_t layerMask, bool hitTriggers) {
+    // One-way: only the query's mask against the body's layer (Bullet's own test is two-way).
+    if (((layerMask >> LayerOf(o)) & 1u) == 0) return false;
+    return hitTriggers || !IsTriggerObject(o);
+}
+
+// Broadphase admission of a body pair. Static and kinematic bodies never push each other, so such a
+// pair is only worth testing when one of them is a trigger (a trigger meets everything, moved or not).
+struct PairFilter : btOverlapFilterCallback {
+    const CollisionMatrix* matrix = nullptr;
+
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const auto& a = *static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto& b = *static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (!matrix->Collides(LayerOf(a), LayerOf(b))) return false;
+        if (IsTriggerObject(a) || IsTriggerObject(b)) return true;
+        return !(a.isStaticOrKinematicObject() && b.isStaticOrKinematicObject());
+    }
+};
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    uint32_t layerMask;
+    bool hitTriggers;
+
+    RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
+        : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return QueryAccepts(*static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask,
+                            hitTriggers);
+    }
+};
+
+struct PairKey {
+    BodyId a, b;
+    friend auto operator<=>(const PairKey&, const PairKey&) = default;
+    friend bool operator==(const PairKey&, const PairKey&) = default;
+};
+
+}  // namespace
+
+ColliderDesc CharacterBody(float radius, float height, int layer, uint64_t userData) {
+    ColliderDesc d;
+    d.shape = Shape::Capsule(radius, height);
+    d.center = {0, height * 0.5f, 0};
+    d.type = BodyType::Dynamic;
+    d.mass = 1.f;
+    d.freezeRotation = true;
+    d.friction = 0.f;
+    d.layer = layer;
+    d.userData = userData;
+    return d;
+}
+
+struct PhysicsWorld::Impl {
+    struct Body {
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btRigidBody> rigid;
+        Vec3 center{0, 0, 0};
+        uint64_t userData = 0;
+        uint32_t generation = 1;
+        uint32_t nextFree = 0;
+        float mass = 0;
+        BodyType type = BodyType::Static;
+        bool alive = false;
+        bool enabled = false;
+    };
+
+    // Declaration order is teardown order reversed: the world goes first, the configuration last.
+    CollisionMatrix matrix;
+    PairFilter pairFilter;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<Body> bodies;  // slot 0 unused: a zero id is none
+    uint32_t freeHead = 0;
+    int liveCount = 0;
+    bool queriesHitTriggers = false;
+
+    // Trigger pairs touching after the previous step and after this one, sorted; the difference is
+    // what began. Swapped each step, so steady state allocates nothing.
+    std::vector<PairKey> touchingBefore, touchingNow;
+    std::vector<ContactPair> began;
+
+    // The overlap query's probe, reused.
+    btSphereShape probeShape{1.f};
+    btCollisionObject probe;
+
+    explicit Impl(int expectedBodies) {
+        pairFilter.matrix = &matrix;
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+        world.setGravity(btVector3(0, kGravity, 0));
+        // Static bodies move only through SetTransform, which refreshes their bounds itself.
+        world.setForceUpdateAllAabbs(false);
+        const size_t n = static_cast<size_t>(std::max(expectedBodies, 1));
+        bodies.reserve(n + 1);
+        bodies.emplace_back();
+        touchingBefore.reserve(n);
+        touchingNow.reserve(n);
+        began.reserve(n);
+        probe.setCollisionShape(&probeShape);
+    }
+
+    ~Impl() {
+        for (Body& b : bodies) {
+            if (b.alive && b.enabled) world.removeRigidBody(b.rigid.get());
+        }
+    }
+
+    Body* Find(BodyId id) {
+        if (id.index == 0 || id.index >= bodies.size()) return nullptr;
+        Body& b = bodies[id.index];
+        return (b.alive && b.generation == id.generation) ? &b : nullptr;
+    }
+
+    BodyId IdOf(const btCollisionObject& o) const {
+        const auto index = static_cast<uint32_t>(o.getUserIndex());
+        return {index, bodies[index].generation};
+    }
+
+    static btTransform ShapeTransform(const Vec3& position, const Quat& rotation, const Vec3& center) {
+        const btQuaternion r = ToBt(rotation).normalized();
+        const btVector3 origin = ToBt(position) + quatRotate(r, ToBt(center));
+        return btTransform(r, origin);
+    }
+
+    void AddToWorld(Body& b) {
+        btRigidBody* rb = b.rigid.get();
+        world.addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        // Bullet puts static bodies to sleep on entry, and a pair of sleepers is never tested. Movers and
+        // triggers stay awake so a trigger meets even a body teleported onto it, and a velocity set on a
+        // dynamic body is never lost to sleep.
+        if (b.type != BodyType::Static || IsTriggerObject(*rb)) {
+            rb->forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            rb->forceActivationState(ISLAND_SLEEPING);
+        }
+    }
+
+    // Pair admission depends on layer, trigger flag and shape: a change re-files the body so the
+    // broadphase builds its pairs afresh.
+    void Refile(Body& b) {
+        if (!b.enabled) return;
+        world.removeRigidBody(b.rigid.get());
+        AddToWorld(b);
+    }
+
+    void ApplyMass(Body& b) {
+        if (b.type != BodyType::Dynamic) return;
+        btVector3 inertia(0, 0, 0);
+        b.shape->calculateLocalInertia(b.mass, inertia);
+        b.rigid->setMassProps(b.mass, inertia);
+        b.rigid->updateInertiaTensor();
+    }
+
+    struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* probe;
+        const Impl* impl;
+        uint32_t layerMask;
+        bool hitTriggers;
+        std::span<BodyId> out;
+        int count = 0;
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return QueryAccepts(*static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask,
+                                hitTriggers);
+        }
+
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                                 const btCollisionObjectWrapper* w1, int, int) override {
+            // Closest-point tests may report a small gap; touching or overlapping only.
+            if (cp.getDistance() > 0) return 0;
+            const btCollisionObject* other =
+                w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+            const BodyId id = impl->IdOf(*other);
+            const auto stored = out.first(static_cast<size_t>(count));
+            if (std::find(stored.begin(), stored.end(), id) != stored.end()) return 0;
+            if (static_cast<size_t>(count) < out.size()) out[count++] = id;
+            return 0;
+        }
+    };
+
+    void CollectContacts() {
+        touchingNow.clear();
+        const int manifolds = dispatcher.getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const btCollisionObject& a = *m->getBody0();
+            const btCollisionObject& b = *m->getBody1();
+            if (!IsTriggerObject(a) && !IsTriggerObject(b)) continue;
+            // Points linger a little past separation; only real overlap counts as touching.
+            bool touching = false;
+            for (int p = 0; p < m->getNumContacts() && !touching; ++p) {
+                touching = m->getContactPoint(p).getDistance() <= 0;
+            }
+            if (!touching) continue;
+            BodyId ia = IdOf(a), ib = IdOf(b);
+            if (ib < ia) std::swap(ia, ib);
+            touchingNow.push_back({ia, ib});
+        }
+        std::sort(touchingNow.begin(), touchingNow.end());
+        touchingNow.erase(std::unique(touchingNow.begin(), touchingNow.end()), touchingNow.end());
+
+        began.clear();
+        auto before = touchingBefore.begin();
+        for (const PairKey& pair : touchingNow) {
+            while (before != touchingBefore.end() && *before < pair) ++before;
+            if (before != touchingBefore.end() && *before == pair) continue;
+            began.push_back({pair.a, pair.b, bodies[pair.a.index].userData, bodies[pair.b.index].userData});
+        }
+        std::swap(touchingBefore, touchingNow);
+    }
+};
+
+PhysicsWorld::PhysicsWorld(int expectedBodies) : impl_(std::make_unique<Impl>(expectedBodies)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld(PhysicsWorld&&) noexcept = default;
+PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
+
+BodyId PhysicsWorld::Create(const ColliderDesc& desc, const Vec3& position, const Quat& rotation) {
+    Impl& w = *impl_;
+    uint32_t index = w.freeHead;
+    if (index != 0) {
+        w.freeHead = w.bodies[index].nextFree;
+    } else {
+        index = static_cast<uint32_t>(w.bodies.size());
+        w.bodies.emplace_back();
+    }
+    Impl::Body& b = w.bodies[index];
+    b.alive = true;
+    b.enabled = desc.enabled;
+    b.type = desc.type;
+    b.center = desc.center;
+    b.userData = desc.userData;
+    b.mass = (desc.type == BodyType::Dynamic)
+                 ? ((std::isfinite(desc.mass) && desc.mass > 0) ? desc.mass : 1.f)
+                 : 0.f;
+    b.shape = MakeShape(desc.shape);
+
+    btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, b.shape.get());
+    info.m_startWorldTransform = Impl::ShapeTransform(position, rotation, desc.center);
+    info.m_friction = std::isfinite(desc.friction) ? std::max(0.f, desc.friction) : 0.f;
+    info.m_restitution = 0;
+    if (b.mass > 0) b.shape->calculateLocalInertia(b.mass, info.m_localInertia);
+    b.rigid = std::make_unique<btRigidBody>(info);
+
+    int flags = b.rigid->getCollisionFlags();
+    if (desc.type == BodyType::Kinematic)
+        flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (desc.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    b.rigid->setCollisionFlags(flags);
+    if (desc.type == BodyType::Dynamic && desc.freezeRotation) b.rigid->setAngularFactor(0);
+    b.rigid->setUserIndex(static_cast<int>(index));
+    b.rigid->setUserIndex2((desc.layer >= 0 && desc.layer < Layers::kCount) ? desc.layer : 0);
+
+    if (b.enabled) w.AddToWorld(b);
+    ++w.liveCount;
+    return {index, b.generation};
+}
+
+void PhysicsWorld::Destroy(BodyId id) {
+    Impl& w = *impl_;
+    Impl::Body* b = w.Find(id);
+    if (!b) return;
+    if (b->enabled) w.world.removeRigidBody(b->rigid.get());
+    b->rigid.reset();
+    b->shape.reset();
+    b->alive = false;
+    b->enabled = false;
+    if (++b->generation == 0) b->generation = 1;
+    b->nextFree = w.freeHead;
+    w.freeHead = id.index;
+    --w.liveCount;
+}
+
+bool PhysicsWorld::IsValid(BodyId id) const {
+    return impl_->Find(id) != nullptr;
+}
+
+void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
+    Impl::Body* b = impl_->Find(id);
+    if (!b || b->enabled == enabled) return;
+    b->enabled = enabled;
+    if (enabled) {
+        impl_->AddToWorld(*b);
+    } else {
+        impl_->world.removeRigidBody(b->rigid.get());
+    }
+}
+
+bool PhysicsWorld::IsEnabled(BodyId id) const {
+    const Impl::Body* b = impl_->Find(id);
+    return b && b->enabled;
+}
+
+void PhysicsWorld::SetTransform(BodyId id, const Vec3& position, const Quat& rotation) {
+    Impl::Body* b = impl_->Find(id);
+    if (!b) return;
+    const btTransform xf = Impl::ShapeTransform(position, rotation, b->center);
+    btRigidBody& rb = *b->rigid;
+    // The binding layer calls this for every static body every step; an unmoved one costs nothing.
+    if (xf == rb.getWorldTransform()) return;
+    rb.setCenterOfMassTransform(xf);
+    if (b->enabled) impl_->world.updateSingleAabb(&rb);
+}
+
+Pose PhysicsWorld::GetTransform(BodyId id) const {
+    const Impl::Body* b = impl_->Find(id);
+    if (!b) return {};
+    const btTransform& xf = b->rigid->getWorldTransform();
+    const btQuaternion r = xf.getRotation();
+    return {FromBt(xf.getOrigin() - quatRotate(r, ToBt(b->center))), FromBt(r)};
+}
+
+void PhysicsWorld::SetLinearVelocity(BodyId id, const Vec3& velocity) {
+    Impl::Body* b = impl_->Find(id);
+    if (!b || b->type != BodyType::Dynamic) return;
+    b->rigid->setLinearVelocity(ToBt(velocity));
+    // A sleeping body ignores a velocity unless woken.
+    b->rigid->activate(true);
+}
+
+Vec3 PhysicsWorld::GetLinearVelocity(BodyId id) const {
+    const Impl::Body* b = impl_->Find(id);
+    if (!b || b->type != BodyType::Dynamic) return {0, 0, 0};
+    return FromBt(b->rigid->getLinearVelocity());
+}
+
+void PhysicsWorld::SetLayer(BodyId id, int layer) {
+    Impl::Body* b = impl_->Find(id);
+    if (!b) return;
+    layer = (layer >= 0 && layer < Layers::kCount) ? layer : 0;
+    if (b->rigid->getUserIndex2() == layer) return;
+    b->rigid->setUserIndex2(layer);
+    impl_->Refile(*b);
+}
+
+int PhysicsWorld::GetLayer(BodyId id) const {
+    const Impl::Body* b = impl_->Find(id);
+    return b ? b->rigid->getUserIndex2() : -1;
+}
+
+void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
+    Impl::Body* b = impl_->Find(id);
+    if (!b || IsTriggerObject(*b->rigid) == isTrigger) return;
+    int flags = b->rigid->getCollisionFlags();
+    flags = isTrigger ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE)
+                      : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    b->rigid->setCollisionFlags(flags);
+    impl_->Refile(*b);
+}
+
+bool PhysicsWorld::IsTrigger(BodyId id) const {
+    const Impl::Body* b = impl_->Find(id);
+    return b && IsTriggerObject(*b->rigid);
+}
+
+void PhysicsWorld::SetShape(BodyId id, const Shape& shape, const Vec3& center) {
+    Impl& w = *impl_;
+    Impl::Body* b = w.Find(id);
+    if (!b) return;
+    const Pose pose = GetTransform(id);
+    // Bullet caches a collision algorithm per pair by shape kind, so the body leaves the world before
+    // its shape changes.
+    if (b->enabled) w.world.removeRigidBody(b->rigid.get());
+    auto fresh = MakeShape(shape);
+    b->rigid->setCollisionShape(fresh.get());
+    b->shape = std::move(fresh);
+    b->center = center;
+    w.ApplyMass(*b);
+    b->rigid->setCenterOfMassTransform(Impl::ShapeTransform(pose.position, pose.rotation, center));
+    if (b->enabled) w.AddToWorld(*b);
+}
+
+uint64_t PhysicsWorld::UserData(BodyId id) const {
+    const Impl::Body* b = impl_->Find(id);
+    return b ? b->userData : 0;
+}
+
+void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& matrix) {
+    Impl& w = *impl_;
+    if (w.matrix == matrix) return;
+    w.matrix = matrix;
+    for (Impl::Body& b : w.bodies) {
+        if (b.alive) w.Refile(b);
+    }
+}
+
+const CollisionMatrix& PhysicsWorld::GetCollisionMatrix() const {
+    return impl_->matrix;
+}
+
+void PhysicsWorld::SetQueriesHitTriggers(bool hit) {
+    impl_->queriesHitTriggers = hit;
+}
+bool PhysicsWorld::QueriesHitTriggers() const {
+    return impl_->queriesHitTriggers;
+}
+
+void PhysicsWorld::Step(float h) {
+    if (!(h > 0) || !std::isfinite(h)) return;
+    impl_->world.stepSimulation(h, 1, h);
+    impl_->CollectContacts();
+}
+
+const std::vector<ContactPair>& PhysicsWorld::BeganContacts() const {
+    return impl_->began;
+}
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                           RaycastHit& out, QueryTriggers triggers) const {
+    const float length = glm::length(direction);
+    if (!(length > 1e-6f) || !std::isfinite(length) || !(maxDistance > 0)) return false;
+    const float reach = std::min(maxDistance, kMaxRayDistance);
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = from + ToBt(direction / length) * reach;
+    const bool hitTriggers = triggers == QueryTriggers::UseWorldDefault ? impl_->queriesHitTriggers
+                                                                        : triggers == QueryTriggers::Collide;
+    RayCallback cb(from, to, layerMask, hitTriggers);
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    const btCollisionObject& hit = *cb.m_collisionObject;
+    out.body = impl_->IdOf(hit);
+    out.userData = impl_->bodies[out.body.index].userData;
+    out.point = FromBt(cb.m_hitPointWorld);
+    out.normal = FromBt(cb.m_hitNormalWorld.normalized());
+    out.distance = cb.m_closestHitFraction * reach;
+    return true;
+}
+
+int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask, std::span<BodyId> out,
+                                QueryTriggers triggers) const {
+    Impl& w = *impl_;
+    if (out.empty() || !(radius >= 0) || !std::isfinite(radius)) return 0;
+    w.probeShape.setUnscaledRadius(std::max(radius, kMinSize));
+    w.probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    Impl::OverlapCallback cb;
+    cb.probe = &w.probe;
+    cb.impl = &w;
+    cb.layerMask = layerMask;
+    cb.hitTriggers = triggers == QueryTriggers::UseWorldDefault ? w.queriesHitTriggers
+                                                                : triggers == QueryTriggers::Collide;
+    cb.out = out;
+    w.world.contactTest(&w.probe, cb);
+    return cb.count;
+}
+
+int PhysicsWorld::BodyCount() const {
+    return impl_->liveCount;
+}
+
+}  // namespace pf
