@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "platform/time.h"
+
 namespace pf {
 
 bool Material::HasFloat(std::string_view n) const {
@@ -57,5 +59,24 @@ Vec2 Material::GetTextureOffset(std::string_view n) const {
     return t ? t->offset : Vec2(0, 0);
 }
 void Material::SetTextureOffset(std::string_view n, Vec2 offset) { Texture(n).offset = offset; }
+
+void ParticleSystem::Play() {
+    playing_ = true;
+    time_ = 0;
+    ++plays_;
+}
+
+void ParticleSystem::Stop() { playing_ = false; }
+
+void ParticleSystem::Awake() {
+    if (playOnAwake) Play();
+}
+
+void ParticleSystem::Update() {
+    if (!playing_) return;
+    time_ += unscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime();
+    // A one-shot stops emitting after its cycle and is done once its last particle has lived.
+    if (!loop && time_ >= duration + startLifetime) playing_ = false;
+}
 
 }  // namespace pf

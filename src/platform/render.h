@@ -67,4 +67,51 @@ public:
     bool castShadows = true;
 };
 
+// A two-point line drawn as a camera-facing strip (the beam). Its material holds "_MainTex" and "_Noise".
+class LineRenderer final : public Component {
+public:
+    LineRenderer() { moments = 0; }
+    std::array<Vec3, 2> positions{Vec3(0), Vec3(0, 0, 1)};  // world space
+    float startWidth = 0.3f;
+    float endWidth = 0.3f;
+    Material material;
+    void SetPosition(int index, const Vec3& p) { positions[size_t(index & 1)] = p; }
+    Vec3 GetPosition(int index) const { return positions[size_t(index & 1)]; }
+};
+
+// A one-shot or looping particle effect. Headless, it keeps its play state and clock; the front end
+// draws additive billboards from the emission settings.
+class ParticleSystem final : public Component {
+public:
+    ParticleSystem() { moments = kUpdate; }
+    // Emission settings (authored).
+    float duration = 1.f;        // seconds of one cycle
+    bool loop = false;
+    bool playOnAwake = true;
+    float startLifetime = 0.6f;  // seconds each particle lives
+    float startSpeed = 2.f;
+    float startSize = 0.3f;
+    float rateOverTime = 20.f;   // particles per second while emitting
+    int burstCount = 0;          // particles emitted at once when play starts
+    float spread = 1.f;          // 0 straight up .. 1 every direction
+    Color startColor{1, 1, 1, 1};
+    Color endColor{1, 1, 1, 0};
+    bool unscaledTime = false;
+
+    void Play();
+    void Stop();
+    bool isPlaying() const { return playing_; }
+    // Seconds since Play (scaled or real per unscaledTime); the front end derives particles from it.
+    float time() const { return time_; }
+    int playCount() const { return plays_; }
+
+    void Awake() override;
+    void Update() override;
+
+private:
+    bool playing_ = false;
+    float time_ = 0;
+    int plays_ = 0;
+};
+
 }  // namespace pf
