@@ -1,0 +1,37 @@
+#pragma once
+// The beam between the two muzzles: drawn as a two-point line, it kills the first enemy its ray meets.
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/render.h"
+
+class Laser : public pf::Component {
+public:
+    Laser() { moments = kUpdate; }
+
+    // In declaration order.
+    pf::Ref<pf::GameObject> HitEffect;
+    float HitOffset = 0;
+    float MaxLength = 10;
+    pf::Ref<pf::Transform> partnerMuzzle;
+    pf::Ref<pf::LineRenderer> lineLaser;
+    float MainTextureLength = 1;
+    float NoiseTextureLength = 1;
+    pf::Vec4 Length{1, 1, 1, 1};
+    bool LaserSaver = false;
+    bool UpdateSaver = false;
+    std::vector<pf::Ref<pf::ParticleSystem>> Effects;
+    std::vector<pf::Ref<pf::ParticleSystem>> Hit;
+    static inline const std::vector<std::string> killableLayers{"Enemy"};
+    uint32_t LayersToKill = 0;
+    uint32_t layers = ~0u;  // what the ray can hit
+
+    void SetLaserWidth(bool isStart);
+    void DisableLaser();
+    void EnableLaser();
+    void SetPartnerMuzzle(pf::Ref<pf::Transform> t) { partnerMuzzle = t; }
+
+    void Awake() override;
+    void Update() override;
+};

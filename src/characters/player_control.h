@@ -1,0 +1,84 @@
+#pragma once
+// One of the two characters: joystick running or walking by itself, facing the partner, switching the
+// beam, its invulnerability, being grabbed and breaking free, and collecting pick-ups.
+#include <memory>
+#include <vector>
+
+#include "core/enums.h"
+#include "platform/animation.h"
+#include "platform/math.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+
+namespace pf {
+class Template;
+}
+class Laser;
+class PlayerSkin;
+
+class PlayerControl : public pf::Component {
+public:
+    PlayerControl() { moments = kUpdate; }
+
+    // In declaration order.
+    float turnSmooth = 0.1f;
+    float speed = 50;
+    pf::Ref<pf::Transform> muzzle;
+    Enums::PLAYER player = Enums::PLAYER_1;
+    pf::Ref<PlayerSkin> playerSkin;
+    std::vector<std::shared_ptr<const pf::Template>> Prefabs;
+    uint32_t layers = 0;  // layer mask: a first hit on these layers counts as seeing the partner
+    pf::Ref<pf::GameObject> laserGO;
+    pf::Ref<Laser> laserScript;
+    pf::Ref<pf::Transform> partnerMuzzle;
+    pf::Ref<pf::Transform> lookPartner;
+    pf::Ref<pf::Rigidbody> rb;
+    pf::Ref<pf::Animator> anim;
+    pf::Ref<pf::GameObject> dummy;
+    pf::Ref<pf::GameObject> otherDummy;
+    pf::Ref<pf::NavMeshAgent> agent;
+    pf::Vec3 nextPos{0, 0, 0};
+    pf::Ref<pf::GameObject> thunderEffect;
+    std::vector<pf::Ref<pf::ParticleSystem>> thunder;
+    pf::Ref<pf::GameObject> cam;
+    bool isInvul = false;
+    pf::Ref<pf::GameObject> invul;
+    float timeRemaining = 0;  // invulnerability seconds left
+
+    void SetLookPartner(pf::Ref<pf::Transform> t) { lookPartner = t; }
+    void SetPartnerMuzzle(pf::Ref<pf::Transform> t) { partnerMuzzle = t; }
+    pf::Ref<Laser> LaserScript() const { return laserScript; }
+    void SetLaserScript(pf::Ref<Laser> l) { laserScript = l; }
+    pf::Ref<pf::NavMeshAgent> Agent() const { return agent; }
+    void SetAgent(pf::Ref<pf::NavMeshAgent> a) { agent = a; }
+    void SetNextPos(pf::Vec3 p) { nextPos = p; }
+    pf::Ref<pf::Animator> Anim() const { return anim; }
+    void SetAnim(pf::Ref<pf::Animator> a) { anim = a; }
+
+    // Control.
+    void SeeEachOther(PlayerControl& pc2);
+    void InitLaser();
+    void DisableLaser();
+    bool CheckEntity() const;
+    pf::Vec3 GetPlayerPosition() const;
+    pf::Vec3 RandomNavmeshLocation(pf::Vec3 otherCharPos, float radius) const;
+    float Move(pf::Vec3 move);
+    void Rotate(float targetAngle);
+
+    // Grab, escape and pick-ups.
+    void Attacked();
+    void CanTap();
+    void DoneAttack(bool isSuccess);
+    void CallThunder();
+    void StartInvul();
+    void DisableThunder();
+    void EnableThunder();
+
+    void Awake() override;
+    void Update() override;
+    void OnTriggerEnter(pf::Collider& other) override;
+
+private:
+    int Prefab = 0;
+};

@@ -1,0 +1,136 @@
+#pragma once
+// The game-state manager: the two characters, the level flags, the three countdowns, slow motion, the
+// camera's moves, the start and finish of a level, start-up preload and level reload, skins and stages,
+// and the persisted properties over the one live UserData record.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/chronos.h"
+#include "core/enums.h"
+#include "core/singleton.h"
+#include "core/user_data.h"
+#include "platform/camera.h"
+#include "platform/math.h"
+
+class PlayerControl;
+class LevelController;
+class MainMenu;
+class ChooseCharacter;
+class SkinPreview;
+
+class GameManager : public SingletonBehaviour<GameManager> {
+public:
+    GameManager() { moments = kUpdate; }
+
+    // --- level flow and game clock -----------------------------------------------------------------------
+    Enums::PLAYER player = Enums::PLAYER_1;
+    pf::Ref<pf::Camera> cam;                // scene-assigned
+    bool isAttacked = false;
+    pf::Ref<PlayerControl> playerAttacked;
+    pf::Ref<pf::GameObject> environment;    // scene-assigned: parent of the two characters
+    bool disableUIGameplay = false;         // scene-assigned
+    std::vector<pf::Ref<pf::Transform>> characterPlacement;  // scene-assigned, boy then girl
+    pf::Ref<MainMenu> mainMenu;
+    pf::Ref<ChooseCharacter> chooseCharacter;
+    pf::Ref<SkinPreview> skinPreview;       // scene-assigned: the shop's rotating preview
+    int lives = 3;
+    float timeRemaining = 100;              // tap-escape countdown, frames
+    bool timerStart = false;
+    float timeRemainingFreeze = 100;        // seconds of game time
+    bool timerStartFreeze = false;
+    float timeRemainingLaser = 100;         // seconds of game time
+    bool timerStartLaser = false;
+    float MAX_LENGTH = 10;
+    bool isSlow = false;
+    int totalTap = 0;
+    bool isWin = false;
+
+    int Lives() const { return lives; }
+    void SetLives(int v) { lives = v; }
+    const std::array<pf::Ref<PlayerControl>, 2>& PlayerControls() const { return playerControls; }
+    const std::array<pf::Ref<pf::Transform>, 2>& Players() const { return players; }
+    const std::array<pf::Ref<LevelController>, 2>& LevelControllers() const { return levelController_; }
+    int TempMoney() const { return tempMoney_; }
+    void SetTempMoney(int v) { tempMoney_ = v; }
+    bool IsGameplay() const { return isGameplay_; }
+    void SetIsGameplay(bool v) { isGameplay_ = v; }
+
+    void StartGame();
+    void FinishGame(bool win);
+    void AddLatestLevel();
+    void Reset();
+    void SetupPlayer();
+    void StartFreeze();
+    void StartLaser();
+    void StartSpecialEffect();
+    void StopSpecialEffect();
+    void SetTransparancyCharacter(bool isInvul, float time);
+    void ZoomOutCamera(float time, Action com);
+    static float CalcVertivalFOV(float hFOVInDeg, float aspectRatio);
+    // Stage selection for a level: environment, stage object and stage configuration.
+    void SelectStage(int level);
+
+    // --- start-up and level reload -----------------------------------------------------------------------
+    pf::Routine Preload();
+    pf::Routine LoadLevel();
+
+    // --- skins and weapons -------------------------------------------------------------------------------
+    void SwapBoySkin(int type);
+    void SwapGirlSkin(int type);
+    void SwapSkin(int type);
+    void SwapWeapon(int type);
+
+    // --- persisted data ----------------------------------------------------------------------------------
+    bool Vibrate() const { return userData.vibrate; }
+    void SetVibrate(bool v);
+    bool Sound() const { return userData.sound; }
+    void SetSound(bool v);
+    bool BGM() const { return userData.BGM; }
+    void SetBGM(bool v);
+    bool Tutorial() const { return userData.tutorial; }
+    void SetTutorial(bool v);
+    int Money() const { return userData.money; }
+    void SetMoney(int v);
+    int Level() const { return userData.level; }
+    void SetLevel(int v);
+    int TotalSkin() const { return userData.totalSkin; }
+    void SetTotalSkin(int v);
+    int BoySkinUsed() const { return userData.boySkinUsed; }
+    void SetBoySkinUsed(int v);
+    int GirlSkinUsed() const { return userData.girlSkinUsed; }
+    void SetGirlSkinUsed(int v);
+    int TotalWeapon() const { return userData.totalWeapon; }
+    void SetTotalWeapon(int v);
+    int WeaponUsed() const { return userData.weaponUsed; }
+    void SetWeaponUsed(int v);
+
+    std::array<bool, 3> skinBoyBought{true, false, false};
+    std::array<bool, 3> skinGirlBought{true, false, false};
+    std::array<bool, 3> weaponBought{true, false, false};
+    void SaveBoySkinBought();
+    void LoadBoySkinBought();
+    void SaveSkinGirlBought();
+    void LoadSkinGirlBought();
+    void SaveWeaponBought();
+    void LoadWeaponBought();
+    // The live record (read by tests and the state dump).
+    const UserData& Data() const { return userData; }
+    // Replaces the live record (start-up does this through Load).
+    void SetData(UserData d) { userData = std::move(d); }
+
+    void Update() override;
+
+private:
+    pf::Routine _FinishGame(bool win);
+
+    UserData userData;
+    std::array<pf::Ref<PlayerControl>, 2> playerControls;
+    std::array<pf::Ref<pf::Transform>, 2> players;
+    std::array<pf::Ref<LevelController>, 2> levelController_;
+    float slowdownFactor = 0.05f;
+    float slowdownLength = 0.25f;
+    pf::RoutineHandle IFinishGame;
+    int tempMoney_ = 0;
+    bool isGameplay_ = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// What changes on a character's look, the shop's rotating preview, and a stage environment's objects.
+#include <vector>
+
+#include "platform/render.h"
+
+// On each character and each choose-character dummy.
+class PlayerSkin : public pf::Component {
+public:
+    PlayerSkin() { moments = 0; }
+    std::vector<pf::Ref<pf::Renderer>> bodySkin;       // 0 hair, 1 body, further ones never changed
+    std::vector<pf::Ref<pf::GameObject>> weaponType;   // one weapon model per index; exactly one active
+    std::vector<pf::Ref<pf::Renderer>> bodySkinInvul;  // renderers tinted while invulnerable
+};
+
+class SkinPreview : public pf::Component {
+public:
+    SkinPreview() { moments = kUpdate; }
+    std::vector<pf::Ref<pf::GameObject>> boySkinObj, girlSkinObj, weaponSkinObj;
+    static constexpr float ROTATION_SPEED = 50;  // degrees per second
+
+    void SetBoySkin(int skinIndex);
+    void SetGirlSkin(int skinIndex);
+    void SetWeaponSkin(int skinIndex);
+    void DisableAll();
+    void Update() override;
+};
+
+// On each of the two stage environments.
+class LevelController : public pf::Component {
+public:
+    LevelController() { moments = 0; }
+    std::vector<pf::Ref<pf::GameObject>> stageEnv = std::vector<pf::Ref<pf::GameObject>>(5);
+    void CallStage(int num);
+};

@@ -1,0 +1,44 @@
+#pragma once
+// An enemy: configured from its EnemyConfig, grabs a character it touches, dies on the beam or thunder.
+#include <memory>
+#include <vector>
+
+#include "enemies/object_pool.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+
+struct EnemyConfig;
+class EnemyMovement;
+class PlayerControl;
+
+class Enemy : public PoolableObject {
+public:
+    Enemy() { moments = 0; }
+
+    // In declaration order.
+    pf::Ref<EnemyMovement> Movement;
+    pf::Ref<pf::NavMeshAgent> Agent;
+    pf::Ref<pf::Collider> col;
+    pf::Ref<pf::Collider> sphereCol;
+    int Health = 100;
+    bool isDeath = false;
+    bool isAttack = false;
+    std::shared_ptr<const EnemyConfig> enemyConfig;
+    pf::Ref<pf::Renderer> mat;
+    std::vector<pf::Ref<pf::Renderer>> renderer;
+
+    virtual void SetupAgentFromConfiguration();
+    void Death();
+    void Attack(pf::Ref<pf::GameObject> go, pf::Ref<PlayerControl> pc);
+    void Dissolve();
+    void ResetDissolve();
+
+    void Awake() override;
+    void OnDisable() override;
+    void OnTriggerEnter(pf::Collider& other) override;
+
+private:
+    pf::Routine _Death(pf::Ref<pf::GameObject> self);
+    pf::Routine _Attack(pf::Ref<pf::GameObject> go, pf::Ref<PlayerControl> pc);
+};

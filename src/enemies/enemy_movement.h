@@ -1,0 +1,43 @@
+#pragma once
+// Walks an enemy over the navigation mesh: chasers re-aim at a character, wanderers go from one random
+// board point to the next; a freeze stops every enemy where it stands.
+#include <optional>
+#include <vector>
+
+#include "core/enums.h"
+#include "platform/animation.h"
+#include "platform/navigation.h"
+
+class EnemyMovement : public pf::Component {
+public:
+    EnemyMovement() { moments = kUpdate; }
+
+    Enums::EnemyType enemyType = Enums::EnemyType::NORMAL;
+    float UpdateRate = 0.1f;
+    pf::Ref<pf::GameObject> freezeEffect;
+    bool canUpdate = false;
+
+    void SetTargetPlayer(pf::Ref<pf::Transform> t) { targetPlayer = t; }
+    void SetFollowCoroutine(pf::RoutineHandle h) { followCoroutine = h; }
+    pf::Ref<pf::Animator> Animate() const { return animator; }
+    void SetAnimate(pf::Ref<pf::Animator> a) { animator = a; }
+
+    void StartMove();
+    void StartRandom();
+    void StartChasing();
+    pf::Routine FindDestination();
+    pf::Routine FollowTarget();
+    // A random board point more than 3 units from every given transform.
+    pf::Vec3 GetRandomGameBoardLocation(const std::vector<pf::Ref<pf::Transform>>& avoid);
+    static bool CheckNearPosition(pf::Vec3 point, std::optional<pf::Vec3> position);
+
+    void Awake() override;
+    void Update() override;
+
+private:
+    pf::Ref<pf::NavMeshAgent> Agent;
+    pf::Ref<pf::Animator> animator;
+    pf::Ref<pf::Transform> targetPlayer;
+    pf::RoutineHandle followCoroutine;
+    pf::Vec3 nextPos{0, 0, 0};
+};

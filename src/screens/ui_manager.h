@@ -1,0 +1,59 @@
+#pragma once
+// The screen state machine: which screen is shown, the input blocker while a change is pending, the
+// back key, the screen transitions and the taps of a tap escape. Its start-up routine loads the screens.
+#include "core/enums.h"
+#include "core/singleton.h"
+
+namespace pf {
+class Button;
+}
+class UILoading;
+class UIMenu;
+class UIGameplay;
+class UILeave;
+class UIWin;
+class UILose;
+class UITransition;
+class UISettings;
+class UIShop;
+class UIChooseCharacter;
+
+class UIManager : public SingletonBehaviour<UIManager> {
+public:
+    UIManager() { moments = kUpdate; }
+
+    // Scene-assigned.
+    pf::Ref<pf::Transform> canvas;
+    pf::Ref<pf::Button> tap;
+    // Filled by the start-up routine (the loading screen may be scene-assigned).
+    pf::Ref<pf::GameObject> loadingScreen, mainMenu, gameplay, tutorial, shop, settings, win, lose, leave,
+        chooseCharacter, transition, raycast;
+    pf::Ref<UILoading> uiLoading;
+    pf::Ref<UIMenu> uiMenu;
+    pf::Ref<UIGameplay> uiGameplay;
+    pf::Ref<UILeave> uiLeave;
+    pf::Ref<UIWin> uiWin;
+    pf::Ref<UILose> uiLose;
+    pf::Ref<UITransition> uiTransition;
+    pf::Ref<UISettings> uiSettings;
+    pf::Ref<UIShop> uiShop;
+    pf::Ref<UIChooseCharacter> uiChooseCharacter;
+    UISTATE currState = UISTATE::MENU;
+
+    void UIState(UISTATE state, float duration);
+    void RaycastTarget(bool act);
+    void StartTransition(float delay, bool loadStage);
+    void StartTransitionPlay();
+    void StartTransitionChooseCharacter();
+    void Tap();
+    void SetActiveTutorial(bool act);
+
+    void Init();
+    pf::Routine Preload();
+
+    void Start() override;
+    void Update() override;
+
+private:
+    void SwitchState(UISTATE state);
+};
