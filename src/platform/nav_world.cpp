@@ -825,6 +825,13 @@ Vec3 NavWorld::Velocity(AgentId id) const {
     return ag ? ToVec(ag->vel) : Vec3(0.f);
 }
 
+void NavWorld::SetVelocity(AgentId id, const Vec3& velocity) {
+    Impl& w = *impl_;
+    AgentSlot* s = w.Resolve(id);
+    if (!s || s->crowdIndex < 0 || !Finite(velocity)) return;
+    dtVcopy(w.crowd->getEditableAgent(s->crowdIndex)->vel, Ptr(velocity));
+}
+
 Vec3 NavWorld::Facing(AgentId id) const {
     const AgentSlot* s = impl_->Resolve(id);
     return s ? s->facing : kForward;

@@ -84,6 +84,11 @@ struct AgentId {
     uint32_t index = 0;
     uint32_t generation = 0;
     bool IsNull() const { return generation == 0; }
+    // Packs into one integer for holders that store a plain key; 0 is the null id.
+    uint64_t Key() const { return (static_cast<uint64_t>(generation) << 32) | index; }
+    static AgentId FromKey(uint64_t key) {
+        return {static_cast<uint32_t>(key & 0xffffffffu), static_cast<uint32_t>(key >> 32)};
+    }
     friend bool operator==(const AgentId&, const AgentId&) = default;
 };
 
@@ -149,6 +154,8 @@ public:
     bool HasPath(AgentId id) const;
     Vec3 Position(AgentId id) const;  // feet position plus baseOffset
     Vec3 Velocity(AgentId id) const;
+    // Overrides the current velocity; steering pulls it back toward the path at the agent's acceleration.
+    void SetVelocity(AgentId id, const Vec3& velocity);
     Vec3 Facing(AgentId id) const;  // unit, horizontal; starts as +Z
     void SetFacing(AgentId id, const Vec3& direction);
 

@@ -435,6 +435,23 @@ TEST_F(NavAgentTest, ReportsBaseOffsetAndTurnsAtItsAngularSpeed) {
     EXPECT_NEAR(glm::length(world.Facing(id)), 1, 1e-4f);
 }
 
+TEST_F(NavAgentTest, SetVelocityPushesAnIdleAgentThatThenBrakes) {
+    const AgentId id = world.AddAgent({}, west);
+    const Vec3 start = world.Position(id);
+    world.SetVelocity(id, {2, 0, 0});
+    EXPECT_EQ(world.Velocity(id), Vec3(2, 0, 0));
+    world.Update(kDt);
+    EXPECT_GT(world.Position(id).x, start.x);
+    StepUntil(world, 30, [] { return false; });  // 2 wu/s at 8 wu/s^2 brakes in a quarter second
+    EXPECT_LT(glm::length(world.Velocity(id)), 1e-3f);
+}
+
+TEST(NavAgentId, KeysRoundTripAndZeroIsNull) {
+    const AgentId id{7, 3};
+    EXPECT_EQ(AgentId::FromKey(id.Key()), id);
+    EXPECT_TRUE(AgentId::FromKey(0).IsNull());
+}
+
 TEST_F(NavAgentTest, ParamsFromContentAreSanitised) {
     AgentParams bad;
     bad.speed = std::nanf("");
