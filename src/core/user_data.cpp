@@ -1,0 +1,150 @@
+#include "core/user_data.h"
+
+#include <climits>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "core/mdl.h"
+#include "platform/prefs.h"
+
+namespace {
+
+// A record is a few hundred bytes; anything far larger was not written by the game.
+constexpr size_t kMaxTextBytes = 64 * 1024;
+constexpr int kMaxDepth = 32;
+
+// The members in stored order; each names either a bool or an int field.
+struct Member {
+    const char* name;
+    bool UserData::*flag;
+    int UserData::*number;
+};
+constexpr Member kMembers[] = {
+    {"sound", &UserData::sound, nullptr},
+    {"vibrate", &UserData::vibrate, nullptr},
+    {"BGM", &UserData::BGM, nullptr},
+    {"tutorial", &UserData::tutorial, nullptr},
+    {"boySkinUsed", nullptr, &UserData::boySkinUsed},
+    {"girlSkinUsed", nullptr, &UserData::girlSkinUsed},
+    {"weaponUsed", nullptr, &UserData::weaponUsed},
+    {"totalSkin", nullptr, &UserData::totalSkin},
+    {"totalWeapon", nullptr, &UserData::totalWeapon},
+    {"level", nullptr, &UserData::level},
+    {"money", nullptr, &UserData::money},
+    {"upgradeIncome", nullptr, &UserData::upgradeIncome},
+    {"upgradeHP", nullptr, &UserData::upgradeHP},
+    {"upgradeReload", nullptr, &UserData::upgradeReload},
+};
+
+void AddProblem(std::string* problems, const std::string& text) {
+    if (problems == nullptr) return;
+    if (!problems->empty()) problems->append("; ");
+    problems->append(text);
+}
+
+std::string Shown(const nlohmann::json& value) {
+    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
+// Integer literals only: 1.5 or 1e300 would need rounding, 4294967297 wrapping.
+bool ReadInt(const nlohmann::json& value, int& out) {
+    if (value.is_number_unsigned()) {
+        const uint64_t v = value.get<uint64_t>();
+        if (v > uint64_t(INT_MAX)) return false;
+        out = int(v);
+        return true;
+    }
+    if (value.is_number_integer()) {
+        const int64_t v = value.get<int64_t>();
+        if (v < INT_MIN || v > INT_MAX) return false;
+        out = int(v);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string UserData::ToJson() const {
+    nlohmann::ordered_json record = nlohmann::ordered_json::object();
+    for (const Member& m : kMembers) {
+        if (m.flag != nullptr) {
+            record[m.name] = this->*m.flag;
+        } else {
+            record[m.name] = this->*m.number;
+        }
+    }
+    return record.dump();
+}
+
+UserData UserData::FromJson(std::string_view text, std::string* problems) {
+    UserData data;
+    if (problems != nullptr) problems->clear();
+    if (text.size() > kMaxTextBytes) {
+        AddProblem(problems, "the text is " + std::to_string(text.size()) + " bytes, over the " +
+                                 std::to_string(kMaxTextBytes) + "-byte limit");
+        return data;
+    }
+    bool tooDeep = false;
+    const nlohmann::json::parser_callback_t depthGuard = [&](int depth, nlohmann::json::parse_event_t,
+                                                             nlohmann::json&) {
+        if (depth > kMaxDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    const nlohmann::json record = nlohmann::json::parse(text.begin(), text.end(), depthGuard, false);
+    if (tooDeep) {
+        AddProblem(problems, "the text nests deeper than " + std::to_string(kMaxDepth) + " levels");
+        return data;
+    }
+    if (record.is_discarded()) {
+        AddProblem(problems, "the text is not JSON");
+        return data;
+    }
+    if (!record.is_object()) {
+        AddProblem(problems, "the text is JSON " + std::string(record.type_name()) + ", not an object");
+        return data;
+    }
+    for (const Member& m : kMembers) {
+        const auto it = record.find(m.name);
+        if (it == record.end()) continue;
+        if (m.flag != nullptr) {
+            if (it->is_boolean()) {
+                data.*m.flag = it->get<bool>();
+            } else {
+                AddProblem(problems,
+                           std::string("member \"") + m.name + "\" is " + Shown(*it) + ", not true or false");
+            }
+        } else if (!ReadInt(*it, data.*m.number)) {
+            AddProblem(problems, std::string("member \"") + m.name + "\" is " + Shown(*it) +
+                                     ", not an integer from -2147483648 to 2147483647");
+        }
+    }
+    return data;
+}
+
+void UserData::Save() const {
+    pf::Prefs::SetString(USER_DATA_KEY, ToJson());
+    pf::Prefs::Save();
+}
+
+UserData UserData::Load() {
+    pf::PrefStore& store = pf::Prefs::Current();
+    const std::optional<pf::PrefKind> kind = store.KindOf(USER_DATA_KEY);
+    if (!kind) return UserData();
+    // An int under the record's key is no record, but it is still the player's data: keep it aside too.
+    const std::string text = *kind == pf::PrefKind::String ? store.GetString(USER_DATA_KEY)
+                                                           : std::to_string(store.GetInt(USER_DATA_KEY));
+    if (*kind == pf::PrefKind::String && text.empty()) return UserData();
+
+    std::string problems;
+    UserData data = FromJson(text, &problems);
+    if (*kind == pf::PrefKind::Int) problems = "the stored value is an int, not a text";
+    if (!problems.empty()) {
+        store.SetString(USER_DATA_UNREADABLE_KEY, text);
+        MDL::LogWarning("UserData: the stored \"_data\" is not a valid record (" + problems +
+                        "); kept it under \"_data.unreadable\" and used defaults for what could not be read");
+    }
+    return data;
+}

@@ -1,0 +1,427 @@
+#include "platform/prefs.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/log.h"
+
+namespace pf {
+namespace {
+
+// "BDPF" in the file header tells our stores from any other SQLite file.
+constexpr int64_t kApplicationId = 0x42445046;
+constexpr int64_t kFormatVersion = 1;
+// Another process (a second copy of the game, a backup tool) may hold the file for a moment.
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr const char* kCreateSchema =
+    "BEGIN;"
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
+    "PRAGMA application_id = 1111773254;"  // kApplicationId
+    "PRAGMA user_version = 1;"             // kFormatVersion
+    "COMMIT;";
+static_assert(kApplicationId == 1111773254 && kFormatVersion == 1, "keep kCreateSchema in step");
+
+std::string Describe(sqlite3* db, int rc) {
+    std::string text = sqlite3_errstr(rc);
+    if (db != nullptr && sqlite3_errcode(db) == rc) {
+        const char* detail = sqlite3_errmsg(db);
+        if (detail != nullptr && text != detail) text.append(" (").append(detail).append(")");
+    }
+    return text;
+}
+
+// Runs a one-value query; the value is read as text and as an integer.
+int QueryOne(sqlite3* db, const char* sql, std::string* text, int64_t* number) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (text != nullptr) {
+                const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                text->assign(chars != nullptr ? chars : "");
+            }
+            if (number != nullptr) *number = sqlite3_column_int64(stmt, 0);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            if (text != nullptr) text->clear();
+            if (number != nullptr) *number = 0;
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+// Only a file that reads as damaged or foreign is moved aside; a lock, a full disk or missing rights are
+// not the file's fault and must leave it where it is.
+bool MeansUnusable(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool IsFilePath(const std::string& path) {
+    return !path.empty() && path != ":memory:";
+}
+
+bool Exists(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+}
+
+// Renames path (and the journal files SQLite keeps beside it, which belong to it) to
+// "<path>.corrupt-<UTC time>", adding "-2", "-3"... when that name is taken.
+bool MoveAside(const std::string& path, std::string& aside, std::string& why) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path + ".corrupt-" + stamp;
+    aside = base;
+    for (int n = 2; Exists(aside) || Exists(aside + "-wal") || Exists(aside + "-journal"); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    std::error_code ec;
+    if (Exists(path)) {
+        std::filesystem::rename(path, aside, ec);
+        if (ec) {
+            why = "cannot rename it to '" + aside + "': " + ec.message();
+            return false;
+        }
+    }
+    // A leftover log would be replayed into the fresh store, so failing to move it fails the open.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (!Exists(path + suffix)) continue;
+        std::filesystem::rename(path + suffix, aside + suffix, ec);
+        if (ec) {
+            why = "cannot rename '" + path + suffix + "' aside: " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+int StepOnce(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc;
+}
+
+}  // namespace
+
+std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path) {
+    std::unique_ptr<PrefStore> store(new PrefStore(path));
+    std::string why;
+    OpenStatus status = store->Connect(why);
+    if (status == OpenStatus::Unusable && IsFilePath(path)) {
+        store->Close();
+        std::string aside, moveWhy;
+        if (!MoveAside(path, aside, moveWhy)) {
+            Log::Error("prefs: '" + path + "' is not a usable preference store (" + why + ") and " + moveWhy +
+                       "; remove or rename it by hand");
+            return nullptr;
+        }
+        Log::Warning("prefs: '" + path + "' is not a usable preference store (" + why + "); moved it to '" +
+                     aside + "' and started a fresh store");
+        status = store->Connect(why);
+    }
+    if (status != OpenStatus::Ok) {
+        store->Close();
+        Log::Error("prefs: cannot open '" + path + "': " + why);
+        return nullptr;
+    }
+    return store;
+}
+
+PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
+    values_.clear();
+    dirty_.clear();
+    clearAll_ = false;
+    auto fail = [&](int rc) {
+        why = Describe(db_, rc);
+        return MeansUnusable(rc) ? OpenStatus::Unusable : OpenStatus::Failed;
+    };
+
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        why = "the file is read-only";
+        return OpenStatus::Failed;
+    }
+
+    // Identify the file before writing anything to it: it may be someone else's.
+    int64_t applicationId = 0, version = 0, objects = 0;
+    if ((rc = QueryOne(db_, "PRAGMA application_id", nullptr, &applicationId)) != SQLITE_OK) return fail(rc);
+    if ((rc = QueryOne(db_, "PRAGMA user_version", nullptr, &version)) != SQLITE_OK) return fail(rc);
+    if ((rc = QueryOne(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects)) != SQLITE_OK) {
+        return fail(rc);
+    }
+    if (applicationId == 0 && version == 0 && objects == 0) {
+        // A new or empty file: make it ours.
+        if ((rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            const OpenStatus status = fail(rc);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return status;
+        }
+    } else if (applicationId != kApplicationId) {
+        why = "another program's database";
+        return OpenStatus::Unusable;
+    } else if (version != kFormatVersion) {
+        why = "unknown store format " + std::to_string(version);
+        return OpenStatus::Unusable;
+    } else {
+        std::string verdict;
+        if ((rc = QueryOne(db_, "PRAGMA quick_check", &verdict, nullptr)) != SQLITE_OK) return fail(rc);
+        if (verdict != "ok") {
+            // The verdict spans lines; one line of it is enough for the log.
+            for (char& c : verdict) c = c == '\n' ? ' ' : c;
+            if (verdict.size() > 160) verdict = verdict.substr(0, 157) + "...";
+            why = "damaged: " + verdict;
+            return OpenStatus::Unusable;
+        }
+    }
+
+    // Our id on the file but not our table (SQLITE_ERROR from a statement): nothing here we can use, and
+    // nothing has been written to it yet.
+    auto failPrepare = [&](int code) {
+        const OpenStatus status = fail(code);
+        return (code & 0xff) == SQLITE_ERROR ? OpenStatus::Unusable : status;
+    };
+    sqlite3_stmt* load = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &load, nullptr);
+    if (rc != SQLITE_OK) return failPrepare(rc);
+    int skipped = 0;
+    std::string firstSkipped;
+    while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
+        const bool keyOk = sqlite3_column_type(load, 0) == SQLITE_TEXT;
+        const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(load, 0));
+        std::string key(keyText != nullptr ? keyText : "", size_t(sqlite3_column_bytes(load, 0)));
+        const int64_t kind = sqlite3_column_int64(load, 1);
+        const int type = sqlite3_column_type(load, 2);
+        if (keyOk && kind == int64_t(PrefKind::Int) && type == SQLITE_INTEGER) {
+            const int64_t v = sqlite3_column_int64(load, 2);
+            if (v >= INT_MIN && v <= INT_MAX) {
+                values_.emplace(std::move(key), int(v));
+                continue;
+            }
+        } else if (keyOk && kind == int64_t(PrefKind::String) && type == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(load, 2));
+            values_.emplace(std::move(key),
+                            std::string(text != nullptr ? text : "", size_t(sqlite3_column_bytes(load, 2))));
+            continue;
+        }
+        // Rows we did not write (edited by hand, say) are left in the file and ignored.
+        if (skipped++ == 0) firstSkipped = key;
+    }
+    sqlite3_finalize(load);
+    if (rc != SQLITE_DONE) return fail(rc);
+    if (skipped > 0) {
+        Log::Warning("prefs: '" + path_ + "': ignored " + std::to_string(skipped) +
+                     " entries of unknown form (first: '" + firstSkipped + "')");
+    }
+
+    const struct {
+        sqlite3_stmt** stmt;
+        const char* sql;
+    } statements[] = {
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
+        {&upsert_, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)"},
+        {&erase_, "DELETE FROM prefs WHERE key = ?1"},
+        {&eraseAll_, "DELETE FROM prefs"},
+    };
+    for (const auto& s : statements) {
+        if ((rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr)) !=
+            SQLITE_OK) {
+            return failPrepare(rc);
+        }
+    }
+    // Only now that the file is known to be ours may we change its journal.
+    // WAL with synchronous=FULL: a commit is one append plus one fsync of the log, and is durable when
+    // COMMIT returns. The game saves on every settings or progress change, so the cheaper commit matters.
+    std::string mode;
+    if ((rc = QueryOne(db_, "PRAGMA journal_mode = WAL", &mode, nullptr)) != SQLITE_OK) return fail(rc);
+    if (mode != "wal" && IsFilePath(path_)) {
+        Log::Warning("prefs: '" + path_ + "' cannot keep a write-ahead log here (journal mode " + mode +
+                     "); saves stay durable but cost more");
+    }
+    if ((rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        return fail(rc);
+    }
+
+    return OpenStatus::Ok;
+}
+
+void PrefStore::Close() {
+    for (sqlite3_stmt** stmt : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &eraseAll_}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    if (db_ != nullptr) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+PrefStore::~PrefStore() {
+    // Only a store that finished opening has anything to save.
+    if (commit_ != nullptr) Save();
+    Close();
+}
+
+void PrefStore::SetInt(std::string_view key, int value) {
+    values_.insert_or_assign(std::string(key), Value(value));
+    dirty_.emplace(key);
+}
+
+int PrefStore::GetInt(std::string_view key, int defaultValue) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const int* v = std::get_if<int>(&it->second);
+    return v != nullptr ? *v : defaultValue;
+}
+
+void PrefStore::SetString(std::string_view key, std::string_view value) {
+    values_.insert_or_assign(std::string(key), Value(std::string(value)));
+    dirty_.emplace(key);
+}
+
+std::string PrefStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::string(defaultValue);
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v != nullptr ? *v : std::string(defaultValue);
+}
+
+bool PrefStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+std::optional<PrefKind> PrefStore::KindOf(std::string_view key) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return std::holds_alternative<int>(it->second) ? PrefKind::Int : PrefKind::String;
+}
+
+void PrefStore::DeleteKey(std::string_view key) {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    dirty_.emplace(key);
+}
+
+void PrefStore::DeleteAll() {
+    values_.clear();
+    dirty_.clear();
+    clearAll_ = true;
+}
+
+bool PrefStore::Save() {
+    if (!HasUnsavedChanges()) return true;
+    int rc = StepOnce(begin_);
+    if (rc == SQLITE_DONE && clearAll_) rc = StepOnce(eraseAll_);
+    for (auto key = dirty_.begin(); rc == SQLITE_DONE && key != dirty_.end(); ++key) {
+        const auto it = values_.find(*key);
+        if (it == values_.end()) {
+            sqlite3_bind_text(erase_, 1, key->data(), int(key->size()), SQLITE_STATIC);
+            rc = StepOnce(erase_);
+            continue;
+        }
+        sqlite3_bind_text(upsert_, 1, key->data(), int(key->size()), SQLITE_STATIC);
+        if (const int* i = std::get_if<int>(&it->second)) {
+            sqlite3_bind_int(upsert_, 2, int(PrefKind::Int));
+            sqlite3_bind_int(upsert_, 3, *i);
+        } else {
+            const std::string& s = std::get<std::string>(it->second);
+            sqlite3_bind_int(upsert_, 2, int(PrefKind::String));
+            sqlite3_bind_text(upsert_, 3, s.data(), int(s.size()), SQLITE_STATIC);
+        }
+        rc = StepOnce(upsert_);
+    }
+    if (rc == SQLITE_DONE) rc = StepOnce(commit_);
+    if (rc != SQLITE_DONE) {
+        const std::string why = Describe(db_, rc);
+        if (sqlite3_get_autocommit(db_) == 0) StepOnce(rollback_);
+        Log::Error("prefs: cannot save '" + path_ + "': " + why + "; the changes are kept for the next save");
+        return false;
+    }
+    dirty_.clear();
+    clearAll_ = false;
+    return true;
+}
+
+std::vector<PrefEntry> PrefStore::Entries() const {
+    std::vector<PrefEntry> entries;
+    entries.reserve(values_.size());
+    for (const auto& [key, value] : values_) {
+        PrefEntry& e = entries.emplace_back();
+        e.key = key;
+        if (const int* i = std::get_if<int>(&value)) {
+            e.kind = PrefKind::Int;
+            e.intValue = *i;
+        } else {
+            e.kind = PrefKind::String;
+            e.stringValue = std::get<std::string>(value);
+        }
+    }
+    return entries;
+}
+
+namespace {
+std::unique_ptr<PrefStore>& Bound() {
+    static std::unique_ptr<PrefStore> store;
+    return store;
+}
+}  // namespace
+
+void Prefs::Use(std::unique_ptr<PrefStore> store) {
+    // Close the old store first, so a store reopened at the same path sees its final save.
+    Bound().reset();
+    Bound() = std::move(store);
+}
+
+PrefStore& Prefs::Current() {
+    std::unique_ptr<PrefStore>& store = Bound();
+    if (!store) store = PrefStore::Open(":memory:");
+    assert(store && "an in-memory store always opens");
+    return *store;
+}
+
+std::string DefaultPrefsPath() {
+    auto env = [](const char* name) -> std::string {
+        const char* v = std::getenv(name);
+        return v != nullptr ? v : "";
+    };
+    if (std::string path = env("BEAMDUO_PREFS"); !path.empty()) return path;
+    std::filesystem::path folder;
+    // A relative XDG_DATA_HOME is invalid and to be ignored.
+    if (const std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') {
+        folder = std::filesystem::path(xdg) / "beamduo";
+    } else if (const std::string home = env("HOME"); !home.empty()) {
+        folder = std::filesystem::path(home) / ".local" / "share" / "beamduo";
+    } else {
+        Log::Warning(
+            "prefs: neither XDG_DATA_HOME nor HOME is set; settings and progress will not be kept "
+            "(set BEAMDUO_PREFS to a file path)");
+        return ":memory:";
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        Log::Warning("prefs: cannot create '" + folder.string() + "': " + ec.message() +
+                     "; settings and progress will not be kept (set BEAMDUO_PREFS to a file path)");
+        return ":memory:";
+    }
+    return (folder / "prefs.db").string();
+}
+
+}  // namespace pf

@@ -1,0 +1,118 @@
+#pragma once
+// The key-value preference store: typed ints and strings kept in a SQLite file. Reads and writes work on an
+// in-memory copy; `Save` commits everything changed since the last save in one durable transaction.
+//
+// On disk: one table `prefs(key, kind, value)` in WAL journal mode with synchronous=FULL, so each commit
+// costs a single fsync of the log and a committed save survives the process being killed right after it
+// returns. The file carries our application id; a file that is not a usable store is renamed aside, never
+// deleted.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pf {
+
+enum class PrefKind { Int = 0, String = 1 };
+
+// One stored value, for listings (debug dumps).
+struct PrefEntry {
+    std::string key;
+    PrefKind kind = PrefKind::Int;
+    int intValue = 0;         // when kind is Int
+    std::string stringValue;  // when kind is String
+};
+
+class PrefStore {
+public:
+    // Opens or creates the store at path (":memory:" for one that lives only in this process). A file that
+    // cannot be used as a store (not a database, another program's database, damaged) is renamed to
+    // "<path>.corrupt-<UTC time>", a warning is logged and a fresh store is made at path. Answers nullptr,
+    // with an error logged, only when no store can be opened at path at all (no access, path is a folder).
+    static std::unique_ptr<PrefStore> Open(const std::string& path);
+
+    // Saves what is still unsaved.
+    ~PrefStore();
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    // Ints and strings are separate kinds: a key holds one of them, and reading it as the other kind answers
+    // the default. Setting a key of the other kind replaces it.
+    void SetInt(std::string_view key, int value);
+    int GetInt(std::string_view key, int defaultValue = 0) const;
+    void SetString(std::string_view key, std::string_view value);
+    std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+    bool HasKey(std::string_view key) const;
+    // The kind a key holds, or nothing when absent.
+    std::optional<PrefKind> KindOf(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // Writes every change since the last save in one transaction and returns once it is on disk. Answers
+    // false (error logged, changes kept for the next try) when the disk refuses; true when nothing was due.
+    bool Save();
+    bool HasUnsavedChanges() const { return clearAll_ || !dirty_.empty(); }
+
+    // Every entry, sorted by key.
+    std::vector<PrefEntry> Entries() const;
+    const std::string& Path() const { return path_; }
+
+private:
+    enum class OpenStatus { Ok, Unusable, Failed };
+    using Value = std::variant<int, std::string>;
+
+    explicit PrefStore(std::string path) : path_(std::move(path)) {}
+    OpenStatus Connect(std::string& why);
+    void Close();
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* erase_ = nullptr;
+    sqlite3_stmt* eraseAll_ = nullptr;
+
+    std::map<std::string, Value, std::less<>> values_;
+    // Keys set or deleted since the last save; a deleted key is one missing from values_.
+    std::set<std::string, std::less<>> dirty_;
+    bool clearAll_ = false;
+};
+
+// The process-current store, for game code. Until a store is bound, a fresh in-memory one serves, so tests
+// and tools work without a file.
+// Like PrefStore itself, for the game thread only.
+class Prefs {
+public:
+    // Binds store (nullptr: a fresh in-memory store). The previous store is saved and closed.
+    static void Use(std::unique_ptr<PrefStore> store);
+    static PrefStore& Current();
+
+    static void SetInt(std::string_view key, int value) { Current().SetInt(key, value); }
+    static int GetInt(std::string_view key, int defaultValue = 0) {
+        return Current().GetInt(key, defaultValue);
+    }
+    static void SetString(std::string_view key, std::string_view value) { Current().SetString(key, value); }
+    static std::string GetString(std::string_view key, std::string_view defaultValue = "") {
+        return Current().GetString(key, defaultValue);
+    }
+    static bool HasKey(std::string_view key) { return Current().HasKey(key); }
+    static void DeleteKey(std::string_view key) { Current().DeleteKey(key); }
+    static void DeleteAll() { Current().DeleteAll(); }
+    static bool Save() { return Current().Save(); }
+};
+
+// Where the game keeps its store: $BEAMDUO_PREFS if set, else $XDG_DATA_HOME/beamduo/prefs.db, else
+// $HOME/.local/share/beamduo/prefs.db; the beamduo folder is created. ":memory:" (with a warning) when
+// none of them can be used.
+std::string DefaultPrefsPath();
+
+}  // namespace pf

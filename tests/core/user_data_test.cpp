@@ -1,0 +1,305 @@
+#include "core/user_data.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/bought_flags.h"
+#include "core/mdl.h"
+#include "core/prefs_ext.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+namespace {
+
+using pf::Prefs;
+
+// Every test starts on an empty in-memory store with warnings captured.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Prefs::Use(nullptr);
+        pf::Log::SetCapture(&lines);
+    }
+    void TearDown() override {
+        pf::Log::SetCapture(nullptr);
+        Prefs::Use(nullptr);
+    }
+    std::vector<std::string> lines;
+};
+
+using UserDataTest = StoreTest;
+using PrefsExtTest = StoreTest;
+using BoughtFlagsTest = StoreTest;
+
+constexpr const char* kDefaultJson =
+    R"({"sound":true,"vibrate":true,"BGM":true,"tutorial":false,"boySkinUsed":0,"girlSkinUsed":0,)"
+    R"("weaponUsed":0,"totalSkin":0,"totalWeapon":0,"level":1,"money":100,"upgradeIncome":1,"upgradeHP":1,)"
+    R"("upgradeReload":1})";
+
+TEST_F(UserDataTest, DefaultsSerializeAsTheFourteenMembersInFieldOrder) {
+    EXPECT_EQ(UserData().ToJson(), kDefaultJson);
+}
+
+TEST_F(UserDataTest, SaveWritesTheRecordAndFlushesAndLoadGivesItBack) {
+    UserData d;
+    d.sound = false;
+    d.vibrate = false;
+    d.BGM = false;
+    d.tutorial = true;
+    d.boySkinUsed = 2;
+    d.girlSkinUsed = 1;
+    d.weaponUsed = 2;
+    d.totalSkin = 3;
+    d.totalWeapon = 4;
+    d.level = 57;
+    d.money = 2147483647;
+    d.upgradeIncome = 5;
+    d.upgradeHP = -6;
+    d.upgradeReload = 7;
+    d.Save();
+    EXPECT_EQ(
+        Prefs::GetString("_data"),
+        R"({"sound":false,"vibrate":false,"BGM":false,"tutorial":true,"boySkinUsed":2,"girlSkinUsed":1,)"
+        R"("weaponUsed":2,"totalSkin":3,"totalWeapon":4,"level":57,"money":2147483647,"upgradeIncome":5,)"
+        R"("upgradeHP":-6,"upgradeReload":7})");
+    EXPECT_FALSE(Prefs::Current().HasUnsavedChanges());
+    EXPECT_EQ(UserData::Load(), d);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(UserDataTest, FirstRunLoadsDefaultsAndWritesNothing) {
+    for (bool emptyText : {false, true}) {
+        SCOPED_TRACE(emptyText ? "empty text" : "absent key");
+        Prefs::DeleteAll();
+        if (emptyText) Prefs::SetString("_data", "");
+        const UserData d = UserData::Load();
+        EXPECT_EQ(d, UserData());
+        EXPECT_EQ(d.money, 100);
+        EXPECT_EQ(d.level, 1);
+        EXPECT_TRUE(d.sound && d.vibrate && d.BGM);
+        EXPECT_EQ(Prefs::Current().Entries().size(), emptyText ? 1u : 0u);
+    }
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(UserDataTest, AnUnreadableRecordIsKeptAsideAndItsValidMembersSurvive) {
+    UserData levelSeven;
+    levelSeven.level = 7;
+    const std::string deep = R"({"level":7,"x":)" + std::string(40, '[') + std::string(40, ']') + "}";
+    const std::string huge = R"({"level":7,"pad":")" + std::string(70000, 'p') + R"("})";
+    struct Case {
+        std::string text;
+        UserData expected;
+    } cases[] = {
+        {"certainly not json", UserData()},
+        {std::string(kDefaultJson).substr(0, 60), UserData()},  // cut short mid-write
+        {"[1,2,3]", UserData()},
+        {R"("a string")", UserData()},
+        {R"({"level":7,"money":1.5})", levelSeven},
+        {R"({"level":7,"sound":"yes"})", levelSeven},
+        {deep, UserData()},
+        {huge, UserData()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        Prefs::DeleteAll();
+        lines.clear();
+        Prefs::SetString("_data", c.text);
+
+        const UserData d = UserData::Load();
+        EXPECT_EQ(d, c.expected);
+        EXPECT_EQ(Prefs::GetString("_data.unreadable"), c.text);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("warning: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("_data.unreadable"), std::string::npos) << lines[0];
+
+        d.Save();
+        EXPECT_EQ(Prefs::GetString("_data"), d.ToJson());
+        EXPECT_EQ(Prefs::GetString("_data.unreadable"), c.text) << "the first save must not destroy the text";
+    }
+}
+
+TEST_F(UserDataTest, AnIntUnderTheRecordKeyIsKeptAsideAsText) {
+    Prefs::SetInt("_data", 42);
+    EXPECT_EQ(UserData::Load(), UserData());
+    EXPECT_EQ(Prefs::GetString("_data.unreadable"), "42");
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(UserDataTest, MembersMustHoldTheirExactJsonType) {
+    struct Case {
+        const char* member;
+        const char* value;
+        bool valid;
+    } cases[] = {
+        {"money", "0", true},
+        {"money", "2147483647", true},
+        {"money", "-2147483648", true},
+        {"money", "2147483648", false},
+        {"money", "-2147483649", false},
+        {"money", "4294967297", false},
+        {"money", "18446744073709551617", false},
+        {"money", "1e300", false},
+        {"money", "1.5", false},
+        {"money", "1.0", false},
+        {"money", R"("ten")", false},
+        {"money", "true", false},
+        {"money", "null", false},
+        {"money", "[5]", false},
+        {"sound", "false", true},
+        {"sound", "0", false},
+        {"sound", R"("false")", false},
+        {"sound", "null", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " = " + c.value);
+        const std::string text = std::string(R"({"level":3,")") + c.member + "\":" + c.value + "}";
+        std::string problems;
+        const UserData d = UserData::FromJson(text, &problems);
+        EXPECT_EQ(d.level, 3) << "other members are kept";
+        EXPECT_EQ(problems.empty(), c.valid) << problems;
+        if (!c.valid) {
+            EXPECT_NE(problems.find(c.member), std::string::npos) << problems;
+            EXPECT_EQ(d.money, 100);
+            EXPECT_TRUE(d.sound);
+        } else if (std::strcmp(c.member, "money") == 0) {
+            EXPECT_EQ(std::to_string(d.money), c.value);
+        } else {
+            EXPECT_FALSE(d.sound);
+        }
+    }
+}
+
+TEST_F(UserDataTest, UnknownMembersAreIgnoredAndMissingOnesKeepTheirDefaults) {
+    Prefs::SetString("_data", R"({"money":5,"gems":{"a":[1,2]},"level":2})");
+    UserData expected;
+    expected.money = 5;
+    expected.level = 2;
+    EXPECT_EQ(UserData::Load(), expected);
+    EXPECT_FALSE(Prefs::HasKey("_data.unreadable"));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(PrefsExtTest, BoolsAreTheIntOneAndEveryOtherValueReadsFalse) {
+    struct Case {
+        const char* name;
+        void (*store)();
+        bool get, getDefaultTrue, getDefaultFalse;
+    } cases[] = {
+        {"absent", [] {}, false, true, false},
+        {"int 1", [] { Prefs::SetInt("k", 1); }, true, true, true},
+        {"int 0", [] { Prefs::SetInt("k", 0); }, false, false, false},
+        {"int 2", [] { Prefs::SetInt("k", 2); }, false, false, false},
+        {"string 1", [] { Prefs::SetString("k", "1"); }, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prefs::DeleteAll();
+        c.store();
+        EXPECT_EQ(PrefsExt::GetBool("k"), c.get);
+        EXPECT_EQ(PrefsExt::GetBool("k", true), c.getDefaultTrue);
+        EXPECT_EQ(PrefsExt::GetBool("k", false), c.getDefaultFalse);
+        EXPECT_EQ(MDL::GetBool("k"), c.get);
+        EXPECT_EQ(MDL::GetBool("k", true), c.getDefaultTrue);
+    }
+    PrefsExt::SetBool("p", true);
+    MDL::SetBool("m", false);
+    EXPECT_EQ(Prefs::Current().KindOf("p"), pf::PrefKind::Int);
+    EXPECT_EQ(Prefs::GetInt("p", -1), 1);
+    EXPECT_EQ(Prefs::GetInt("m", -1), 0);
+}
+
+TEST_F(PrefsExtTest, DoublesRoundTripThroughTheirShortestText) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,    -0.0, 0.1, 1.0 / 3.0, -2.5, 1e300, std::numeric_limits<double>::max(),
+                             5e-324, inf,  -inf};
+    for (double v : values) {
+        const std::string text = PrefsExt::DoubleToString(v);
+        SCOPED_TRACE(text);
+        const double back = PrefsExt::StringToDouble(text);
+        EXPECT_EQ(back, v);
+        EXPECT_EQ(std::signbit(back), std::signbit(v));
+        PrefsExt::SetDouble("d", v);
+        EXPECT_EQ(PrefsExt::GetDouble("d"), v);
+    }
+    EXPECT_EQ(PrefsExt::DoubleToString(0.1), "0.1");
+    EXPECT_EQ(PrefsExt::DoubleToString(1234.5), "1234.5") << "no grouping, '.' as the decimal point";
+    EXPECT_TRUE(std::isnan(PrefsExt::StringToDouble(PrefsExt::DoubleToString(std::nan("")))));
+}
+
+TEST_F(PrefsExtTest, UnreadableTextGivesZeroAndAbsentKeysTheDefault) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"abc", 0},
+        {"1.5x", 0},
+        {"1,5", 0},
+        {"+-1", 0},
+        {"1e400", 0},
+        {" 2.5 ", 2.5},
+        {"+3", 3},
+        {"-7e-1", -0.7},
+        {"infinity", std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrefsExt::StringToDouble(c.text), c.value) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(PrefsExt::GetDouble("absent", 2.75), 2.75);
+    EXPECT_EQ(PrefsExt::GetDouble("absent"), 0.0);
+    Prefs::SetString("empty", "");
+    EXPECT_EQ(PrefsExt::GetDouble("empty", 9.0), 0.0);
+    Prefs::SetInt("int", 4);
+    EXPECT_EQ(PrefsExt::GetDouble("int", 9.0), 9.0) << "an int is not a stored double";
+}
+
+TEST_F(BoughtFlagsTest, SaveStoresOneOrZeroPerIndexAndLeavesTheFlushToTheCaller) {
+    const std::array<bool, 3> flags{true, false, true};
+    ASSERT_FALSE(Prefs::Current().HasUnsavedChanges());
+    SaveBoughtFlags(BOY_SKIN_BOUGHT_PREFIX, flags);
+    EXPECT_EQ(Prefs::GetInt("SaveBoySkinBought0", -1), 1);
+    EXPECT_EQ(Prefs::GetInt("SaveBoySkinBought1", -1), 0);
+    EXPECT_EQ(Prefs::GetInt("SaveBoySkinBought2", -1), 1);
+    EXPECT_EQ(Prefs::Current().Entries().size(), 3u);
+    EXPECT_TRUE(Prefs::Current().HasUnsavedChanges());
+
+    SaveBoughtFlags(GIRL_SKIN_BOUGHT_PREFIX, flags);
+    SaveBoughtFlags(WEAPON_BOUGHT_PREFIX, flags);
+    EXPECT_TRUE(Prefs::HasKey("SaveSkinGirlBought2"));
+    EXPECT_TRUE(Prefs::HasKey("SaveWeaponBought2"));
+}
+
+TEST_F(BoughtFlagsTest, LoadReadsOnlyTheIntOneAsBoughtAndKeepsElementsWithoutAKey) {
+    struct Case {
+        const char* name;
+        void (*store)();
+        std::array<bool, 3> expected;
+    } cases[] = {
+        {"nothing stored", [] {}, {true, false, false}},
+        {"0 at index 0 takes away the starting skin",
+         [] { Prefs::SetInt("SaveBoySkinBought0", 0); },
+         {false, false, false}},
+        {"1 at index 1", [] { Prefs::SetInt("SaveBoySkinBought1", 1); }, {true, true, false}},
+        {"2 at index 2", [] { Prefs::SetInt("SaveBoySkinBought2", 2); }, {true, false, false}},
+        {"a string 1", [] { Prefs::SetString("SaveBoySkinBought1", "1"); }, {true, false, false}},
+        {"another family's key", [] { Prefs::SetInt("SaveSkinBoyBought1", 1); }, {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prefs::DeleteAll();
+        c.store();
+        std::array<bool, 3> flags{true, false, false};
+        LoadBoughtFlags(BOY_SKIN_BOUGHT_PREFIX, flags);
+        EXPECT_EQ(flags, c.expected);
+    }
+}
+
+}  // namespace
