@@ -157,7 +157,7 @@ TEST_F(RoutineTest, DestroyingTheOwnerStopsItsRoutinesAndStopIsIdempotent) {
     engine.scene.Destroy(go);
     engine.Step();
     EXPECT_FALSE(h.IsRunning());
-    r.StopCoroutine(h);  // stale handle: nothing happens
+    engine.routines.Stop(h);  // stale handle (and a destroyed owner): nothing happens
     EXPECT_EQ(engine.routines.LiveCount(), 0u);
 }
 
