@@ -1,0 +1,15 @@
+#pragma once
+// Spins its object at a constant speed about its own axes; works in any scene or template.
+#include "platform/scene.h"
+
+class Rotator : public pf::Component {
+public:
+    Rotator() { moments = kUpdate; }
+
+    // Degrees per second of scaled time.
+    float speed = 0;
+    bool ForwardX = false, ForwardY = false, ForwardZ = false;
+    bool ReverseX = false, ReverseY = false, ReverseZ = false;
+
+    void Update() override;
+};
