@@ -1,0 +1,40 @@
+#pragma once
+// The 3D backdrops of the menu and the character choice: posed figures and the two obstacle sets that follow
+// the current level's environment.
+#include <vector>
+
+#include "platform/animation.h"
+#include "platform/camera.h"
+#include "platform/scene.h"
+
+class PlayerSkin;
+
+// The menu scenery ("Prefabs/MainMenu").
+class MainMenu : public pf::Component {
+public:
+    MainMenu() { moments = 0; }
+
+    std::vector<pf::Ref<pf::Animator>> dummy;     // the posed figures
+    std::vector<pf::Ref<pf::GameObject>> obstacle;  // 0: first environment's set, 1: second's
+
+    // Plays "IdlePose" on every figure.
+    void SetDummy();
+    // Shows the obstacle set of the current level's environment.
+    void SetHomeObstacle();
+
+    void OnEnable() override;
+};
+
+// The character-choice scenery ("Prefabs/ChooseCharacter").
+class ChooseCharacter : public pf::Component {
+public:
+    ChooseCharacter() { moments = 0; }
+
+    std::vector<pf::Ref<pf::Animator>> dummy;        // 0 the boy's figure, 1 the girl's
+    pf::Ref<pf::Camera> cam;                         // the choice scene's camera
+    std::vector<pf::Ref<pf::GameObject>> obstacle;   // as MainMenu::obstacle
+    std::vector<pf::Ref<PlayerSkin>> playerSkin;     // 0 the boy dummy's look, 1 the girl dummy's
+
+    void SetDummy();
+    void SetHomeObstacle();
+};
