@@ -25,21 +25,21 @@ public:
 
     // --- level flow and game clock -----------------------------------------------------------------------
     Enums::PLAYER player = Enums::PLAYER_1;
-    pf::Ref<pf::Camera> cam;                // scene-assigned
+    pf::Ref<pf::Camera> cam;  // scene-assigned
     bool isAttacked = false;
     pf::Ref<PlayerControl> playerAttacked;
-    pf::Ref<pf::GameObject> environment;    // scene-assigned: parent of the two characters
-    bool disableUIGameplay = false;         // scene-assigned
+    pf::Ref<pf::GameObject> environment;                     // scene-assigned: parent of the two characters
+    bool disableUIGameplay = false;                          // scene-assigned
     std::vector<pf::Ref<pf::Transform>> characterPlacement;  // scene-assigned, boy then girl
     pf::Ref<MainMenu> mainMenu;
     pf::Ref<ChooseCharacter> chooseCharacter;
-    pf::Ref<SkinPreview> skinPreview;       // scene-assigned: the shop's rotating preview
+    pf::Ref<SkinPreview> skinPreview;  // scene-assigned: the shop's rotating preview
     int lives = 3;
-    float timeRemaining = 100;              // tap-escape countdown, frames
+    float timeRemaining = 100;  // tap-escape countdown, frames
     bool timerStart = false;
-    float timeRemainingFreeze = 100;        // seconds of game time
+    float timeRemainingFreeze = 100;  // seconds of game time
     bool timerStartFreeze = false;
-    float timeRemainingLaser = 100;         // seconds of game time
+    float timeRemainingLaser = 100;  // seconds of game time
     bool timerStartLaser = false;
     float MAX_LENGTH = 10;
     bool isSlow = false;
@@ -68,8 +68,13 @@ public:
     void SetTransparancyCharacter(bool isInvul, float time);
     void ZoomOutCamera(float time, Action com);
     static float CalcVertivalFOV(float hFOVInDeg, float aspectRatio);
-    // Stage selection for a level: environment, stage object and stage configuration.
+    // Stage selection for a level: environment, stage object and stage configuration. Any level number
+    // works: its remainders are taken as non-negative.
     void SelectStage(int level);
+    // Start-up hands over what it built (boards built in code do the same): a character, by index
+    // (PLAYER_1 boy, PLAYER_2 girl), and a stage environment (0 "Stage_1", 1 "Stage_2").
+    void SetCharacter(Enums::PLAYER who, pf::Ref<PlayerControl> pc);
+    void SetLevelController(int index, pf::Ref<LevelController> controller);
 
     // --- start-up and level reload -----------------------------------------------------------------------
     pf::Routine Preload();

@@ -19,7 +19,8 @@ void ShowOnly(const std::vector<pf::Ref<pf::GameObject>>& objects, int index, co
     SetAllActive(objects, false);
     if (index < 0 || size_t(index) >= objects.size() || !objects[size_t(index)]) {
         MDL::LogError(std::string(owner) + "." + field + ": no object at index " + std::to_string(index) +
-                      " (the list has " + std::to_string(objects.size()) + " entries); add one in the content");
+                      " (the list has " + std::to_string(objects.size()) +
+                      " entries); add one in the content");
         return;
     }
     objects[size_t(index)]->SetActive(true);
@@ -55,4 +56,6 @@ void SkinPreview::Update() {
     t.Rotate(t.up() * (pf::Time::DeltaTime() * ROTATION_SPEED));
 }
 
-void LevelController::CallStage(int num) { ShowOnly(stageEnv, num, "LevelController", "stageEnv"); }
+void LevelController::CallStage(int num) {
+    ShowOnly(stageEnv, num, "LevelController", "stageEnv");
+}

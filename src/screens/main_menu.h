@@ -14,7 +14,7 @@ class MainMenu : public pf::Component {
 public:
     MainMenu() { moments = 0; }
 
-    std::vector<pf::Ref<pf::Animator>> dummy;     // the posed figures
+    std::vector<pf::Ref<pf::Animator>> dummy;       // the posed figures
     std::vector<pf::Ref<pf::GameObject>> obstacle;  // 0: first environment's set, 1: second's
 
     // Plays "IdlePose" on every figure.
@@ -30,10 +30,10 @@ class ChooseCharacter : public pf::Component {
 public:
     ChooseCharacter() { moments = 0; }
 
-    std::vector<pf::Ref<pf::Animator>> dummy;        // 0 the boy's figure, 1 the girl's
-    pf::Ref<pf::Camera> cam;                         // the choice scene's camera
-    std::vector<pf::Ref<pf::GameObject>> obstacle;   // as MainMenu::obstacle
-    std::vector<pf::Ref<PlayerSkin>> playerSkin;     // 0 the boy dummy's look, 1 the girl dummy's
+    std::vector<pf::Ref<pf::Animator>> dummy;       // 0 the boy's figure, 1 the girl's
+    pf::Ref<pf::Camera> cam;                        // the choice scene's camera
+    std::vector<pf::Ref<pf::GameObject>> obstacle;  // as MainMenu::obstacle
+    std::vector<pf::Ref<PlayerSkin>> playerSkin;    // 0 the boy dummy's look, 1 the girl dummy's
 
     void SetDummy();
     void SetHomeObstacle();

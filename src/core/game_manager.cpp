@@ -1,0 +1,424 @@
+#include "core/game_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "characters/laser.h"
+#include "characters/player_control.h"
+#include "content/audio_manager.h"
+#include "content/resource_manager.h"
+#include "core/bought_flags.h"
+#include "core/mdl.h"
+#include "core/skins.h"
+#include "enemies/enemy_spawner.h"
+#include "platform/input.h"
+#include "platform/time.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "screens/main_menu.h"
+#include "screens/ui_manager.h"
+
+namespace {
+
+constexpr float kPhysicsStepAtFullSpeed = 0.02f;
+constexpr float kMinTimeScale = 0.001f;
+constexpr float kSlowFloor = 0.1f;
+constexpr float kLaserPickUpLength = 20;
+constexpr float kLaserPickUpSeconds = 5;
+constexpr float kFreezePickUpSeconds = 3;
+constexpr int kLivesPerLevel = 3;
+constexpr int kStageObjects = 5;
+constexpr int kStageConfigs = 25;
+
+const pf::Vec3 kCameraResetPosition{2.3f, 2.96f, -3.4f};
+const pf::Vec3 kCameraResetEuler{148.385f, -24.33398f, 180.f};
+const pf::Vec3 kCameraZoomOutPosition{0.f, 21.f, 11.f};
+const pf::Vec3 kCameraZoomOutEuler{114.4f, 0.f, 180.f};
+
+// A level number stored on a device may be anything; its remainder must still index the lists.
+int PositiveMod(int value, int divisor) {
+    const int r = value % divisor;
+    return r < 0 ? r + divisor : r;
+}
+
+// Indexing authored lists: a missing entry is a content bug, logged once per use, never a crash.
+template <class List>
+bool HasEntry(const List& list, int index, const char* what) {
+    if (index >= 0 && size_t(index) < list.size()) return true;
+    MDL::LogError(std::string(what) + ": no entry at index " + std::to_string(index) + " (the list has " +
+                  std::to_string(list.size()) + "); add one in the content");
+    return false;
+}
+
+// Sets hair (0) and body (1) of a look; further renderers keep their materials.
+void Dress(PlayerSkin* skin, const std::vector<pf::Material>& hair, const std::vector<pf::Material>& body,
+           int type, const char* who) {
+    if (skin == nullptr) return;
+    const std::string hairName = std::string(who) + " hair material";
+    const std::string bodyName = std::string(who) + " body material";
+    if (!HasEntry(hair, type, hairName.c_str()) || !HasEntry(body, type, bodyName.c_str())) return;
+    for (size_t j = 0; j < skin->bodySkin.size() && j < 2; ++j) {
+        pf::Renderer* r = skin->bodySkin[j].Get();
+        if (r != nullptr) r->material = j == 0 ? hair[size_t(type)] : body[size_t(type)];
+    }
+}
+
+void ArmWith(PlayerSkin* skin, int type) {
+    if (skin == nullptr) return;
+    if (!HasEntry(skin->weaponType, type, "PlayerSkin.weaponType")) return;
+    for (const auto& w : skin->weaponType)
+        if (w) w->SetActive(false);
+    if (pf::GameObject* w = skin->weaponType[size_t(type)].Get()) w->SetActive(true);
+}
+
+PlayerSkin* SkinOf(const pf::Ref<PlayerControl>& pc) {
+    return pc ? pc->playerSkin.Get() : nullptr;
+}
+
+PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
+    if (!cc || index >= cc->playerSkin.size()) return nullptr;
+    return cc->playerSkin[index].Get();
+}
+
+}  // namespace
+
+// --- per frame ---------------------------------------------------------------------------------------------
+
+void GameManager::Update() {
+    // Debug keys: the first one pressed this frame wins.
+    if (pf::Input::GetKeyDown(pf::Key::B)) {
+        const int steered = player == Enums::PLAYER_2 ? 1 : 0;
+        if (playerControls[size_t(steered)]) playerControls[size_t(steered)]->DisableLaser();
+        player = player == Enums::PLAYER_2 ? Enums::PLAYER_1 : Enums::PLAYER_2;
+    } else if (pf::Input::GetKeyDown(pf::Key::K)) {
+        FinishGame(true);
+    } else if (pf::Input::GetKeyDown(pf::Key::L)) {
+        SwapWeapon(2);
+    } else if (pf::Input::GetKeyDown(pf::Key::P)) {
+        SwapSkin(1);
+    } else if (pf::Input::GetKeyDown(pf::Key::I)) {
+        SwapSkin(0);
+    }
+
+    // Time scale: slow motion swings over slowdownLength seconds of real time, so it works at any scale.
+    const float t = pf::Time::TimeScale();
+    const float r = pf::Time::UnscaledDeltaTime();
+    float scale = t;
+    if (isSlow) {
+        if (t > kSlowFloor)
+            scale = t - r / slowdownLength;
+        else if (t < kSlowFloor)
+            scale = 0;
+    } else {
+        scale = t + r / slowdownLength;
+    }
+    scale = std::clamp(scale, kMinTimeScale, 1.f);
+    pf::Time::SetTimeScale(scale);
+    pf::Time::SetFixedDeltaTime(scale * kPhysicsStepAtFullSpeed);
+
+    // Tap escape: counts rendered frames, so it runs out in real time even at the slow-motion floor.
+    if (timerStart) {
+        if (timeRemaining > 0) {
+            timeRemaining -= 1;
+        } else {
+            timerStart = false;
+            if (PlayerControl* grabbed = playerAttacked.Get()) grabbed->DoneAttack(false);
+            playerAttacked.Reset();
+            UIManager* ui = UIManager::Instance();
+            if (ui != nullptr && ui->tap) ui->tap->gameObject().SetActive(false);
+        }
+    }
+
+    // Freeze pick-up, in game time.
+    if (timerStartFreeze) {
+        if (timeRemainingFreeze > 0)
+            timeRemainingFreeze -= pf::Time::DeltaTime();
+        else
+            timerStartFreeze = false;
+    }
+
+    // Beam pick-up, in game time.
+    if (timerStartLaser) {
+        if (timeRemainingLaser > 0) {
+            timeRemainingLaser -= pf::Time::DeltaTime();
+        } else {
+            timerStartLaser = false;
+            MAX_LENGTH = 10;
+            for (const auto& pc : playerControls)
+                if (pc && pc->laserScript) pc->laserScript->SetLaserWidth(false);
+        }
+    }
+}
+
+// --- level flow --------------------------------------------------------------------------------------------
+
+void GameManager::StartGame() {
+    SetIsGameplay(true);
+    EnemySpawner* spawner = EnemySpawner::Instance();
+    if (spawner == nullptr) return;
+    spawner->totalCurrentSpawn = 0;
+    spawner->StartCoroutine(spawner->SpawnEnemies());
+    spawner->StartCoroutine(spawner->SpawnBuffs());
+    spawner->SetTotalEnemy();
+}
+
+void GameManager::FinishGame(bool win) {
+    // A level finishes once: a kill and a lost life in the same frame give one result.
+    if (!IsGameplay()) return;
+    SetIsGameplay(false);
+    if (AudioManager* audio = AudioManager::Instance()) audio->StopLaser();
+
+    for (const auto& ref : playerControls) {
+        PlayerControl* pc = ref.Get();
+        if (pc == nullptr) continue;
+        pc->DisableLaser();
+        if (pc->rb) pc->rb->SetVelocity(pf::Vec3(0));
+        if (pc->agent) pc->agent->SetVelocity(pf::Vec3(0));
+        pc->nextPos = pf::Vec3(0);
+        if (pc->agent && pc->agent->isOnNavMesh()) pc->agent->SetIsStopped(true);
+        if (pc->anim) pc->anim->Play(win ? "Winning" : "Lose");
+    }
+
+    if (IFinishGame) StopCoroutine(IFinishGame);
+    IFinishGame = StartCoroutine(_FinishGame(win));
+}
+
+pf::Routine GameManager::_FinishGame(bool win) {
+    if (win) {
+        co_await pf::WaitForSeconds{3};
+        if (UIManager* ui = UIManager::Instance()) ui->UIState(UISTATE::WIN, 0);
+        co_await pf::WaitForSeconds{1};
+        AddLatestLevel();
+    } else {
+        co_await pf::WaitForSeconds{1};
+        if (UIManager* ui = UIManager::Instance()) ui->UIState(UISTATE::LOSE, 0);
+    }
+}
+
+void GameManager::AddLatestLevel() {
+    SetLevel(Level() + 1);
+}
+
+void GameManager::SetupPlayer() {
+    // The steered character runs by the joystick, so its agent is off; the partner walks by its agent.
+    const size_t steered = player == Enums::PLAYER_2 ? 1 : 0;
+    const size_t partner = 1 - steered;
+    if (playerControls[steered] && playerControls[steered]->agent)
+        playerControls[steered]->agent->SetEnabled(false);
+    if (playerControls[partner] && playerControls[partner]->agent)
+        playerControls[partner]->agent->SetEnabled(true);
+}
+
+void GameManager::Reset() {
+    if (cam) {
+        pf::Transform& ct = cam->transform();
+        ct.SetPosition(kCameraResetPosition);
+        ct.SetEulerAngles(kCameraResetEuler);
+    }
+    if (AudioManager* audio = AudioManager::Instance()) audio->StopLaser();
+    timerStart = false;
+
+    for (size_t i = 0; i < playerControls.size(); ++i) {
+        PlayerControl* pc = playerControls[i].Get();
+        if (pc == nullptr) continue;
+        pc->DisableLaser();
+        if (i < characterPlacement.size() && characterPlacement[i])
+            pc->transform().SetPosition(characterPlacement[i]->position());
+        if (pc->rb) pc->rb->SetVelocity(pf::Vec3(0));
+        pc->nextPos = pf::Vec3(0);
+        if (pc->agent && pc->agent->isOnNavMesh()) pc->agent->SetIsStopped(true);
+        if (pc->anim) pc->anim->Play("Walk");
+    }
+
+    isSlow = false;
+    isAttacked = false;
+    if (EnemySpawner* spawner = EnemySpawner::Instance()) spawner->ResetEnemy();
+    lives = kLivesPerLevel;
+    isWin = false;
+    if (mainMenu) {
+        mainMenu->gameObject().SetActive(true);
+        mainMenu->SetHomeObstacle();
+    }
+}
+
+void GameManager::StartFreeze() {
+    timeRemainingFreeze = kFreezePickUpSeconds;
+    timerStartFreeze = true;
+}
+
+void GameManager::StartLaser() {
+    timeRemainingLaser = kLaserPickUpSeconds;
+    timerStartLaser = true;
+    MAX_LENGTH = kLaserPickUpLength;
+}
+
+void GameManager::StartSpecialEffect() {
+    isSlow = true;
+    pf::Time::SetFixedDeltaTime(pf::Time::TimeScale() * kPhysicsStepAtFullSpeed);
+}
+
+void GameManager::StopSpecialEffect() {
+    isSlow = false;
+    pf::Time::SetTimeScale(slowdownFactor);
+}
+
+void GameManager::SetTransparancyCharacter(bool isInvul, float time) {
+    ResourceManager* resources = ResourceManager::Instance();
+    if (resources == nullptr) return;
+    const pf::Color target = isInvul ? resources->invulColor : resources->baseColor;
+    for (const auto& pc : playerControls) {
+        PlayerSkin* skin = SkinOf(pc);
+        if (skin == nullptr) continue;
+        for (const auto& r : skin->bodySkinInvul)
+            if (r) pf::Tweens::DOColor(*r, target, time);
+    }
+}
+
+void GameManager::ZoomOutCamera(float time, Action com) {
+    if (!cam) return;
+    pf::Transform& ct = cam->transform();
+    // Unscaled: this runs while a grab holds the time scale at its floor.
+    pf::Tweens::DOMove(ct, kCameraZoomOutPosition, time).SetUpdate(true).OnComplete(std::move(com));
+    pf::Tweens::DORotate(ct, kCameraZoomOutEuler, 0).SetUpdate(true);
+}
+
+float GameManager::CalcVertivalFOV(float hFOVInDeg, float aspectRatio) {
+    constexpr float kPi = 3.14159265358979323846f;
+    const float hFOVInRads = hFOVInDeg * kPi / 180.f;
+    const float vFOVInRads = 2.f * std::atan(std::tan(hFOVInRads / 2.f) / aspectRatio);
+    return vFOVInRads * 180.f / kPi;
+}
+
+void GameManager::SelectStage(int level) {
+    // Levels 0-5 of every ten play the first environment, 6-9 the second.
+    const size_t active = PositiveMod(level, 10) < 6 ? 0 : 1;
+    for (size_t i = 0; i < levelController_.size(); ++i)
+        if (levelController_[i]) levelController_[i]->gameObject().SetActive(i == active);
+    if (levelController_[active]) levelController_[active]->CallStage(PositiveMod(level, kStageObjects));
+
+    EnemySpawner* spawner = EnemySpawner::Instance();
+    ResourceManager* resources = ResourceManager::Instance();
+    if (spawner == nullptr || resources == nullptr) return;
+    const int config = PositiveMod(level, kStageConfigs);
+    if (!HasEntry(resources->sso, config, "ResourceManager.sso")) return;
+    spawner->InitStage(resources->sso[size_t(config)]);
+}
+
+void GameManager::SetCharacter(Enums::PLAYER who, pf::Ref<PlayerControl> pc) {
+    const size_t i = who == Enums::PLAYER_2 ? 1 : 0;
+    playerControls[i] = pc;
+    players[i] = pc ? &pc->transform() : nullptr;
+}
+
+void GameManager::SetLevelController(int index, pf::Ref<LevelController> controller) {
+    if (index == 0 || index == 1) levelController_[size_t(index)] = controller;
+}
+
+// --- level reload ------------------------------------------------------------------------------------------
+
+pf::Routine GameManager::LoadLevel() {
+    SetIsGameplay(false);
+    SetTempMoney(0);
+    Reset();
+    co_await pf::WaitForFixedUpdate{};
+}
+
+// --- skins and weapons -------------------------------------------------------------------------------------
+
+void GameManager::SwapBoySkin(int type) {
+    ResourceManager* resources = ResourceManager::Instance();
+    if (resources == nullptr) return;
+    Dress(SkinOf(playerControls[0]), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
+    Dress(DummySkin(chooseCharacter, 0), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
+}
+
+void GameManager::SwapGirlSkin(int type) {
+    ResourceManager* resources = ResourceManager::Instance();
+    if (resources == nullptr) return;
+    Dress(SkinOf(playerControls[1]), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+    Dress(DummySkin(chooseCharacter, 1), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+}
+
+void GameManager::SwapSkin(int type) {
+    ResourceManager* resources = ResourceManager::Instance();
+    if (resources == nullptr) return;
+    Dress(SkinOf(playerControls[0]), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
+    Dress(SkinOf(playerControls[1]), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+    Dress(DummySkin(chooseCharacter, 0), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
+    Dress(DummySkin(chooseCharacter, 1), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+}
+
+void GameManager::SwapWeapon(int type) {
+    // One weapon index for both characters and both figures.
+    for (const auto& pc : playerControls) ArmWith(SkinOf(pc), type);
+    if (chooseCharacter)
+        for (const auto& s : chooseCharacter->playerSkin) ArmWith(s.Get(), type);
+}
+
+// --- persisted data ----------------------------------------------------------------------------------------
+// Every write saves the whole record and flushes: the store always equals the live record.
+
+void GameManager::SetVibrate(bool v) {
+    userData.vibrate = v;
+    userData.Save();
+}
+void GameManager::SetSound(bool v) {
+    userData.sound = v;
+    userData.Save();
+}
+void GameManager::SetBGM(bool v) {
+    userData.BGM = v;
+    userData.Save();
+}
+void GameManager::SetTutorial(bool v) {
+    userData.tutorial = v;
+    userData.Save();
+}
+void GameManager::SetMoney(int v) {
+    userData.money = v;
+    userData.Save();
+}
+void GameManager::SetLevel(int v) {
+    userData.level = v;
+    userData.Save();
+}
+void GameManager::SetTotalSkin(int v) {
+    userData.totalSkin = v;
+    userData.Save();
+}
+void GameManager::SetBoySkinUsed(int v) {
+    userData.boySkinUsed = v;
+    userData.Save();
+}
+void GameManager::SetGirlSkinUsed(int v) {
+    userData.girlSkinUsed = v;
+    userData.Save();
+}
+void GameManager::SetTotalWeapon(int v) {
+    userData.totalWeapon = v;
+    userData.Save();
+}
+void GameManager::SetWeaponUsed(int v) {
+    userData.weaponUsed = v;
+    userData.Save();
+}
+
+void GameManager::SaveBoySkinBought() {
+    SaveBoughtFlags(BOY_SKIN_BOUGHT_PREFIX, skinBoyBought);
+}
+void GameManager::LoadBoySkinBought() {
+    LoadBoughtFlags(BOY_SKIN_BOUGHT_PREFIX, skinBoyBought);
+}
+void GameManager::SaveSkinGirlBought() {
+    SaveBoughtFlags(GIRL_SKIN_BOUGHT_PREFIX, skinGirlBought);
+}
+void GameManager::LoadSkinGirlBought() {
+    LoadBoughtFlags(GIRL_SKIN_BOUGHT_PREFIX, skinGirlBought);
+}
+void GameManager::SaveWeaponBought() {
+    SaveBoughtFlags(WEAPON_BOUGHT_PREFIX, weaponBought);
+}
+void GameManager::LoadWeaponBought() {
+    LoadBoughtFlags(WEAPON_BOUGHT_PREFIX, weaponBought);
+}
