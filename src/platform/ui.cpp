@@ -497,6 +497,20 @@ void FloatingJoystick::Release(InputState& input) {
     Hide();
 }
 
+// --- Tweens -------------------------------------------------------------------------------------------
+
+Tween DOFade(Image& target, float alpha, float duration) {
+    return Tweens::DOFloat(
+        target, [](Image& i) { return i.color.a; }, [](Image& i, float a) { i.color.a = a; }, alpha, duration);
+}
+
+Tween DOValue(Slider& target, float value, float duration, bool snapping) {
+    return Tweens::DOFloat(
+               target, [](Slider& s) { return s.value(); }, [](Slider& s, float v) { s.SetValue(v); }, value,
+               duration)
+        .SetSnapping(snapping);
+}
+
 // --- UIEventSystem ------------------------------------------------------------------------------------
 
 UIEventSystem::UIEventSystem(Engine& engine) : input_(engine.Get<InputState>()) {

@@ -31,6 +31,7 @@
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/tween.h"
 
 namespace pf {
 
@@ -466,5 +467,12 @@ private:
     Ref<Selectable> pressed_;
     Ref<FloatingJoystick> grabbed_;
 };
+
+// Tweens of widgets, next to the builders of tween.h. Durations in seconds.
+// The alpha of the image's colour to `alpha`.
+Tween DOFade(Image& target, float alpha, float duration);
+// The slider's value to `value` through SetValue, so it is clamped and listeners hear each step; with
+// `snapping` every step is a whole number.
+Tween DOValue(Slider& target, float value, float duration, bool snapping = false);
 
 }  // namespace pf

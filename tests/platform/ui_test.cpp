@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -495,6 +496,28 @@ TEST_F(UITest, SlidersClampTheirValueAndDriveTheFill) {
     slider.SetValue(3.6f);
     EXPECT_FLOAT_EQ(slider.value(), 4.f);
     EXPECT_FLOAT_EQ(slider.normalizedValue(), 0.4f);
+}
+
+TEST_F(UITest, FadesAndSliderTweensReachTheirEnds) {
+    RectTransform& logoRt = MakeCentred("logo", {540, 960}, {100, 100});
+    Image& logo = logoRt.gameObject().AddComponent<Image>();
+    Tween fade = DOFade(logo, 0, 0.3f).SetUpdate(true);
+    RectTransform& barRt = MakeCentred("bar", {540, 300}, {400, 40});
+    Slider& bar = barRt.gameObject().AddComponent<Slider>();
+    std::vector<float> heard;
+    bar.onValueChanged.AddListener([&heard](float v) { heard.push_back(v); });
+    Tween grow = DOValue(bar, 1.2f, 0.3f);
+
+    engine.Step(0.1f);
+    EXPECT_GT(logo.color.a, 0.f);
+    EXPECT_LT(logo.color.a, 1.f);
+    EXPECT_GT(bar.value(), 0.f);
+    EXPECT_TRUE(engine.StepUntil([&] { return !fade.IsActive() && !grow.IsActive(); }, 10, 0.1f));
+    EXPECT_EQ(logo.color.a, 0.f);
+    EXPECT_EQ(bar.value(), 1.f) << "the slider clamps what the tween asks";
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 1.f);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
 }
 
 }  // namespace
