@@ -30,7 +30,8 @@ constexpr Rule kRules[] = {{"frames", 1, 1}, {"seconds", 1, 1}};
 
 }  // namespace
 
-std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error) {
+std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
+                                  std::span<const ExtraCommand> extra) {
     Script script{source, {}};
     std::istringstream in(text);
     std::string raw;
@@ -49,6 +50,13 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
         const Rule* rule = nullptr;
         for (const Rule& r : kRules)
             if (c.name == r.name) rule = &r;
+        Rule extraRule{};
+        if (!rule)
+            for (const ExtraCommand& e : extra)
+                if (c.name == e.name) {
+                    extraRule = {"", e.minArgs, e.maxArgs};
+                    rule = &extraRule;
+                }
         if (!rule) return fail("unknown command '" + c.name + "'");
         if (c.args.size() < rule->minArgs || c.args.size() > rule->maxArgs)
             return fail("'" + c.name + "' takes " + std::to_string(rule->minArgs) + " argument(s)");

@@ -1,8 +1,11 @@
 #pragma once
 // Scenario scripts: one command per line, parsed whole before the game starts so a bad script never runs
 // half-way.
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -18,7 +21,17 @@ struct Script {
     std::vector<Command> commands;
 };
 
+// A command that one driver adds to the language for its own runs (the window adds "screenshot PATH"). The
+// parser checks only its number of words; the driver that named it carries it out.
+struct ExtraCommand {
+    std::string_view name;
+    size_t minArgs = 0;
+    size_t maxArgs = 0;
+};
+
 // Parses and checks every line; on failure answers nothing and sets `error` to "FILE:LINE: what is wrong".
-std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error);
+// `extra` commands are accepted besides the built-in ones.
+std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
+                                  std::span<const ExtraCommand> extra = {});
 
 }  // namespace sim

@@ -1,0 +1,107 @@
+#include "app/input_bridge.h"
+
+#include <SDL2/SDL.h>
+
+#include "app/window.h"
+
+namespace app {
+
+pf::Key KeyFromSdl(int32_t k) {
+    using pf::Key;
+    if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return Key(int(Key::Alpha0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return Key(int(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:  // a phone's back button, as SDL reports it
+            return Key::Escape;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_UP: return Key::UpArrow;
+        case SDLK_DOWN: return Key::DownArrow;
+        case SDLK_LEFT: return Key::LeftArrow;
+        case SDLK_RIGHT: return Key::RightArrow;
+        default: return Key::None;
+    }
+}
+
+bool InputBridge::Handle(const SDL_Event& e, const Window& window, pf::InputState& input) {
+    const float scale = window.pixelScale();
+    const float pixelHeight = float(window.pixelHeight());
+    // Window coordinates run down from the top in screen units; the game's run up from the bottom in pixels.
+    auto fromWindow = [&](int x, int y) { return pf::Vec2(float(x) * scale, pixelHeight - float(y) * scale); };
+    auto fromTouch = [&](float x, float y) {
+        return pf::Vec2(x * float(window.pixelWidth()), (1.f - y) * pixelHeight);
+    };
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const pf::Key key = KeyFromSdl(e.key.keysym.sym);
+            if (key == pf::Key::None) return true;
+            const bool down = e.type == SDL_KEYDOWN;
+            if (down && !e.key.repeat) input.PressKey(key);
+            input.SetKeyHeld(key, down);
+            held_[size_t(key)] = down;
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // SDL copies touches into mouse events; the touch events themselves are the ones to use.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
+            const pf::Vec2 p = fromWindow(e.button.x, e.button.y);
+            if (e.type == SDL_MOUSEBUTTONDOWN && !fingerDown_) {
+                mouseDown_ = true;
+                input.PointerDown(p.x, p.y);
+            } else if (e.type == SDL_MOUSEBUTTONUP && mouseDown_) {
+                mouseDown_ = false;
+                input.PointerUp(p.x, p.y);
+            }
+            return true;
+        }
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID || fingerDown_) return true;
+            const pf::Vec2 p = fromWindow(e.motion.x, e.motion.y);
+            input.PointerMove(p.x, p.y);
+            return true;
+        }
+        case SDL_FINGERDOWN: {
+            // One pointer: the first finger down, until it lifts; later fingers are not followed.
+            if (fingerDown_ || mouseDown_) return true;
+            fingerDown_ = true;
+            finger_ = e.tfinger.fingerId;
+            const pf::Vec2 p = fromTouch(e.tfinger.x, e.tfinger.y);
+            input.PointerDown(p.x, p.y);
+            return true;
+        }
+        case SDL_FINGERMOTION: {
+            if (!fingerDown_ || e.tfinger.fingerId != finger_) return true;
+            const pf::Vec2 p = fromTouch(e.tfinger.x, e.tfinger.y);
+            input.PointerMove(p.x, p.y);
+            return true;
+        }
+        case SDL_FINGERUP: {
+            if (!fingerDown_ || e.tfinger.fingerId != finger_) return true;
+            fingerDown_ = false;
+            const pf::Vec2 p = fromTouch(e.tfinger.x, e.tfinger.y);
+            input.PointerUp(p.x, p.y);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void InputBridge::ReleaseAll(pf::InputState& input) {
+    for (size_t k = 0; k < size_t(pf::Key::Count); ++k)
+        if (held_[k]) {
+            input.SetKeyHeld(pf::Key(k), false);
+            held_[k] = false;
+        }
+    if (mouseDown_ || fingerDown_) input.PointerUp();
+    mouseDown_ = fingerDown_ = false;
+}
+
+}  // namespace app

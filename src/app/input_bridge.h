@@ -1,0 +1,31 @@
+#pragma once
+// Window events to the engine's input service: keys, the mouse as the touch pointer, and touches.
+#include <cstdint>
+
+#include "platform/input.h"
+
+union SDL_Event;
+
+namespace app {
+
+class Window;
+
+// The pf::Key of an SDL key code; Key::None for keys the game has no name for.
+pf::Key KeyFromSdl(int32_t keycode);
+
+class InputBridge {
+public:
+    // Feeds `event` to `input` when it is a key, mouse or touch event; answers whether it was one.
+    // Positions become drawable pixels with the origin bottom-left, as pf::InputState wants.
+    bool Handle(const SDL_Event& event, const Window& window, pf::InputState& input);
+    // Lifts every held key and the pointer: after a focus loss the window never hears their release.
+    void ReleaseAll(pf::InputState& input);
+
+private:
+    bool mouseDown_ = false;
+    bool fingerDown_ = false;
+    int64_t finger_ = 0;  // the finger that is the pointer while fingerDown_
+    bool held_[size_t(pf::Key::Count)] = {};
+};
+
+}  // namespace app
