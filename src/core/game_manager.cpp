@@ -72,6 +72,13 @@ void ArmWith(PlayerSkin* skin, int type) {
     if (pf::GameObject* w = skin->weaponType[size_t(type)].Get()) w->SetActive(true);
 }
 
+// The screen manager, when the scene has one. Boards without screens (tools, tests) have none, and asking
+// Instance would make one whose first frame boots the whole game.
+UIManager* Screens() {
+    if (pf::Scene::Current().FindObjectOfType<UIManager>(true) == nullptr) return nullptr;
+    return UIManager::Instance();
+}
+
 PlayerSkin* SkinOf(const pf::Ref<PlayerControl>& pc) {
     return pc ? pc->playerSkin.Get() : nullptr;
 }
@@ -125,7 +132,7 @@ void GameManager::Update() {
             timerStart = false;
             if (PlayerControl* grabbed = playerAttacked.Get()) grabbed->DoneAttack(false);
             playerAttacked.Reset();
-            UIManager* ui = UIManager::Instance();
+            UIManager* ui = Screens();
             if (ui != nullptr && ui->tap) ui->tap->gameObject().SetActive(false);
         }
     }
@@ -187,12 +194,12 @@ void GameManager::FinishGame(bool win) {
 pf::Routine GameManager::_FinishGame(bool win) {
     if (win) {
         co_await pf::WaitForSeconds{3};
-        if (UIManager* ui = UIManager::Instance()) ui->UIState(UISTATE::WIN, 0);
+        if (UIManager* ui = Screens()) ui->UIState(UISTATE::WIN, 0);
         co_await pf::WaitForSeconds{1};
         AddLatestLevel();
     } else {
         co_await pf::WaitForSeconds{1};
-        if (UIManager* ui = UIManager::Instance()) ui->UIState(UISTATE::LOSE, 0);
+        if (UIManager* ui = Screens()) ui->UIState(UISTATE::LOSE, 0);
     }
 }
 
