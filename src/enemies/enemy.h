@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/enums.h"
 #include "enemies/object_pool.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -34,11 +35,15 @@ public:
     void Dissolve();
     void ResetDissolve();
 
+    // The kind saved in the movement component of the template, before the configuration applied.
+    Enums::EnemyType SavedEnemyType() const { return savedEnemyType_; }
+
     void Awake() override;
     void OnDisable() override;
     void OnTriggerEnter(pf::Collider& other) override;
 
 private:
+    Enums::EnemyType savedEnemyType_ = Enums::EnemyType::NORMAL;
     pf::Routine _Death(pf::Ref<pf::GameObject> self);
     pf::Routine _Attack(pf::Ref<pf::GameObject> go, pf::Ref<PlayerControl> pc);
 };

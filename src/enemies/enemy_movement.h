@@ -1,8 +1,9 @@
 #pragma once
 // Walks an enemy over the navigation mesh: chasers re-aim at a character, wanderers go from one random
 // board point to the next; a freeze stops every enemy where it stands.
+#include <array>
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "core/enums.h"
 #include "platform/animation.h"
@@ -19,6 +20,10 @@ public:
 
     void SetTargetPlayer(pf::Ref<pf::Transform> t) { targetPlayer = t; }
     void SetFollowCoroutine(pf::RoutineHandle h) { followCoroutine = h; }
+    // Read views for the spawner's checks and for tests.
+    pf::Ref<pf::Transform> TargetPlayer() const { return targetPlayer; }
+    pf::RoutineHandle FollowCoroutine() const { return followCoroutine; }
+    pf::Vec3 NextPos() const { return nextPos; }
     pf::Ref<pf::Animator> Animate() const { return animator; }
     void SetAnimate(pf::Ref<pf::Animator> a) { animator = a; }
 
@@ -27,8 +32,10 @@ public:
     void StartChasing();
     pf::Routine FindDestination();
     pf::Routine FollowTarget();
-    // A random board point more than 3 units from every given transform.
-    pf::Vec3 GetRandomGameBoardLocation(const std::vector<pf::Ref<pf::Transform>>& avoid);
+    // A random board point more than 3 units from every given transform (see BoardLocation::Pick for the
+    // bounded retries and the fallback); the own position when there is no navigation mesh.
+    pf::Vec3 GetRandomGameBoardLocation(std::span<const pf::Ref<pf::Transform>> avoid);
+    // True when position is present and within 3 units of point (exactly 3 counts as near).
     static bool CheckNearPosition(pf::Vec3 point, std::optional<pf::Vec3> position);
 
     void Awake() override;
@@ -40,4 +47,5 @@ private:
     pf::Ref<pf::Transform> targetPlayer;
     pf::RoutineHandle followCoroutine;
     pf::Vec3 nextPos{0, 0, 0};
+    std::array<pf::Ref<pf::Transform>, 1> selfOnly_;  // the wanderer's own transform, set in Awake
 };

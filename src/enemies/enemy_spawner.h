@@ -2,6 +2,7 @@
 // Spawns the stage's enemies and the pick-ups from pools, counts kills and declares the win.
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/enums.h"
@@ -15,6 +16,8 @@ class PowerUp : public PoolableObject {
 public:
     PowerUp() { moments = 0; }
     Enums::POWERUPTYPE POWERUPTYPE = Enums::POWERUPTYPE::LASERBEAM;
+    // A random board point (the segment rule without the distance test; see BoardLocation::Pick); the own
+    // position when there is no navigation mesh.
     pf::Vec3 GetRandomGameBoardLocation();
 };
 
@@ -23,6 +26,8 @@ public:
     EnemySpawner() { moments = 0; }
 
     std::vector<std::shared_ptr<const pf::Template>> EnemyPrefabs;
+    // The saved kind (EnemyType value, the pool key) of each entry of EnemyPrefabs, read once by InitStage.
+    std::vector<int> EnemyTypes;
     int totalCurrentSpawn = 0;
     int totalEnemyToSpawn = 0;
     int numberOfEnemiesToSpawn = 5;
@@ -37,7 +42,15 @@ public:
 
     void SetTotalCurrentSpawn(int v) { totalCurrentSpawn = v; }
 
+    // Takes the stage; an empty one counts as the default stage (with an error in the log).
     void InitStage(std::shared_ptr<const StageConfig> sso);
+    // Seconds between pick-ups: level / delay, 10 above 15, at least 5.
+    static float PickUpInterval(int level, float delay);
+    // The first entry i with r > 1 - weights[i] / 100, or -1 when none passes.
+    static int WeightChoice(std::span<const int> weights, float r);
+    // Makes the pools of the resource holder's templates that have none yet (on creation, and again at
+    // InitStage for content that arrived later).
+    void BuildPools();
     pf::Routine SpawnEnemies();
     pf::Routine SpawnBuffs();
     void StartSpawnEnemies();
@@ -57,4 +70,9 @@ public:
     void ResetEnemy();
 
     void Awake() override;
+
+private:
+    int SavedEnemyType(const std::shared_ptr<const pf::Template>& entry) const;
+    // The POWERUPTYPE saved in the pick-up template of resource entry `entry`.
+    int BuffType(int entry) const;
 };

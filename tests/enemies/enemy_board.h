@@ -1,0 +1,134 @@
+#pragma once
+// A small board built in code for the enemy tests: ground for the navigation mesh, enemies and pick-ups made
+// the way template instantiation makes them (fields set, then awakened), and the managers they talk to.
+#include <memory>
+#include <string>
+
+#include "core/game_manager.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_config.h"
+#include "enemies/enemy_movement.h"
+#include "enemies/enemy_spawner.h"
+#include "enemies/object_pool.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/layers.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/render.h"
+
+namespace enemy_board {
+
+// A walkable box whose top face is at y = 0, centred on the origin.
+inline pf::GameObject& MakeGround(pf::Vec3 size = {16, 1, 16}, pf::Vec3 center = {0, 0, 0}) {
+    pf::GameObject& go = pf::Scene::Current().CreateObject("Ground");
+    go.transform().SetPosition(center + pf::Vec3(0, -size.y * 0.5f, 0));
+    auto& src = go.AddComponent<pf::NavMeshSource>();
+    src.size = size;
+    return go;
+}
+
+// An enemy as its template describes it: agent, animator, a solid collider and a trigger, a kinematic body,
+// movement, a dissolving renderer, a freeze effect child, and the Enemy wired to all of them.
+inline pf::GameObject* MakeEnemy(pf::Transform& holder, pf::Vec3 position, pf::Quat rotation,
+                                 std::shared_ptr<const EnemyConfig> config, std::string name) {
+    pf::Scene& scene = pf::Scene::Current();
+    pf::GameObject& go = scene.CreateObjectForConstruction(std::move(name), &holder);
+    go.SetTag("Enemy");
+    go.SetLayer(pf::Layers::NameToLayer("Enemy"));
+    go.transform().SetPosition(position);
+    go.transform().SetRotation(rotation);
+    auto& agent = go.AddComponent<pf::NavMeshAgent>();
+    go.AddComponent<pf::Animator>();
+    auto& body = go.AddComponent<pf::CapsuleCollider>();
+    auto& trigger = go.AddComponent<pf::SphereCollider>();
+    trigger.isTrigger = true;
+    trigger.radius = 0.6f;
+    go.AddComponent<pf::Rigidbody>().isKinematic = true;
+    auto& movement = go.AddComponent<EnemyMovement>();
+    auto& look = go.AddComponent<pf::Renderer>();
+    look.material.shader = "Dissolve";
+    look.material.SetFloat("_DissolveValue1", 0);
+    pf::GameObject& freeze = scene.CreateObjectForConstruction("Freeze", &go.transform());
+    freeze.SetActive(false);
+    movement.freezeEffect = freeze;
+    auto& enemy = go.AddComponent<Enemy>();
+    enemy.Movement = movement;
+    enemy.Agent = agent;
+    enemy.col = body;
+    enemy.sphereCol = trigger;
+    enemy.enemyConfig = std::move(config);
+    enemy.renderer = {look};
+    if (enemy.enemyConfig) movement.enemyType = enemy.enemyConfig->enemyType;
+    scene.Awaken(go);
+    return &go;
+}
+
+inline std::shared_ptr<const EnemyConfig> Config(Enums::EnemyType type, float speed = 1.f) {
+    auto c = std::make_shared<EnemyConfig>();
+    c->enemyType = type;
+    c->Speed = speed;
+    return c;
+}
+
+inline std::shared_ptr<ObjectPool> EnemyPool(Enums::EnemyType type, int size = 15) {
+    auto config = Config(type);
+    const std::string name = std::string("Enemy_") + std::string(ToString(type));
+    return ObjectPool::CreateInstance(
+        name,
+        [config, name](pf::Transform& holder, pf::Vec3 p, pf::Quat r) { return MakeEnemy(holder, p, r, config, name); },
+        size);
+}
+
+inline std::shared_ptr<ObjectPool> PowerUpPool(Enums::POWERUPTYPE type, int size = 5) {
+    return ObjectPool::CreateInstance(
+        "PowerUp",
+        [type](pf::Transform& holder, pf::Vec3 p, pf::Quat r) -> pf::GameObject* {
+            pf::Scene& scene = pf::Scene::Current();
+            pf::GameObject& go = scene.CreateObjectForConstruction("PowerUp", &holder);
+            go.transform().SetPosition(p);
+            go.transform().SetRotation(r);
+            go.AddComponent<pf::SphereCollider>().isTrigger = true;
+            go.AddComponent<PowerUp>().POWERUPTYPE = type;
+            scene.Awaken(go);
+            return &go;
+        },
+        size);
+}
+
+// The engine, the game manager in a level, and the spawner with code-built pools for the three kinds.
+struct Board {
+    pf::Engine engine;
+    GameManager* gm = nullptr;
+    EnemySpawner* spawner = nullptr;
+
+    explicit Board(bool withGround = true, uint64_t seed = 7) {
+        pf::Random::InitState(seed);
+        if (withGround) MakeGround();
+        gm = &engine.scene.CreateObject("GameManager").AddComponent<GameManager>();
+        spawner = &engine.scene.CreateObject("EnemySpawner").AddComponent<EnemySpawner>();
+        spawner->EnemyObjectPools[0] = EnemyPool(Enums::EnemyType::NORMAL);
+        spawner->EnemyObjectPools[1] = EnemyPool(Enums::EnemyType::CHASE);
+        spawner->EnemyObjectPools[2] = EnemyPool(Enums::EnemyType::RANDOM);
+        for (int k = 0; k < 3; ++k) spawner->BuffObjectPools[k] = PowerUpPool(Enums::POWERUPTYPE(k));
+        engine.Step();  // the mesh is built at the start of a frame
+    }
+
+    // Steps frames for `seconds` of game time at 60 frames per second.
+    void Run(float seconds) {
+        const int frames = int(seconds * 60.f + 0.5f);
+        for (int i = 0; i < frames; ++i) engine.Step(1.f / 60.f);
+    }
+
+    // Active enemies of every pool, in pool order then creation order.
+    std::vector<Enemy*> AliveEnemies() const {
+        std::vector<Enemy*> out;
+        for (const auto& [key, pool] : spawner->EnemyObjectPools)
+            for (const auto& go : pool->allObjectPools)
+                if (go && go->activeSelf()) out.push_back(go->GetComponent<Enemy>());
+        return out;
+    }
+};
+
+}  // namespace enemy_board
