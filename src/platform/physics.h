@@ -10,8 +10,14 @@
 //
 // Ray casts ignore trigger colliders by default (a project setting): pick-ups never block the beam or
 // the line of sight, while the enemies' solid colliders are hit.
+//
+// Queries see the bodies where the last physics step left them: a transform moved during Update is
+// seen by rays from the next step on.
+#include <cstdint>
+#include <memory>
 #include <span>
 
+#include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -19,12 +25,22 @@
 namespace pf {
 
 class Rigidbody;
+class PhysicsWorld;
+
+struct ShapeOut {
+    int kind = 0;  // 0 box, 1 sphere, 2 capsule
+    Vec3 halfExtents{0.5f};
+    float radius = 0.5f;
+    float height = 2.f;
+};
 
 class Collider : public Component {
 public:
     Collider() { moments = 0; }
     bool isTrigger = false;
     Vec3 center{0, 0, 0};  // shape offset, local to the object
+    // The Rigidbody on the same object, or nullptr. Colliders on children of a rigid body are not part of
+    // it: they follow their own transform as static colliders.
     Rigidbody* attachedRigidbody() const;
 
     void Awake() override;
@@ -32,21 +48,18 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Internal: the body of this collider in the physics world (none while disabled).
+    // Internal: the body of this collider in the physics world (none before the first enable).
     uint64_t bodyKey = 0;
-    // Size changes after Awake take effect with this call.
+    // Size, center and object scale changes after the body exists take effect with this call.
     void RefreshShape();
 
 protected:
     friend class PhysicsSystem;
-    virtual void DescribeShape(struct ShapeOut& out) const = 0;
-};
+    virtual void DescribeShape(ShapeOut& out) const = 0;
 
-struct ShapeOut {
-    int kind = 0;  // 0 box, 1 sphere, 2 capsule
-    Vec3 halfExtents{0.5f};
-    float radius = 0.5f;
-    float height = 2.f;
+private:
+    int slot_ = -1;         // index in the physics system's list of enabled colliders
+    uint8_t bodyType_ = 0;  // the world's BodyType of bodyKey
 };
 
 class BoxCollider final : public Collider {
@@ -77,6 +90,10 @@ protected:
 
 // Makes the object's colliders a dynamic body (or kinematic). Velocity is set by game code each frame;
 // the vertical part is whatever gravity and contacts made it unless the caller sets it.
+// With several colliders on the object, the first enabled solid one (else the first trigger) carries the
+// mass and moves the object; the others follow the transform as kinematic bodies.
+// While an enabled NavMeshAgent drives the object the body is kinematic, whatever isKinematic says.
+// Field changes after enable take effect when the component is enabled again.
 class Rigidbody final : public Component {
 public:
     Rigidbody() { moments = 0; }
@@ -85,12 +102,29 @@ public:
     bool freezeRotation = true;  // characters stay upright
     float mass = 1.f;
 
+    // The body's velocity; for a kinematic body, the last velocity set (the body itself does not use it).
     Vec3 velocity() const;
+    // Applies at once to a dynamic body; kept and applied when the body next becomes dynamic otherwise.
     void SetVelocity(const Vec3& v);
 
     void OnEnable() override;
     void OnDisable() override;
+
+    // Internal: set by the object's NavMeshAgent while it is enabled.
+    void SetDrivenByAgent(bool driven);
+    bool drivenByAgent() const { return drivenByAgent_; }
+
+private:
+    friend class PhysicsSystem;
+    uint64_t bodyKey_ = 0;  // the dynamic body, while there is one
+    Vec3 velocity_{0, 0, 0};
+    bool drivenByAgent_ = false;
 };
+
+// The physics world (physics_world.h) has a RaycastHit of its own; this one lives in an inline namespace
+// so the two never clash at link time. Game code writes pf::RaycastHit and never sees the difference. A
+// file that includes both headers includes physics_world.h first and names this one components::RaycastHit.
+inline namespace components {
 
 // A ray or overlap result. The references read empty if the collider is destroyed after the query.
 struct RaycastHit {
@@ -101,18 +135,58 @@ struct RaycastHit {
     float distance = 0;
 };
 
+}  // namespace components
+
 class Physics {
 public:
     static constexpr float kInfinity = 1e30f;
 
     // First collider along the ray within maxDistance on the layers of layerMask (triggers excluded).
-    static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = kInfinity,
-                        uint32_t layerMask = Layers::kDefaultRaycastLayers);
+    // No engine or no collider yet: no hit.
+    static bool Raycast(const Vec3& origin, const Vec3& direction, components::RaycastHit& hit,
+                        float maxDistance = kInfinity, uint32_t layerMask = Layers::kDefaultRaycastLayers);
     // Colliders whose volume meets the sphere, triggers included; writes at most out.size(), answers count.
+    // The pointers are for use at once; keep a Ref to hold on to one.
     static int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> out,
                              uint32_t layerMask = Layers::kAllLayers);
     // Whether rays see trigger colliders (default false).
     static void SetQueriesHitTriggers(bool hit);
+};
+
+// Engine service (Engine::Get<PhysicsSystem>(), made by the first collider enabled): owns the physics
+// world, keeps bodies and transforms in step and delivers trigger contacts.
+//   BeforePhysics: moved transforms go to their bodies, the world steps one fixed step, dynamic bodies
+//                  write their poses back.
+//   AfterPhysics:  OnTriggerEnter(other) on every enabled component of both objects, per contact start.
+class PhysicsSystem final : public Service {
+public:
+    explicit PhysicsSystem(Engine& engine);
+    ~PhysicsSystem() override;
+
+    // The system of the current engine, or nullptr when there is none yet.
+    static PhysicsSystem* Find();
+
+    // For set-up (collision matrix) and inspection; bodies belong to their colliders.
+    PhysicsWorld& world();
+    // Colliders that own an enabled body.
+    int enabledColliderCount() const;
+
+    void Step(Stage stage) override;
+
+    // Internal, called by the components.
+    void Enable(Collider& c);
+    void Disable(Collider& c);
+    void Destroy(Collider& c);
+    void RefreshShape(Collider& c);
+    void RefreshBodies(GameObject& go);  // a Rigidbody or agent changed: body types are decided again
+    bool Raycast(const Vec3& origin, const Vec3& direction, components::RaycastHit& hit, float maxDistance,
+                 uint32_t layerMask);
+    int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> out, uint32_t layerMask);
+    void SetQueriesHitTriggers(bool hit);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace pf
