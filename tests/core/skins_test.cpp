@@ -60,19 +60,21 @@ struct PreviewTest : SkinsTest {
 };
 
 TEST_F(PreviewTest, EachSetterLeavesExactlyItsOneModelVisible) {
+    // Which setter, as a kind: a table of member-function pointers trips GCC 12's sanitizer build.
+    enum Kind { Boy, Girl, Weapon };
     struct Case {
-        void (SkinPreview::*set)(int);
+        Kind kind;
         int index;
         size_t shown;  // position in Shown()
     };
     const Case cases[] = {
-        {&SkinPreview::SetBoySkin, 2, 2},    {&SkinPreview::SetWeaponSkin, 0, 6},
-        {&SkinPreview::SetGirlSkin, 1, 4},   {&SkinPreview::SetBoySkin, 0, 0},
-        {&SkinPreview::SetWeaponSkin, 2, 8},
+        {Boy, 2, 2}, {Weapon, 0, 6}, {Girl, 1, 4}, {Boy, 0, 0}, {Weapon, 2, 8},
     };
     // Run in sequence: each setter must also hide what the one before showed.
     for (const Case& c : cases) {
-        (preview->*c.set)(c.index);
+        if (c.kind == Boy) preview->SetBoySkin(c.index);
+        if (c.kind == Girl) preview->SetGirlSkin(c.index);
+        if (c.kind == Weapon) preview->SetWeaponSkin(c.index);
         std::vector<bool> expected(9, false);
         expected[c.shown] = true;
         EXPECT_EQ(Shown(), expected) << "shown position " << c.shown;
