@@ -1,9 +1,12 @@
 // Frames per second of the desktop renderer at 540x960 (a portrait phone window), for a grid of primitives of
 // every kind and shader, and for the showcase board. Each iteration is one whole frame: the game step, the
 // drawing, the wait for the GPU (glFinish) and the swap. Without a display the offscreen driver is used
-// (Mesa's llvmpipe where there is no GPU).
+// (Mesa's llvmpipe where there is no GPU). Heap allocations of our own code per frame are counted too: the
+// goal is zero in steady play (the driver's own mallocs are not ours and not counted).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "app/showcase.cpp"
 #include "app/window.cpp"
 
+#include "alloc_counter.h"
 #include "platform/engine.h"
 
 namespace {
@@ -55,6 +59,12 @@ void RunFrames(benchmark::State& state, void (*build)(pf::Scene&, int), int coun
     const pf::Camera* camera = pf::Camera::main();
     const int w = window->pixelWidth(), h = window->pixelHeight();
     const float aspect = float(w) / float(h);
+    // Warm up: buffers grow to the scene's size on the first frames.
+    for (int i = 0; i < 5; ++i) {
+        engine.Step(1.f / 60.f);
+        renderer.DrawScene(engine.scene, app::DefaultView(aspect), w, h, 0.f);
+    }
+    const long long allocationsBefore = gAllocations.load();
     for (auto _ : state) {
         engine.Step(1.f / 60.f);
         const app::CameraView view = camera ? app::ViewFromCamera(*camera, aspect) : app::DefaultView(aspect);
@@ -62,6 +72,8 @@ void RunFrames(benchmark::State& state, void (*build)(pf::Scene&, int), int coun
         app::gl::Finish();
         window->Swap();
     }
+    state.counters["allocs_per_frame"] =
+        double(gAllocations.load() - allocationsBefore) / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = renderer.stats().drawCalls;
     state.counters["triangles"] = double(renderer.stats().triangles);

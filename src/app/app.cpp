@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <sstream>
 
@@ -15,6 +16,8 @@
 #include "app/renderer.h"
 #include "app/screenshot.h"
 #include "app/showcase.h"
+#include "platform/audio.h"
+#include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -145,6 +148,7 @@ public:
         engine_ = &engine;
         input_ = &engine.Get<pf::InputState>();
         ReportSize();
+        if (options_.sound) OpenSound(engine);
         if (!BuildNamedScene(options_.scene, options_.primitives, engine.scene, &error)) {
             std::cerr << "beamduo: " << error << "\n";
             return kExitUsage;
@@ -158,6 +162,17 @@ public:
     }
 
 private:
+    // The real mixer in place of the recording one; without a sound device the game runs silent.
+    static void OpenSound(pf::Engine& engine) {
+        auto output = std::make_unique<pf::SdlAudioOutput>();
+        std::string error;
+        if (!output->Open(&error)) {
+            std::cerr << "beamduo: no sound: " << error << "\n";
+            return;
+        }
+        engine.Get<pf::AudioSystem>().SetOutput(std::move(output));
+    }
+
     // Interactive play: real time, paused while the window is minimised or out of focus.
     int Play() {
         uint64_t last = SDL_GetPerformanceCounter();

@@ -16,6 +16,7 @@ struct AppOptions {
     int fps = 60;                    // simulated frames per second of a script run [Limit: 1..1000]
     int maxFps = -1;                 // frame-rate ceiling; -1 follows the game's target (60 by default), 0 none
     bool overlay = false;            // start with the debug overlay shown
+    bool sound = true;               // play through the sound device (else the silent recording mixer)
     long long maxFrames = 10'000'000;  // bound on the frames a script may run
 };
 

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     cli.add_option("--max-frames", o.maxFrames, "hard bound on frames a script runs; exceeding it is an error")
         ->check(CLI::Range(1LL, 1'000'000'000LL));
     cli.add_flag("--overlay", o.overlay, "start with the frame statistics shown");
+    cli.add_flag("!--no-sound", o.sound, "play no sound");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -278,6 +278,9 @@ bool SceneRenderer::Init(std::string* error) {
     lines_.reserve(16);
     systems_.reserve(64);
     items_.reserve(256);
+    lineVertices_.reserve(16 * 6);
+    particleVertices_.reserve(8 * kMaxParticlesPerSystem * 6);
+    flatVertices_.reserve(kMaxGlyphs * 6 + 6);
     textScratch_.reserve(1024);
     glyphQuads_.resize(kMaxGlyphs * 4);
     ready_ = true;
