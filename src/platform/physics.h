@@ -166,7 +166,7 @@ public:
     // The system of the current engine, or nullptr when there is none yet.
     static PhysicsSystem* Find();
 
-    // For set-up (collision matrix) and inspection; bodies belong to their colliders.
+    // For set-up (collision matrix) and tests; bodies belong to their colliders.
     PhysicsWorld& world();
     // Colliders that own an enabled body.
     int enabledColliderCount() const;
