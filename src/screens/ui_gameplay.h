@@ -3,6 +3,7 @@
 // switch and close-tutorial buttons. Entering the HUD starts the level.
 #include <vector>
 
+#include "platform/fields_fwd.h"
 #include "platform/scene.h"
 
 namespace pf {
@@ -24,6 +25,7 @@ public:
 
     void EnableUI();
     void ResetHeart();
+    // Hides the heart at `currHeart`; an index outside `heart` does nothing.
     void EraseHeart(int currHeart);
     void CloseTutorial();
     void UpdateProgress(float percent);
@@ -34,4 +36,6 @@ public:
     void CloseEffect(pf::Ref<pf::GameObject> go);
 
     void Start() override;
+
+    static void Reflect(pf::TypeInfoBuilder<UIGameplay>& b);
 };

@@ -1,8 +1,11 @@
 #pragma once
 // The screen state machine: which screen is shown, the input blocker while a change is pending, the
 // back key, the screen transitions and the taps of a tap escape. Its start-up routine loads the screens.
+#include <string>
+
 #include "core/enums.h"
 #include "core/singleton.h"
+#include "platform/fields_fwd.h"
 
 namespace pf {
 class Button;
@@ -54,6 +57,13 @@ public:
     void Start() override;
     void Update() override;
 
+    static void Reflect(pf::TypeInfoBuilder<UIManager>& b);
+
 private:
+    // Runs the switch of a pending change: shows and hides the screens of `state`, records it, lifts the
+    // blocker.
     void SwitchState(UISTATE state);
+    // Loads the screen template `name` under `canvas` into `field`, active or not, and waits for it.
+    pf::Routine _LoadScreen(std::string name, pf::Ref<pf::GameObject> UIManager::*field, bool active);
+    void AddLoadingBar(float amount);
 };

@@ -1,0 +1,312 @@
+#include "screens/ui_manager.h"
+
+#include <string>
+
+#include "characters/player_control.h"
+#include "content/audio_manager.h"
+#include "content/const.h"
+#include "content/preloader.h"
+#include "core/game_manager.h"
+#include "core/mdl.h"
+#include "platform/device.h"
+#include "platform/fields.h"
+#include "platform/input.h"
+#include "platform/time.h"
+#include "platform/ui.h"
+#include "screens/ui_gameplay.h"
+#include "screens/ui_leave.h"
+#include "screens/ui_loading.h"
+#include "screens/ui_settings.h"
+#include "screens/ui_transition.h"
+// The other screens land separately; until they do, their states only show and hide their panels.
+#if __has_include("screens/ui_menu.h")
+#include "screens/ui_menu.h"
+#define BEAMDUO_HAS_UI_MENU 1
+#endif
+#if __has_include("screens/ui_choose_character.h")
+#include "screens/ui_choose_character.h"
+#define BEAMDUO_HAS_UI_CHOOSE 1
+#endif
+#if __has_include("screens/ui_shop.h")
+#include "screens/ui_shop.h"
+#define BEAMDUO_HAS_UI_SHOP 1
+#endif
+#if __has_include("screens/ui_win.h")
+#include "screens/ui_win.h"
+#define BEAMDUO_HAS_UI_WIN 1
+#endif
+#if __has_include("screens/ui_lose.h")
+#include "screens/ui_lose.h"
+#define BEAMDUO_HAS_UI_LOSE 1
+#endif
+
+namespace {
+constexpr int kVibrateMs = 25;
+constexpr int kTapsToEscape = 6;  // the seventh tap frees the character
+constexpr float kMenuDelay = 0.4f;
+
+// Shows or hides a screen. Screens are complete content; a missing one is reported, never dereferenced.
+void SetShown(const pf::Ref<pf::GameObject>& screen, bool shown, const char* field) {
+    if (pf::GameObject* go = screen.Get()) {
+        go->SetActive(shown);
+        return;
+    }
+    MDL::LogError(std::string("UIManager.") + field + " is empty: the screen was not loaded");
+}
+
+template <class T>
+void Enable(const pf::Ref<T>& controller) {
+    if (T* c = controller.Get()) c->EnableUI();
+}
+}  // namespace
+
+// --- start-up ----------------------------------------------------------------------------------------------
+
+void UIManager::Start() {
+    Init();
+}
+
+void UIManager::Init() {
+    StartCoroutine(Preload());
+    if (tap)
+        tap->onClick.AddListener([self = pf::Ref<UIManager>(this)] {
+            if (self) self->Tap();
+        });
+}
+
+pf::Routine UIManager::_LoadScreen(std::string name, pf::Ref<pf::GameObject> UIManager::*field, bool active) {
+    co_await PreLoader::Load(
+        std::string(Const::UI_PATH) + name,
+        [self = pf::Ref<UIManager>(this), field](pf::Ref<pf::GameObject> go) {
+            if (self) (*self).*field = go;
+        },
+        canvas, active);
+}
+
+pf::Routine UIManager::Preload() {
+    // Step 0: the loading screen, placed in the scene or loaded first and shown at once.
+    if (!loadingScreen)
+        co_await _LoadScreen("Loading", &UIManager::loadingScreen, true);
+    else
+        loadingScreen->SetActive(true);
+    // Step 1.
+    uiLoading = PreLoader::Get<UILoading>(loadingScreen);
+    AddLoadingBar(0.1f);
+    co_await _LoadScreen("MainMenu", &UIManager::mainMenu, false);
+    // Step 2: the screens load after it, so it is moved on top of them.
+    if (loadingScreen) loadingScreen->transform().SetAsLastSibling();
+    co_await _LoadScreen("Gameplay", &UIManager::gameplay, false);
+    co_await _LoadScreen("Tutorial", &UIManager::tutorial, false);
+    AddLoadingBar(0.1f);
+    co_await _LoadScreen("Shop", &UIManager::shop, false);
+    co_await _LoadScreen("Settings", &UIManager::settings, false);
+    co_await _LoadScreen("Win", &UIManager::win, false);
+    co_await _LoadScreen("Lose", &UIManager::lose, false);
+    AddLoadingBar(0.1f);
+    co_await _LoadScreen("Leave", &UIManager::leave, false);
+    co_await _LoadScreen("ChooseCharacter", &UIManager::chooseCharacter, false);
+    co_await _LoadScreen("Transition", &UIManager::transition, false);
+    co_await _LoadScreen("Raycast", &UIManager::raycast, false);
+    // Step 12: the controllers.
+    AddLoadingBar(0.1f);
+#ifdef BEAMDUO_HAS_UI_MENU
+    uiMenu = PreLoader::Get<UIMenu>(mainMenu);
+#endif
+    uiGameplay = PreLoader::Get<UIGameplay>(gameplay);
+    uiLeave = PreLoader::Get<UILeave>(leave);
+#ifdef BEAMDUO_HAS_UI_WIN
+    uiWin = PreLoader::Get<UIWin>(win);
+#endif
+#ifdef BEAMDUO_HAS_UI_LOSE
+    uiLose = PreLoader::Get<UILose>(lose);
+#endif
+    AddLoadingBar(0.1f);
+#ifdef BEAMDUO_HAS_UI_SHOP
+    uiShop = PreLoader::Get<UIShop>(shop);
+#endif
+    uiSettings = PreLoader::Get<UISettings>(settings);
+    uiTransition = PreLoader::Get<UITransition>(transition);
+#ifdef BEAMDUO_HAS_UI_CHOOSE
+    uiChooseCharacter = PreLoader::Get<UIChooseCharacter>(chooseCharacter);
+#endif
+    AddLoadingBar(0.1f);
+    co_await pf::WaitForFixedUpdate{};
+    // Step 13.
+    AddLoadingBar(0.3f);
+    co_await pf::WaitForFixedUpdate{};
+    // Steps 14 and 15: sounds, then the board (stage, scenery, characters, first level reload).
+    if (AudioManager* audio = AudioManager::Instance()) co_await audio->Preload();
+    if (GameManager* gm = GameManager::Instance()) co_await gm->Preload();
+    // Step 16.
+    if (uiSettings) uiSettings->Init();
+#ifdef BEAMDUO_HAS_UI_SHOP
+    if (uiShop) co_await uiShop->Init();
+#endif
+    // Step 17.
+    AddLoadingBar(0.1f);
+    co_await pf::WaitForSeconds{1};
+    // Step 18.
+    if (uiLoading) uiLoading->FadeAnimation();
+    UIState(UISTATE::MENU, kMenuDelay);
+    co_await pf::WaitForSeconds{kMenuDelay};
+}
+
+void UIManager::AddLoadingBar(float amount) {
+    if (uiLoading) uiLoading->AddLoadingBar(amount);
+}
+
+// --- state machine -----------------------------------------------------------------------------------------
+
+void UIManager::UIState(UISTATE state, float duration) {
+    RaycastTarget(true);
+    // The pending change: the state and the manager, checked when the delay is over.
+    Chronos::WaitOnRealtimeSecond(
+        [self = pf::Ref<UIManager>(this), state] {
+            if (self) self->SwitchState(state);
+        },
+        duration);
+}
+
+void UIManager::SwitchState(UISTATE state) {
+    GameManager* gm = GameManager::Instance();
+    switch (state) {
+        case UISTATE::MENU:
+#ifdef BEAMDUO_HAS_UI_MENU
+            Enable(uiMenu);
+#endif
+            SetShown(loadingScreen, false, "loadingScreen");
+            SetShown(leave, false, "leave");
+            SetShown(mainMenu, true, "mainMenu");
+            SetShown(gameplay, false, "gameplay");
+            SetShown(shop, false, "shop");
+            SetShown(settings, false, "settings");
+            SetShown(win, false, "win");
+            SetShown(lose, false, "lose");
+            if (tap) tap->gameObject().SetActive(false);
+            break;
+        case UISTATE::LEAVE:
+            SetShown(leave, true, "leave");
+            break;
+        case UISTATE::INGAME:
+            Enable(uiGameplay);
+            pf::Time::SetTimeScale(1);
+            SetShown(win, false, "win");
+            SetShown(lose, false, "lose");
+            SetShown(mainMenu, false, "mainMenu");
+            if (gm == nullptr || !gm->disableUIGameplay) SetShown(gameplay, true, "gameplay");
+            SetShown(shop, false, "shop");
+            SetShown(chooseCharacter, false, "chooseCharacter");
+            if (tap) tap->gameObject().SetActive(false);
+            break;
+        case UISTATE::SETTINGS:
+            SetShown(settings, true, "settings");
+            break;
+        case UISTATE::WIN:
+#ifdef BEAMDUO_HAS_UI_WIN
+            Enable(uiWin);
+#endif
+            pf::Time::SetTimeScale(1);
+            SetShown(gameplay, false, "gameplay");
+            SetShown(win, true, "win");
+            SetShown(lose, false, "lose");
+            break;
+        case UISTATE::LOSE:
+            // The lose screen is shown first; its EnableUI runs on the visible screen.
+            SetShown(lose, true, "lose");
+#ifdef BEAMDUO_HAS_UI_LOSE
+            Enable(uiLose);
+#endif
+            pf::Time::SetTimeScale(1);
+            SetShown(gameplay, false, "gameplay");
+            SetShown(win, false, "win");
+            break;
+        case UISTATE::SHOP:
+#ifdef BEAMDUO_HAS_UI_SHOP
+            Enable(uiShop);
+#endif
+            SetShown(shop, true, "shop");
+            SetShown(mainMenu, false, "mainMenu");
+            break;
+        case UISTATE::CHOOSECHARACTER:
+#ifdef BEAMDUO_HAS_UI_CHOOSE
+            Enable(uiChooseCharacter);
+#endif
+            pf::Time::SetTimeScale(1);
+            SetShown(win, false, "win");
+            SetShown(lose, false, "lose");
+            SetShown(mainMenu, false, "mainMenu");
+            SetShown(shop, false, "shop");
+            SetShown(chooseCharacter, true, "chooseCharacter");
+            break;
+    }
+    currState = state;
+    RaycastTarget(false);
+}
+
+void UIManager::RaycastTarget(bool act) {
+    if (raycast) raycast->SetActive(act);
+}
+
+// --- transitions -------------------------------------------------------------------------------------------
+
+void UIManager::StartTransition(float delay, bool loadStage) {
+    SetShown(transition, true, "transition");
+    if (uiTransition) uiTransition->StartTransition(loadStage, delay);
+}
+
+void UIManager::StartTransitionPlay() {
+    SetShown(transition, true, "transition");
+    if (uiTransition) uiTransition->StartTransitionPlay();
+}
+
+void UIManager::StartTransitionChooseCharacter() {
+    SetShown(transition, true, "transition");
+    if (uiTransition) uiTransition->StartTransitionChooseCharacter();
+}
+
+// --- input -------------------------------------------------------------------------------------------------
+
+void UIManager::Update() {
+    // The back key: only once the blocker exists, and never while a change is pending.
+    if (!pf::Input::GetKeyDown(pf::Key::Escape)) return;
+    pf::GameObject* blocker = raycast.Get();
+    if (blocker == nullptr || blocker->activeInHierarchy()) return;
+    switch (currState) {
+        case UISTATE::MENU:
+            pf::Device::Vibrate(kVibrateMs);
+            UIState(UISTATE::LEAVE, 0);
+            break;
+        case UISTATE::LEAVE:
+            if (uiLeave) uiLeave->Cancel();
+            break;
+        case UISTATE::SETTINGS:
+            if (uiSettings) uiSettings->Accept();
+            break;
+        default:
+            break;
+    }
+}
+
+void UIManager::Tap() {
+    GameManager* gm = GameManager::Instance();
+    if (gm == nullptr) return;
+    if (gm->totalTap == kTapsToEscape) {
+        gm->timerStart = false;
+        if (PlayerControl* grabbed = gm->playerAttacked.Get()) grabbed->DoneAttack(true);
+        gm->playerAttacked.Reset();
+        if (tap) tap->gameObject().SetActive(false);
+        return;
+    }
+    gm->totalTap += 1;
+    pf::Device::Vibrate(kVibrateMs);
+}
+
+void UIManager::SetActiveTutorial(bool act) {
+    if (act) SetShown(tutorial, true, "tutorial");
+}
+
+void UIManager::Reflect(pf::TypeInfoBuilder<UIManager>& b) {
+    b.Field("canvas", &UIManager::canvas);
+    b.Field("tap", &UIManager::tap);
+    b.Field("loadingScreen", &UIManager::loadingScreen);
+}
