@@ -68,7 +68,7 @@ void RunFrames(benchmark::State& state, void (*build)(pf::Scene&, int), int coun
     for (auto _ : state) {
         engine.Step(1.f / 60.f);
         const app::CameraView view = camera ? app::ViewFromCamera(*camera, aspect) : app::DefaultView(aspect);
-        renderer.DrawScene(engine.scene, view, w, h, float(engine.clock.unscaledTime));
+        renderer.DrawScene(engine.scene, view, w, h, float(engine.clock.time));
         app::gl::Finish();
         window->Swap();
     }

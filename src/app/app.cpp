@@ -359,7 +359,8 @@ private:
         const float aspect = h > 0 ? float(w) / float(h) : 1.f;
         const pf::Camera* cam = FindCamera();
         const CameraView view = cam ? ViewFromCamera(*cam, aspect) : DefaultView(aspect);
-        renderer_.DrawScene(engine_->scene, view, w, h, float(engine_->clock.unscaledTime));
+        // Shader time is game time, as the scaled clock runs: slow motion slows the beam's flow too.
+        renderer_.DrawScene(engine_->scene, view, w, h, float(engine_->clock.time));
         if (paused_) renderer_.DrawVeil(w, h, {0.05f, 0.07f, 0.12f, 0.45f});
         fps_.Frame();
         if (overlay_ || paused_) {

@@ -49,10 +49,11 @@ public:
 
     // Compiles the shaders and uploads the primitive meshes. False with a message on failure.
     bool Init(std::string* error);
+    // Frees the GPU objects; needs the context still current (so does the destructor, which calls it).
     void Shutdown();
 
     // Clears to the sky and draws every active, enabled renderer of `scene` into the current framebuffer,
-    // a `width` x `height` pixel viewport. `time` (seconds, real) drives the beam's texture scrolling.
+    // a `width` x `height` pixel viewport. `time` (seconds of game time) drives the beam's texture scrolling.
     void DrawScene(const pf::Scene& scene, const CameraView& view, int width, int height, float time);
 
     // Text in the top-left corner over a dark panel, in lines split at '\n'. `scale` multiplies the 8-pixel

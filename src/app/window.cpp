@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/gl.h"
 
@@ -11,12 +12,15 @@ namespace app {
 
 namespace {
 
-const char* ChooseDriver() {
-    // Always name a driver: SDL's own guess would pick a dead X server or fall back to no GL at all.
-    if (const char* env = std::getenv("SDL_VIDEODRIVER"); env && *env) return env;
-    if (const char* d = std::getenv("WAYLAND_DISPLAY"); d && *d) return "wayland";
-    if (const char* d = std::getenv("DISPLAY"); d && *d) return "x11";
-    return "offscreen";
+// The drivers to try, best first. Always name one: SDL's own guess may pick a dead X server or end up with a
+// driver that has no OpenGL at all.
+std::vector<std::string> DriverCandidates() {
+    if (const char* env = std::getenv("SDL_VIDEODRIVER"); env && *env) return {env};  // the user's choice only
+    std::vector<std::string> list;
+    if (const char* d = std::getenv("WAYLAND_DISPLAY"); d && *d) list.push_back("wayland");
+    if (const char* d = std::getenv("DISPLAY"); d && *d) list.push_back("x11");
+    list.push_back("offscreen");  // last: no display, or one that cannot be reached
+    return list;
 }
 
 }  // namespace
@@ -28,18 +32,23 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
         Close();
         return false;
     };
-    const char* driver = ChooseDriver();
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     // Touches come as touch events; the mouse is the pointer of its own. Neither is copied into the other
     // here, and the copies SDL still makes of touches are dropped by their SDL_TOUCH_MOUSEID.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     // A minimised fullscreen window should stay minimised on focus loss, not flip the desktop mode.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return fail(std::string("cannot start the '") + driver + "' video driver: " + SDL_GetError());
-    videoInit_ = true;
-    driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : driver;
+    std::string tried;
+    for (const std::string& driver : DriverCandidates()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            videoInit_ = true;
+            break;
+        }
+        tried += (tried.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+    }
+    if (!videoInit_) return fail("cannot start a video driver (" + tried + ")");
+    driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
     visibleDriver_ = driver_ != "offscreen" && driver_ != "dummy";
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

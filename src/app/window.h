@@ -21,8 +21,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Picks the video driver (SDL_VIDEODRIVER when set; else x11/wayland where a display exists, else the
-    // offscreen driver), opens the window and its context. False with a message when either fails.
+    // Picks the video driver (SDL_VIDEODRIVER when set; else wayland or x11 where a display is named, falling
+    // back to the offscreen driver), opens the window and its context. False with a message when either fails.
     bool Open(const WindowOptions& options, std::string* error);
     void Close();
     bool IsOpen() const { return window_ != nullptr; }
