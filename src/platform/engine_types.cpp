@@ -1,0 +1,69 @@
+// The engine's component types as content sees them: their names and authored fields. Each engine
+// component that templates may carry registers here (new ones add a Reflect function and one line in
+// RegisterEngineTypes).
+#include "platform/fields.h"
+#include "platform/render.h"
+
+namespace pf {
+
+namespace {
+
+// Written in state output only: templates set the pose with an object's "transform" key.
+void ReflectTransform(TypeInfoBuilder<Transform>& b) {
+    b.Property<Vec3>(
+        "position", [](const Transform& t) { return t.localPosition(); },
+        [](Transform& t, const Vec3& v) { t.SetLocalPosition(v); });
+    b.Property<Vec3>(
+        "euler", [](const Transform& t) { return t.localEulerAngles(); },
+        [](Transform& t, const Vec3& v) { t.SetLocalEulerAngles(v); });
+    b.Property<Vec3>(
+        "scale", [](const Transform& t) { return t.localScale(); },
+        [](Transform& t, const Vec3& v) { t.SetLocalScale(v); });
+}
+
+void ReflectRenderer(TypeInfoBuilder<Renderer>& b) {
+    b.Field("mesh", &Renderer::mesh);
+    b.Field("material", &Renderer::material);
+    b.Field("castShadows", &Renderer::castShadows);
+}
+
+void ReflectLineRenderer(TypeInfoBuilder<LineRenderer>& b) {
+    b.Field("positions", &LineRenderer::positions);
+    b.Field("startWidth", &LineRenderer::startWidth).Range(0, 100);
+    b.Field("endWidth", &LineRenderer::endWidth).Range(0, 100);
+    b.Field("material", &LineRenderer::material);
+}
+
+void ReflectParticleSystem(TypeInfoBuilder<ParticleSystem>& b) {
+    b.Field("duration", &ParticleSystem::duration).Range(0, 3600);
+    b.Field("loop", &ParticleSystem::loop);
+    b.Field("playOnAwake", &ParticleSystem::playOnAwake);
+    b.Field("startLifetime", &ParticleSystem::startLifetime).Range(0, 3600);
+    b.Field("startSpeed", &ParticleSystem::startSpeed).Range(-1000, 1000);
+    b.Field("startSize", &ParticleSystem::startSize).Range(0, 1000);
+    b.Field("rateOverTime", &ParticleSystem::rateOverTime).Range(0, 10000);
+    b.Field("burstCount", &ParticleSystem::burstCount).Range(0, 10000);
+    b.Field("spread", &ParticleSystem::spread).Range(0, 1);
+    b.Field("startColor", &ParticleSystem::startColor);
+    b.Field("endColor", &ParticleSystem::endColor);
+    b.Field("unscaledTime", &ParticleSystem::unscaledTime);
+}
+
+}  // namespace
+
+void RegisterEngineTypes() {
+    DeclareEnum<MeshKind>("MeshKind", {{"None", MeshKind::None},
+                                       {"Box", MeshKind::Box},
+                                       {"Sphere", MeshKind::Sphere},
+                                       {"Capsule", MeshKind::Capsule},
+                                       {"Cylinder", MeshKind::Cylinder},
+                                       {"Cone", MeshKind::Cone},
+                                       {"Plane", MeshKind::Plane},
+                                       {"Quad", MeshKind::Quad}});
+    RegisterComponent<Transform>("Transform", &ReflectTransform);
+    RegisterComponent<Renderer>("Renderer", &ReflectRenderer);
+    RegisterComponent<LineRenderer>("LineRenderer", &ReflectLineRenderer);
+    RegisterComponent<ParticleSystem>("ParticleSystem", &ReflectParticleSystem);
+}
+
+}  // namespace pf

@@ -1,0 +1,781 @@
+#include "platform/fields.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/render.h"
+
+namespace pf {
+
+// ---------------------------------------------------------------------------------------------------------
+// Errors and bounded JSON input
+
+std::string ContentError::ToString() const {
+    std::string s = file;
+    if (!pointer.empty()) s += ": " + pointer;
+    s += ": " + message;
+    return s;
+}
+
+bool ParseJson(std::string_view text, const std::string& file, Json& out, std::vector<ContentError>& errors) {
+    if (text.size() > kMaxJsonBytes) {
+        errors.push_back({file, "", "file is larger than " + std::to_string(kMaxJsonBytes) + " bytes"});
+        return false;
+    }
+    // The nesting bound is checked before parsing, on the raw text, so no deep structure is ever built.
+    {
+        int depth = 0;
+        bool inString = false;
+        bool escape = false;
+        size_t line = 1;
+        for (char ch : text) {
+            if (ch == '\n') ++line;
+            if (inString) {
+                if (escape)
+                    escape = false;
+                else if (ch == '\\')
+                    escape = true;
+                else if (ch == '"')
+                    inString = false;
+                continue;
+            }
+            if (ch == '"') {
+                inString = true;
+            } else if (ch == '[' || ch == '{') {
+                if (++depth > kMaxJsonDepth) {
+                    errors.push_back({file, "",
+                                      "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at line " +
+                                          std::to_string(line)});
+                    return false;
+                }
+            } else if (ch == ']' || ch == '}') {
+                --depth;
+            }
+        }
+    }
+    // The library keeps the last of duplicate keys silently; an author who wrote a key twice meant one of
+    // them, so say which.
+    std::vector<std::unordered_set<std::string>> open;
+    std::string duplicate;
+    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                open.emplace_back();
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!open.empty()) open.pop_back();
+                break;
+            case Json::parse_event_t::key:
+                if (!open.empty() && parsed.is_string() && !open.back().insert(parsed.get<std::string>()).second &&
+                    duplicate.empty())
+                    duplicate = parsed.get<std::string>();
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
+    try {
+        out = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    } catch (const Json::exception& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without the library's tag.
+        std::string what = e.what();
+        if (const size_t tag = what.find("] "); what.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
+            what = what.substr(tag + 2);
+        errors.push_back({file, "", what});
+        out = Json();
+        return false;
+    }
+    if (!duplicate.empty()) {
+        errors.push_back({file, "", "key \"" + duplicate + "\" appears twice in one object"});
+        out = Json();
+        return false;
+    }
+    return true;
+}
+
+bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, std::string& out, std::string& why) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        why = "no such file";
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        why = "cannot read its size (" + ec.message() + ")";
+        return false;
+    }
+    if (size > maxBytes) {
+        why = "file is larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot open it";
+        return false;
+    }
+    out.resize(size_t(size));
+    if (size > 0 && !in.read(out.data(), std::streamsize(size))) {
+        why = "cannot read it";
+        return false;
+    }
+    return true;
+}
+
+bool ReadJsonFile(const std::filesystem::path& path, const std::string& file, Json& out,
+                  std::vector<ContentError>& errors) {
+    std::string text;
+    std::string why;
+    if (!ReadFileBytes(path, kMaxJsonBytes, text, why)) {
+        errors.push_back({file, "", why});
+        return false;
+    }
+    return ParseJson(text, file, out, errors);
+}
+
+std::string_view ToString(AssetKind kind) {
+    switch (kind) {
+        case AssetKind::Template:
+            return "template";
+        case AssetKind::Scene:
+            return "scene";
+        case AssetKind::Material:
+            return "material";
+        case AssetKind::Texture:
+            return "texture";
+        case AssetKind::Sprite:
+            return "sprite";
+        case AssetKind::SpriteSet:
+            return "sprite set";
+        case AssetKind::AudioClip:
+            return "audio clip";
+        case AssetKind::Record:
+            return "record";
+    }
+    return "asset";
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Contexts
+
+void ReadContext::Error(std::string message) { ErrorAt(Pointer(), std::move(message)); }
+
+void ReadContext::ErrorAt(std::string pointer, std::string message) {
+    ++count_;
+    if (count_ > kMaxErrors) return;
+    if (count_ == kMaxErrors) {
+        errors_->push_back({file_, "", "too many errors; the rest are not shown"});
+        return;
+    }
+    errors_->push_back({file_, std::move(pointer), std::move(message)});
+}
+
+std::string ReadContext::Pointer() const {
+    std::string s;
+    for (const Segment& seg : path_) {
+        s += '/';
+        if (seg.isIndex) {
+            s += std::to_string(seg.index);
+            continue;
+        }
+        // RFC 6901 escapes: "~" as "~0", "/" as "~1".
+        for (char ch : seg.key) {
+            if (ch == '~')
+                s += "~0";
+            else if (ch == '/')
+                s += "~1";
+            else
+                s += ch;
+        }
+    }
+    return s;
+}
+
+std::string ObjectPath(const GameObject& object) {
+    std::vector<const GameObject*> chain;
+    for (const Transform* t = &object.transform(); t; t = t->parent()) chain.push_back(&t->gameObject());
+    std::string s;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!s.empty()) s += '/';
+        s += (*it)->name();
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Enumerations
+
+const std::pair<std::string, int64_t>* EnumInfo::FindName(std::string_view n) const {
+    for (const auto& v : values)
+        if (v.first == n) return &v;
+    return nullptr;
+}
+
+const std::pair<std::string, int64_t>* EnumInfo::FindValue(int64_t v) const {
+    for (const auto& e : values)
+        if (e.second == v) return &e;
+    return nullptr;
+}
+
+namespace {
+std::string JoinNames(const std::vector<std::string>& names, const char* last = " or ") {
+    std::string s;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) s += i + 1 == names.size() ? last : ", ";
+        s += names[i];
+    }
+    return s;
+}
+}  // namespace
+
+std::string EnumInfo::Names() const {
+    std::vector<std::string> names;
+    for (const auto& v : values) names.push_back(v.first);
+    return JoinNames(names);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Registry
+
+namespace {
+
+struct RegistryData {
+    std::vector<std::unique_ptr<TypeInfo>> types;
+    std::unordered_map<std::type_index, TypeInfo*> byType;
+    std::map<std::string, TypeInfo*, std::less<>> byName;
+    std::set<std::type_index> unnamed;  // registered on first use, named from the C++ type
+};
+
+RegistryData& Registry() {
+    static RegistryData data;
+    return data;
+}
+
+// The class name without its namespaces: "pf::Renderer" reads better as "Renderer" in an author's message.
+std::string Demangle(const char* mangled) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    const std::string s = status == 0 && name ? std::string(name.get()) : std::string(mangled);
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '<' || c == '(')
+            ++depth;
+        else if (c == '>' || c == ')')
+            --depth;
+        else if (depth == 0 && c == ':' && s[i + 1] == ':')
+            start = i + 2;
+    }
+    return s.substr(start);
+}
+
+}  // namespace
+
+const FieldInfo* TypeInfo::FindField(std::string_view fieldName) const {
+    for (const FieldInfo& f : fields)
+        if (f.name == fieldName) return &f;
+    return nullptr;
+}
+
+std::string TypeInfo::FieldNames() const {
+    if (fields.empty()) return "no fields";
+    std::vector<std::string> names;
+    for (const FieldInfo& f : fields) names.push_back(f.name);
+    return JoinNames(names, " and ");
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index type) {
+    auto& r = Registry();
+    auto it = r.byType.find(type);
+    return it == r.byType.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::FindByName(std::string_view name) {
+    auto& r = Registry();
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> TypeRegistry::Names(TypeInfo::Category category) {
+    std::vector<std::string> names;
+    for (const auto& [name, info] : Registry().byName)
+        if (info->category == category) names.push_back(name);
+    return names;
+}
+
+TypeInfo& TypeRegistry::Add(std::type_index type, std::string_view name, TypeInfo::Category category) {
+    auto& r = Registry();
+    if (auto it = r.byType.find(type); it != r.byType.end()) {
+        TypeInfo& info = *it->second;
+        if (!name.empty() && r.unnamed.count(type)) {
+            assert(!r.byName.count(name) && "TypeRegistry: one name registered for two types");
+            info.name = std::string(name);
+            r.byName[info.name] = &info;
+            r.unnamed.erase(type);
+        }
+        assert((name.empty() || info.name == name) && "TypeRegistry: one type registered under two names");
+        return info;
+    }
+    // A record registered on first use is known by its type only: files cannot name it until it is
+    // registered under a name.
+    std::string n = name.empty() ? Demangle(type.name()) : std::string(name);
+    assert((name.empty() || !r.byName.count(n)) && "TypeRegistry: one name registered for two types");
+    r.types.push_back(std::make_unique<TypeInfo>(type, n, category));
+    TypeInfo* info = r.types.back().get();
+    r.byType.emplace(type, info);
+    if (name.empty())
+        r.unnamed.insert(type);
+    else
+        r.byName[n] = info;
+    return *info;
+}
+
+std::string TypeNameOf(std::type_index type) {
+    if (const TypeInfo* info = TypeRegistry::Find(type)) return info->name;
+    if (type == std::type_index(typeid(GameObject))) return "GameObject";
+    return Demangle(type.name());
+}
+
+bool ReadFields(const TypeInfo& info, void* object, const Json& value, ReadContext& ctx,
+                std::span<const std::string_view> skip) {
+    if (!value.is_object()) {
+        detail::TypeError(ctx, info.name + " {fields}", value);
+        return false;
+    }
+    const size_t before = ctx.errorCount();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string& key = it.key();
+        if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
+        auto at = ctx.Enter(key);
+        const FieldInfo* f = info.FindField(key);
+        if (!f) {
+            ctx.Error("unknown field \"" + key + "\" (" + info.name + " has " + info.FieldNames() + ")");
+            continue;
+        }
+        f->read(*f, object, it.value(), ctx);
+    }
+    return ctx.errorCount() == before;
+}
+
+Json WriteFields(const TypeInfo& info, const void* object, WriteContext& ctx) {
+    Json out = Json::object();
+    for (const FieldInfo& f : info.fields) out[f.name] = f.write(f, object, ctx);
+    return out;
+}
+
+Json WriteComponent(const Component& component, WriteContext& ctx) {
+    const TypeInfo* info = TypeRegistry::FindFor(component);
+    Json out = Json::object();
+    out["type"] = info ? info->name : TypeNameOf(typeid(component));
+    out["enabled"] = component.enabled();
+    if (info)
+        for (const FieldInfo& f : info->fields) out[f.name] = f.write(f, dynamic_cast<const void*>(&component), ctx);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Codec helpers
+
+namespace detail {
+
+namespace {
+
+std::string Preview(const Json& j) {
+    std::string s = j.dump();
+    constexpr size_t kMax = 48;
+    if (s.size() > kMax) s = s.substr(0, kMax) + "...";
+    return s;
+}
+
+std::string FormatNumber(double v) {
+    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 9.007199254740992e15) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return buf;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+void TypeError(ReadContext& ctx, const std::string& what, const Json& got) {
+    ctx.Error("expected " + what + ", got " + Preview(got));
+}
+
+std::string DescribeNumber(std::string_view kind, const FieldOptions& o, const std::string& lo, const std::string& hi,
+                           bool showLimits) {
+    std::string s(kind);
+    if (o.hasRange)
+        s += " in [" + FormatNumber(o.min) + ", " + FormatNumber(o.max) + "]";
+    else if (showLimits)
+        s += " in [" + lo + ", " + hi + "]";
+    return s;
+}
+
+bool ReadInteger(const Json& j, ReadContext& ctx, const FieldOptions& o, std::string_view kind, int64_t lo,
+                 uint64_t hi, bool isSigned, int64_t& outSigned, uint64_t& outUnsigned) {
+    const std::string loText = std::to_string(lo);
+    const std::string hiText = std::to_string(hi);
+    // Only integer tokens: 3.0 or 1e2 in an int field is a slip worth reporting, never rounded.
+    if (!j.is_number_integer()) {
+        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, false), j);
+        return false;
+    }
+    bool inType = false;
+    double value = 0;
+    if (j.is_number_unsigned()) {
+        const uint64_t v = j.get<uint64_t>();
+        inType = v <= hi;
+        value = double(v);
+        outUnsigned = v;
+        outSigned = int64_t(v);
+    } else {
+        const int64_t v = j.get<int64_t>();
+        inType = isSigned ? (v >= lo && (v < 0 || uint64_t(v) <= hi)) : (v >= 0 && uint64_t(v) <= hi);
+        value = double(v);
+        outSigned = v;
+        outUnsigned = uint64_t(v);
+    }
+    if (!inType) {
+        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, true), j);
+        return false;
+    }
+    if (o.hasRange && (value < o.min || value > o.max)) {
+        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, false), j);
+        return false;
+    }
+    return true;
+}
+
+bool ReadDouble(const Json& j, ReadContext& ctx, const FieldOptions& o, std::string_view kind, double limit,
+                double& out) {
+    const std::string loText = FormatNumber(-limit);
+    const std::string hiText = FormatNumber(limit);
+    if (!j.is_number()) {
+        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, false), j);
+        return false;
+    }
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > limit) {
+        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, true), j);
+        return false;
+    }
+    if (o.hasRange && (d < o.min || d > o.max)) {
+        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, false), j);
+        return false;
+    }
+    out = d;
+    return true;
+}
+
+std::string DescribeEnum(const EnumInfo& info) {
+    if (info.name.empty()) return "enumeration number";
+    return info.name + " (" + info.Names() + ", or its number)";
+}
+
+bool ReadEnum(const Json& j, ReadContext& ctx, const EnumInfo& info, int64_t lo, int64_t hi, int64_t& out) {
+    if (j.is_string()) {
+        if (const auto* e = info.FindName(j.get_ref<const std::string&>())) {
+            out = e->second;
+            return true;
+        }
+    } else if (j.is_number_integer()) {
+        const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(hi)
+                                                 : (j.get<int64_t>() >= lo && j.get<int64_t>() <= hi);
+        if (fits) {
+            const int64_t v = j.is_number_unsigned() ? int64_t(j.get<uint64_t>()) : j.get<int64_t>();
+            if (info.name.empty() || info.FindValue(v)) {
+                out = v;
+                return true;
+            }
+        }
+    }
+    TypeError(ctx, DescribeEnum(info), j);
+    return false;
+}
+
+Json WriteEnum(const EnumInfo& info, int64_t value) {
+    if (const auto* e = info.FindValue(value)) return e->first;
+    return value;
+}
+
+bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* out, size_t n, const char* what) {
+    static constexpr const char* kShapes[] = {"", "[x]", "Vec2 [x, y]", "Vec3 [x, y, z]", "Vec4 [x, y, z, w]"};
+    if (!j.is_array() || j.size() != n) {
+        TypeError(ctx, what ? std::string(what) : std::string(kShapes[std::min<size_t>(n, 4)]), j);
+        return false;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < n; ++i) {
+        auto at = ctx.Enter(i);
+        double d = 0;
+        if (ReadDouble(j[i], ctx, o, "float", double(std::numeric_limits<float>::max()), d))
+            out[i] = float(d);
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+Json WriteFloats(const float* in, size_t n) {
+    Json a = Json::array();
+    for (size_t i = 0; i < n; ++i) a.push_back(in[i]);
+    return a;
+}
+
+std::string DescribeAsset(AssetKind kind, const TypeInfo* record) {
+    if (kind == AssetKind::Record && record) return "path of a " + record->name + ", or null";
+    return "path of a " + std::string(ToString(kind)) + ", or null";
+}
+
+bool ReadAssetPath(const Json& j, ReadContext& ctx, AssetKind kind, const TypeInfo* record,
+                   std::shared_ptr<const void>& out) {
+    out.reset();
+    if (j.is_null()) return true;
+    if (!j.is_string()) {
+        TypeError(ctx, DescribeAsset(kind, record), j);
+        return false;
+    }
+    const std::string& path = j.get_ref<const std::string&>();
+    if (path.empty()) {
+        ctx.Error("empty asset path (write null for none)");
+        return false;
+    }
+    if (!ctx.assets) {
+        ctx.Error("asset references cannot be used in this file");
+        return false;
+    }
+    std::string why;
+    out = ctx.assets->FindAsset(kind, record, path, why);
+    if (!out) {
+        ctx.Error(why.empty() ? "no " + std::string(ToString(kind)) + " at \"" + path + "\"" : why);
+        return false;
+    }
+    return true;
+}
+
+Json WriteAssetPath(const void* asset, WriteContext& ctx) {
+    if (!asset) return nullptr;
+    std::string path = ctx.AssetPath(asset);
+    return path.empty() ? std::string("(made at run time)") : path;
+}
+
+bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::string& path, std::string& component) {
+    const std::string shape = allowComponent ? "reference {\"ref\": \"path\", \"component\": \"Type\"} or null"
+                                             : "reference {\"ref\": \"path\"} or null";
+    if (!j.is_object()) {
+        TypeError(ctx, shape, j);
+        return false;
+    }
+    bool ok = true;
+    bool hasRef = false;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        auto at = ctx.Enter(it.key());
+        if (it.key() == "ref" && it.value().is_string()) {
+            path = it.value().get<std::string>();
+            hasRef = true;
+        } else if (it.key() == "component" && allowComponent && it.value().is_string()) {
+            component = it.value().get<std::string>();
+        } else if (it.key() == "ref" || (it.key() == "component" && allowComponent)) {
+            TypeError(ctx, "string", it.value());
+            ok = false;
+        } else {
+            ctx.Error("unknown key \"" + it.key() + "\" in a " + shape);
+            ok = false;
+        }
+    }
+    if (!hasRef && ok) {
+        ctx.Error("a reference needs \"ref\": the path of the object");
+        ok = false;
+    }
+    return ok;
+}
+
+Json WriteRef(const Object* target) {
+    if (!target) return nullptr;
+    if (const auto* go = dynamic_cast<const GameObject*>(target)) return Json{{"ref", ObjectPath(*go)}};
+    if (const auto* c = dynamic_cast<const Component*>(target))
+        return Json{{"ref", ObjectPath(c->gameObject())}, {"component", TypeNameOf(typeid(*c))}};
+    return nullptr;
+}
+
+bool IsExactType(Object& o, std::string_view registeredName) {
+    const TypeInfo* info = TypeRegistry::FindByName(registeredName);
+    return info && std::type_index(typeid(o)) == info->type;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------------------
+// Colours and materials
+
+bool FieldCodec<Color>::Read(Color& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        const bool shape = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+                           std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit((unsigned char)c); });
+        if (!shape) {
+            detail::TypeError(ctx, Describe(o), j);
+            return false;
+        }
+        auto byte = [&](size_t at) { return float(std::strtoul(s.substr(at, 2).c_str(), nullptr, 16)) / 255.f; };
+        out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.f};
+        return true;
+    }
+    float c[4] = {1, 1, 1, 1};
+    const size_t n = j.is_array() && j.size() == 3 ? 3 : 4;
+    if (!detail::ReadFloats(j, ctx, o, c, n, "colour [r, g, b, a] or \"#rrggbbaa\"")) return false;
+    out = {c[0], c[1], c[2], c[3]};
+    return true;
+}
+
+Json FieldCodec<Color>::Write(const Color& c, WriteContext&) {
+    const float v[4] = {c.r, c.g, c.b, c.a};
+    return detail::WriteFloats(v, 4);
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kShaders = {"Lit", "Unlit", "Additive", "Dissolve", "Beam"};
+
+bool ReadTextureSlot(TextureSlot& slot, const Json& j, ReadContext& ctx) {
+    if (j.is_string() || j.is_null()) {
+        std::shared_ptr<const void> p;
+        if (!detail::ReadAssetPath(j, ctx, AssetKind::Texture, nullptr, p)) return false;
+        slot.texture = std::static_pointer_cast<const Texture>(p);
+        return true;
+    }
+    if (!j.is_object()) {
+        detail::TypeError(ctx, "texture path or {\"texture\", \"scale\", \"offset\"}", j);
+        return false;
+    }
+    bool ok = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        auto at = ctx.Enter(it.key());
+        if (it.key() == "texture") {
+            std::shared_ptr<const void> p;
+            ok = detail::ReadAssetPath(it.value(), ctx, AssetKind::Texture, nullptr, p) && ok;
+            slot.texture = std::static_pointer_cast<const Texture>(p);
+        } else if (it.key() == "scale") {
+            ok = FieldCodec<Vec2>::Read(slot.scale, it.value(), ctx, {}) && ok;
+        } else if (it.key() == "offset") {
+            ok = FieldCodec<Vec2>::Read(slot.offset, it.value(), ctx, {}) && ok;
+        } else {
+            ctx.Error("unknown field \"" + it.key() + "\" (a texture slot has texture, scale and offset)");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool ReadMaterial(Material& out, const Json& j, ReadContext& ctx, bool isFile) {
+    if (!j.is_object()) {
+        detail::TypeError(ctx, "material {shader, color, floats, textures}", j);
+        return false;
+    }
+    const size_t before = ctx.errorCount();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& v = it.value();
+        if (isFile && key == "kind") continue;
+        auto at = ctx.Enter(key);
+        if (key == "name") {
+            FieldCodec<std::string>::Read(out.name, v, ctx, {});
+        } else if (key == "shader") {
+            if (!v.is_string() ||
+                std::find(kShaders.begin(), kShaders.end(), v.get_ref<const std::string&>()) == kShaders.end())
+                detail::TypeError(ctx, "shader (Lit, Unlit, Additive, Dissolve or Beam)", v);
+            else
+                out.shader = v.get<std::string>();
+        } else if (key == "color") {
+            FieldCodec<Color>::Read(out.color, v, ctx, {});
+        } else if (key == "floats") {
+            if (!v.is_object()) {
+                detail::TypeError(ctx, "object of named floats", v);
+                continue;
+            }
+            if (v.size() > Material::kMaxFloats) {
+                ctx.Error("at most " + std::to_string(Material::kMaxFloats) + " float parameters");
+                continue;
+            }
+            for (auto f = v.begin(); f != v.end(); ++f) {
+                auto fat = ctx.Enter(f.key());
+                float value = 0;
+                if (FieldCodec<float>::Read(value, f.value(), ctx, {})) out.SetFloat(f.key(), value);
+            }
+        } else if (key == "textures") {
+            if (!v.is_object()) {
+                detail::TypeError(ctx, "object of named texture slots", v);
+                continue;
+            }
+            if (v.size() > Material::kMaxTextures) {
+                ctx.Error("at most " + std::to_string(Material::kMaxTextures) + " textures");
+                continue;
+            }
+            for (auto t = v.begin(); t != v.end(); ++t) {
+                auto tat = ctx.Enter(t.key());
+                TextureSlot& slot = out.Texture(t.key());
+                ReadTextureSlot(slot, t.value(), ctx);
+            }
+        } else {
+            ctx.Error("unknown field \"" + key + "\" (a material has name, shader, color, floats and textures)");
+        }
+    }
+    return ctx.errorCount() == before;
+}
+
+Json WriteMaterial(const Material& m, WriteContext& ctx) {
+    Json out = Json::object();
+    out["name"] = m.name;
+    out["shader"] = m.shader;
+    out["color"] = FieldCodec<Color>::Write(m.color, ctx);
+    Json floats = Json::object();
+    for (size_t i = 0; i < m.floatCount; ++i) floats[m.floats[i].name] = m.floats[i].value;
+    out["floats"] = floats;
+    Json textures = Json::object();
+    for (size_t i = 0; i < m.textureCount; ++i) {
+        const TextureSlot& t = m.textures[i];
+        textures[t.name] = Json{{"texture", detail::WriteAssetPath(t.texture.get(), ctx)},
+                                {"scale", FieldCodec<Vec2>::Write(t.scale, ctx)},
+                                {"offset", FieldCodec<Vec2>::Write(t.offset, ctx)}};
+    }
+    out["textures"] = textures;
+    return out;
+}
+
+bool FieldCodec<Material>::Read(Material& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+    if (j.is_object()) {
+        Material m;
+        if (!ReadMaterial(m, j, ctx, false)) return false;
+        out = std::move(m);
+        return true;
+    }
+    if (!j.is_string()) {
+        detail::TypeError(ctx, Describe(o), j);
+        return false;
+    }
+    std::shared_ptr<const void> p;
+    if (!detail::ReadAssetPath(j, ctx, AssetKind::Material, nullptr, p)) return false;
+    out = *static_cast<const Material*>(p.get());
+    return true;
+}
+
+Json FieldCodec<Material>::Write(const Material& m, WriteContext& ctx) { return WriteMaterial(m, ctx); }
+
+}  // namespace pf

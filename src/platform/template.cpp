@@ -1,0 +1,531 @@
+#include "platform/template.h"
+
+#include <map>
+
+#include "platform/layers.h"
+#include "platform/log.h"
+
+namespace pf {
+
+namespace detail {
+
+struct ComponentSpec {
+    const TypeInfo* type = nullptr;
+    bool enabled = true;
+    // Field values in file order of reading, pointing into the tree's document.
+    std::vector<std::pair<const FieldInfo*, const Json*>> values;
+    // The authored values, read once at load (for GetComponent and to validate); references left empty.
+    std::unique_ptr<Component> prototype;
+};
+
+struct NodeSpec {
+    std::string name = "GameObject";
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool active = true;
+    Vec3 position{0};
+    Vec3 euler{0};
+    Vec3 scale{1};
+    int parent = -1;
+    std::vector<int> children;
+    std::vector<ComponentSpec> components;
+};
+
+struct NodeTree {
+    std::string file;
+    std::string path;
+    bool isScene = false;
+    Json document;  // never changed after parsing: the specs point into it
+    std::vector<NodeSpec> nodes;  // a parent always comes before its children
+    std::vector<int> roots;
+    std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const void>, std::less<>> assets;
+
+    // Index of the object at `objectPath`, or -1. Templates count from their root ("" is the root); scene
+    // paths start with a root's name.
+    int Find(std::string_view objectPath) const {
+        if (roots.empty()) return -1;
+        int at = -1;
+        const std::vector<int>* level = &roots;
+        if (!isScene) {
+            at = roots[0];
+            level = &nodes[size_t(at)].children;
+            if (objectPath.empty()) return at;
+        } else if (objectPath.empty()) {
+            return -1;
+        }
+        while (true) {
+            const size_t slash = objectPath.find('/');
+            const std::string_view part = objectPath.substr(0, slash);
+            int next = -1;
+            for (int c : *level)
+                if (nodes[size_t(c)].name == part) {
+                    next = c;
+                    break;
+                }
+            if (next < 0) return -1;
+            at = next;
+            if (slash == std::string_view::npos) return at;
+            objectPath.remove_prefix(slash + 1);
+            level = &nodes[size_t(at)].children;
+        }
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::ComponentSpec;
+using detail::NodeSpec;
+using detail::NodeTree;
+
+// Asset references found while validating are kept in the tree, so instances resolve them without going
+// back to the store (and the template keeps what it uses alive).
+class RecordingSource final : public AssetSource {
+public:
+    RecordingSource(AssetSource& outer, NodeTree& tree) : outer_(outer), tree_(tree) {}
+    std::shared_ptr<const void> FindAsset(AssetKind kind, const TypeInfo* record, std::string_view path,
+                                          std::string& why) override {
+        auto key = std::make_pair(kind, std::string(path));
+        if (auto it = tree_.assets.find(key); it != tree_.assets.end()) return it->second;
+        auto found = outer_.FindAsset(kind, record, path, why);
+        if (found) tree_.assets.emplace(std::move(key), found);
+        return found;
+    }
+
+private:
+    AssetSource& outer_;
+    NodeTree& tree_;
+};
+
+class TreeSource final : public AssetSource {
+public:
+    explicit TreeSource(const NodeTree& tree) : tree_(tree) {}
+    std::shared_ptr<const void> FindAsset(AssetKind kind, const TypeInfo*, std::string_view path,
+                                          std::string& why) override {
+        auto it = tree_.assets.find(std::make_pair(kind, std::string(path)));
+        if (it != tree_.assets.end()) return it->second;
+        why = "asset \"" + std::string(path) + "\" was not resolved when the file was loaded";
+        return nullptr;
+    }
+
+private:
+    const NodeTree& tree_;
+};
+
+// Collects references while a tree is read; resolves them once every object exists.
+class Scope final : public RefScope {
+public:
+    void Add(RefRequest request) override { requests.push_back(std::move(request)); }
+    std::vector<RefRequest> requests;
+};
+
+// The targets a reference may name on one object: its game object (absent while validating), and its
+// components with the transform first.
+struct NodeTargets {
+    GameObject* object = nullptr;
+    std::vector<Component*> components;
+};
+
+// Picks the target of `r` on `node`; empty with `why` when nothing fits.
+Object* PickTarget(const RefRequest& r, const NodeTargets& node, Transform& exemplar, std::string& why) {
+    if (r.wantsObject) return node.object ? static_cast<Object*>(node.object) : &exemplar;
+    for (Component* c : node.components) {
+        if (!r.component.empty()) {
+            if (!detail::IsExactType(*c, r.component)) continue;
+            if (!r.accepts(*c)) {
+                why = "component " + r.component + " is not a " + r.expected;
+                return nullptr;
+            }
+            return c;
+        }
+        if (r.accepts(*c)) return c;
+    }
+    why = "object \"" + r.path + "\" has no " + (r.component.empty() ? r.expected : "component " + r.component);
+    return nullptr;
+}
+
+// Resolves every request against `targets` (one entry per node); assigns when `assign`.
+void ResolveRefs(const NodeTree& tree, Scope& scope, const std::vector<NodeTargets>& targets, bool assign,
+                 ReadContext& ctx) {
+    Transform exemplar;  // stands for an object's transform and game object while validating
+    for (const RefRequest& r : scope.requests) {
+        if (!r.component.empty()) {
+            const TypeInfo* info = TypeRegistry::FindByName(r.component);
+            if (!info || !info->isComponent()) {
+                ctx.ErrorAt(r.pointer, "unknown component type \"" + r.component + "\"");
+                continue;
+            }
+        }
+        const int node = tree.Find(r.path);
+        if (node < 0) {
+            ctx.ErrorAt(r.pointer, "no object \"" + r.path + "\" in this " + (tree.isScene ? "scene" : "template"));
+            continue;
+        }
+        std::string why;
+        NodeTargets local = targets[size_t(node)];
+        if (!assign && !local.components.empty()) local.components[0] = &exemplar;
+        Object* target = PickTarget(r, local, exemplar, why);
+        if (!target) {
+            ctx.ErrorAt(r.pointer, why);
+            continue;
+        }
+        if (assign && r.assign) r.assign(*target);
+    }
+}
+
+class TreeParser {
+public:
+    TreeParser(NodeTree& tree, AssetSource& outer, ReadContext& ctx) : tree_(tree), source_(outer, tree), ctx_(ctx) {
+        ctx_.assets = &source_;
+        ctx_.refs = &scope_;
+    }
+
+    void ParseNode(const Json& j, int parent, bool fileRoot) {
+        if (!j.is_object()) {
+            detail::TypeError(ctx_, "object {name, tag, layer, active, transform, components, children}", j);
+            return;
+        }
+        const int index = int(tree_.nodes.size());
+        tree_.nodes.emplace_back();
+        tree_.nodes.back().parent = parent;
+        if (parent >= 0)
+            tree_.nodes[size_t(parent)].children.push_back(index);
+        else
+            tree_.roots.push_back(index);
+        if (fileRoot) tree_.nodes.back().name = DefaultRootName();
+        // nodes may grow while children are parsed, so the spec is always reached by index
+        auto node = [&]() -> NodeSpec& { return tree_.nodes[size_t(index)]; };
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            const Json& v = it.value();
+            if (fileRoot && key == "kind") continue;
+            auto at = ctx_.Enter(key);
+            if (key == "name") {
+                if (!v.is_string() || v.get_ref<const std::string&>().empty() ||
+                    v.get_ref<const std::string&>().find('/') != std::string::npos)
+                    detail::TypeError(ctx_, "non-empty name without \"/\"", v);
+                else
+                    node().name = v.get<std::string>();
+            } else if (key == "tag") {
+                FieldCodec<std::string>::Read(node().tag, v, ctx_, {});
+            } else if (key == "layer") {
+                ReadLayer(v, node().layer);
+            } else if (key == "active") {
+                FieldCodec<bool>::Read(node().active, v, ctx_, {});
+            } else if (key == "transform") {
+                ReadPose(v, node());
+            } else if (key == "components") {
+                if (!v.is_array()) {
+                    detail::TypeError(ctx_, "list of components", v);
+                    continue;
+                }
+                for (size_t i = 0; i < v.size(); ++i) {
+                    auto cat = ctx_.Enter(i);
+                    ParseComponent(v[i], index);
+                }
+            } else if (key == "children") {
+                if (!v.is_array()) {
+                    detail::TypeError(ctx_, "list of objects", v);
+                    continue;
+                }
+                for (size_t i = 0; i < v.size(); ++i) {
+                    auto cat = ctx_.Enter(i);
+                    ParseNode(v[i], index, false);
+                }
+            } else {
+                ctx_.Error("unknown key \"" + key +
+                           "\" (an object has name, tag, layer, active, transform, components and children)");
+            }
+        }
+    }
+
+    void Finish() {
+        std::vector<NodeTargets> targets(tree_.nodes.size());
+        for (size_t i = 0; i < tree_.nodes.size(); ++i) {
+            targets[i].components.push_back(nullptr);  // the transform, filled by ResolveRefs
+            for (ComponentSpec& c : tree_.nodes[i].components) targets[i].components.push_back(c.prototype.get());
+        }
+        ResolveRefs(tree_, scope_, targets, /*assign=*/false, ctx_);
+    }
+
+private:
+    std::string DefaultRootName() const {
+        const size_t slash = tree_.path.rfind('/');
+        std::string n = slash == std::string::npos ? tree_.path : tree_.path.substr(slash + 1);
+        return n.empty() ? std::string("GameObject") : n;
+    }
+
+    void ReadLayer(const Json& v, int& out) {
+        if (v.is_string()) {
+            const int layer = Layers::NameToLayer(v.get_ref<const std::string&>());
+            if (layer >= 0) {
+                out = layer;
+                return;
+            }
+            std::string names;
+            for (int i = 0; i < Layers::kCount; ++i) {
+                const std::string_view n = Layers::LayerToName(i);
+                if (n.empty()) continue;
+                if (!names.empty()) names += ", ";
+                names += n;
+            }
+            ctx_.Error("unknown layer \"" + v.get<std::string>() + "\" (layers: " + names + ")");
+            return;
+        }
+        FieldOptions o{true, 0, double(Layers::kCount - 1)};
+        FieldCodec<int>::Read(out, v, ctx_, o);
+    }
+
+    void ReadPose(const Json& v, NodeSpec& node) {
+        if (!v.is_object()) {
+            detail::TypeError(ctx_, "transform {position, euler, scale}", v);
+            return;
+        }
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            auto at = ctx_.Enter(it.key());
+            if (it.key() == "position")
+                FieldCodec<Vec3>::Read(node.position, it.value(), ctx_, {});
+            else if (it.key() == "euler")
+                FieldCodec<Vec3>::Read(node.euler, it.value(), ctx_, {});
+            else if (it.key() == "scale")
+                FieldCodec<Vec3>::Read(node.scale, it.value(), ctx_, {});
+            else
+                ctx_.Error("unknown key \"" + it.key() + "\" (a transform has position, euler and scale)");
+        }
+    }
+
+    void ParseComponent(const Json& j, int node) {
+        if (!j.is_object()) {
+            detail::TypeError(ctx_, "component {\"type\": \"Name\", fields...}", j);
+            return;
+        }
+        auto type = j.find("type");
+        if (type == j.end() || !type->is_string()) {
+            ctx_.Error("a component needs \"type\": the name of its class");
+            return;
+        }
+        const std::string& typeName = type->get_ref<const std::string&>();
+        const TypeInfo* info = TypeRegistry::FindByName(typeName);
+        if (typeName == "Transform") {
+            auto at = ctx_.Enter("type");
+            ctx_.Error("the transform is not a listed component; set it with the object's \"transform\" key");
+            return;
+        }
+        if (!info || !info->isComponent()) {
+            auto at = ctx_.Enter("type");
+            ctx_.Error("unknown component type \"" + typeName + "\"");
+            return;
+        }
+        if (!info->makeComponent) {
+            auto at = ctx_.Enter("type");
+            ctx_.Error("component type \"" + typeName + "\" cannot be created from a file");
+            return;
+        }
+        ComponentSpec spec;
+        spec.type = info;
+        spec.prototype = info->makeComponent();
+        void* object = dynamic_cast<void*>(spec.prototype.get());
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "type") continue;
+            auto at = ctx_.Enter(key);
+            if (key == "enabled") {
+                FieldCodec<bool>::Read(spec.enabled, it.value(), ctx_, {});
+                continue;
+            }
+            const FieldInfo* f = info->FindField(key);
+            if (!f) {
+                ctx_.Error("unknown field \"" + key + "\" (" + info->name + " has " + info->FieldNames() + ")");
+                continue;
+            }
+            spec.values.emplace_back(f, &it.value());
+            f->read(*f, object, it.value(), ctx_);
+        }
+        tree_.nodes[size_t(node)].components.push_back(std::move(spec));
+    }
+
+    NodeTree& tree_;
+    RecordingSource source_;
+    Scope scope_;
+    ReadContext& ctx_;
+};
+
+std::unique_ptr<NodeTree> ParseTree(Json document, std::string file, std::string path, bool isScene,
+                                    AssetSource& assets, std::vector<ContentError>& errors) {
+    auto tree = std::make_unique<NodeTree>();
+    tree->file = std::move(file);
+    tree->path = std::move(path);
+    tree->isScene = isScene;
+    tree->document = std::move(document);
+    ReadContext ctx(tree->file, errors);
+    TreeParser parser(*tree, assets, ctx);
+    const Json& doc = tree->document;
+    const char* kind = isScene ? "Scene" : "Template";
+    auto k = doc.is_object() ? doc.find("kind") : doc.end();
+    if (!doc.is_object() || k == doc.end() || *k != kind) {
+        ctx.ErrorAt("", std::string("not a ") + (isScene ? "scene" : "template") + " file (expected \"kind\": \"" +
+                            kind + "\")");
+        return nullptr;
+    }
+    if (!isScene) {
+        parser.ParseNode(doc, -1, true);
+    } else {
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            if (it.key() == "kind") continue;
+            auto at = ctx.Enter(it.key());
+            if (it.key() != "roots") {
+                ctx.Error("unknown key \"" + it.key() + "\" (a scene has kind and roots)");
+                continue;
+            }
+            if (!it.value().is_array()) {
+                detail::TypeError(ctx, "list of root objects", it.value());
+                continue;
+            }
+            for (size_t i = 0; i < it.value().size(); ++i) {
+                auto rat = ctx.Enter(i);
+                parser.ParseNode(it.value()[i], -1, false);
+            }
+        }
+    }
+    parser.Finish();
+    if (ctx.errorCount() > 0) return nullptr;
+    return tree;
+}
+
+// Builds the objects of `tree` below `parent` (roots only) with moments held back, sets every field and
+// reference, and answers the made objects by node index. The caller places and awakens the roots.
+void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::vector<GameObject*>& made) {
+    std::vector<ContentError> errors;
+    ReadContext ctx(tree.file, errors);
+    TreeSource source(tree);
+    Scope scope;
+    ctx.assets = &source;
+    ctx.refs = &scope;
+    made.assign(tree.nodes.size(), nullptr);
+    std::vector<NodeTargets> targets(tree.nodes.size());
+    for (size_t i = 0; i < tree.nodes.size(); ++i) {
+        const NodeSpec& spec = tree.nodes[i];
+        Transform* under = spec.parent >= 0 ? &made[size_t(spec.parent)]->transform() : parent;
+        GameObject& go = scene.CreateObjectForConstruction(spec.name, under);
+        made[i] = &go;
+        go.SetTag(spec.tag);
+        go.SetLayer(spec.layer);
+        go.transform().SetLocalPosition(spec.position);
+        go.transform().SetLocalEulerAngles(spec.euler);
+        go.transform().SetLocalScale(spec.scale);
+        go.SetActive(spec.active);
+        targets[i].object = &go;
+        targets[i].components.push_back(&go.transform());
+        for (const ComponentSpec& c : spec.components) {
+            Component& component = go.AddComponent(c.type->makeComponent());
+            if (!c.enabled) component.SetEnabled(false);
+            void* object = dynamic_cast<void*>(&component);
+            for (const auto& [field, value] : c.values) field->read(*field, object, *value, ctx);
+            targets[i].components.push_back(&component);
+        }
+    }
+    ResolveRefs(tree, scope, targets, /*assign=*/true, ctx);
+    // The file was validated when loaded; anything here is a defect of this code, not of the content.
+    for (const ContentError& e : errors) Log::Error("instantiating " + e.ToString());
+}
+
+Scene& SceneOf(Transform* parent) { return parent ? parent->gameObject().scene() : Scene::Current(); }
+
+GameObject& InstantiateTemplate(const Template& tpl, Transform* parent, bool worldSpace, const Vec3* position,
+                                const Quat* rotation) {
+    const NodeTree& tree = tpl.tree();
+    Scene& scene = SceneOf(parent);
+    std::vector<GameObject*> made;
+    // World placement: build at the top level, where local is world, then reparent keeping it.
+    BuildObjects(scene, tree, worldSpace ? nullptr : parent, made);
+    GameObject& root = *made[size_t(tree.roots[0])];
+    if (worldSpace && parent) root.transform().SetParent(parent, true);
+    if (position) root.transform().SetPosition(*position);
+    if (rotation) root.transform().SetRotation(*rotation);
+    scene.Awaken(root);
+    return root;
+}
+
+}  // namespace
+
+ObjectTreeAsset::ObjectTreeAsset(std::unique_ptr<detail::NodeTree> tree) : tree_(std::move(tree)) {}
+ObjectTreeAsset::~ObjectTreeAsset() = default;
+Template::Template(std::unique_ptr<detail::NodeTree> tree) : ObjectTreeAsset(std::move(tree)) {}
+SceneAsset::SceneAsset(std::unique_ptr<detail::NodeTree> tree) : ObjectTreeAsset(std::move(tree)) {}
+
+const std::string& ObjectTreeAsset::path() const { return tree_->path; }
+const std::string& ObjectTreeAsset::file() const { return tree_->file; }
+size_t ObjectTreeAsset::objectCount() const { return tree_->nodes.size(); }
+size_t ObjectTreeAsset::dependencyCount() const { return tree_->assets.size(); }
+
+const Component* ObjectTreeAsset::FindPrototype(std::string_view objectPath,
+                                                bool (*fits)(const Component&)) const {
+    const int node = tree_->Find(objectPath);
+    if (node < 0) return nullptr;
+    for (const ComponentSpec& c : tree_->nodes[size_t(node)].components)
+        if (fits(*c.prototype)) return c.prototype.get();
+    return nullptr;
+}
+
+bool ObjectTreeAsset::FindObject(std::string_view objectPath, ObjectInfo& out) const {
+    const int node = tree_->Find(objectPath);
+    if (node < 0) return false;
+    const NodeSpec& n = tree_->nodes[size_t(node)];
+    out.name = n.name;
+    out.tag = n.tag;
+    out.layer = n.layer;
+    out.active = n.active;
+    out.components.clear();
+    for (const ComponentSpec& c : n.components) out.components.push_back(c.type->name);
+    out.children.clear();
+    for (int c : n.children) out.children.push_back(tree_->nodes[size_t(c)].name);
+    return true;
+}
+
+size_t ObjectTreeAsset::CountComponents(std::string_view typeName) const {
+    size_t count = 0;
+    for (const NodeSpec& n : tree_->nodes)
+        for (const ComponentSpec& c : n.components)
+            if (c.type->name == typeName) ++count;
+    return count;
+}
+
+std::shared_ptr<const Template> Template::Parse(Json document, std::string file, std::string path,
+                                                AssetSource& assets, std::vector<ContentError>& errors) {
+    auto tree = ParseTree(std::move(document), std::move(file), std::move(path), false, assets, errors);
+    if (!tree) return nullptr;
+    return std::make_shared<const Template>(std::move(tree));
+}
+
+const std::string& Template::name() const { return tree().nodes[size_t(tree().roots[0])].name; }
+
+std::shared_ptr<const SceneAsset> SceneAsset::Parse(Json document, std::string file, std::string path,
+                                                    AssetSource& assets, std::vector<ContentError>& errors) {
+    auto tree = ParseTree(std::move(document), std::move(file), std::move(path), true, assets, errors);
+    if (!tree) return nullptr;
+    return std::make_shared<const SceneAsset>(std::move(tree));
+}
+
+size_t SceneAsset::rootCount() const { return tree().roots.size(); }
+
+GameObject& Instantiate(const Template& tpl, Transform* parent, bool instantiateInWorldSpace) {
+    return InstantiateTemplate(tpl, parent, instantiateInWorldSpace, nullptr, nullptr);
+}
+
+GameObject& Instantiate(const Template& tpl, const Vec3& position, const Quat& rotation, Transform* parent) {
+    return InstantiateTemplate(tpl, parent, false, &position, &rotation);
+}
+
+std::vector<Ref<GameObject>> Instantiate(const SceneAsset& sceneAsset) {
+    const NodeTree& tree = sceneAsset.tree();
+    Scene& scene = Scene::Current();
+    std::vector<GameObject*> made;
+    BuildObjects(scene, tree, nullptr, made);
+    std::vector<Ref<GameObject>> roots;
+    for (int r : tree.roots) roots.emplace_back(made[size_t(r)]);
+    for (int r : tree.roots) scene.Awaken(*made[size_t(r)]);
+    return roots;
+}
+
+}  // namespace pf
