@@ -459,8 +459,14 @@ const std::string& ObjectTreeAsset::file() const { return tree_->file; }
 size_t ObjectTreeAsset::objectCount() const { return tree_->nodes.size(); }
 size_t ObjectTreeAsset::dependencyCount() const { return tree_->assets.size(); }
 
-const Component* ObjectTreeAsset::FindPrototype(std::string_view objectPath,
-                                                bool (*fits)(const Component&)) const {
+const Component* ObjectTreeAsset::FindPrototype(std::string_view objectPath, bool (*fits)(const Component&),
+                                                bool anywhere) const {
+    if (anywhere) {
+        for (const NodeSpec& n : tree_->nodes)
+            for (const ComponentSpec& c : n.components)
+                if (fits(*c.prototype)) return c.prototype.get();
+        return nullptr;
+    }
     const int node = tree_->Find(objectPath);
     if (node < 0) return nullptr;
     for (const ComponentSpec& c : tree_->nodes[size_t(node)].components)
@@ -481,6 +487,16 @@ bool ObjectTreeAsset::FindObject(std::string_view objectPath, ObjectInfo& out) c
     out.children.clear();
     for (int c : n.children) out.children.push_back(tree_->nodes[size_t(c)].name);
     return true;
+}
+
+const Json* ObjectTreeAsset::FindAuthoredField(std::string_view typeName, std::string_view field) const {
+    for (const NodeSpec& n : tree_->nodes)
+        for (const ComponentSpec& c : n.components) {
+            if (c.type->name != typeName) continue;
+            for (const auto& [info, value] : c.values)
+                if (info->name == field) return value;
+        }
+    return nullptr;
 }
 
 size_t ObjectTreeAsset::CountComponents(std::string_view typeName) const {

@@ -49,6 +49,16 @@ public:
         return dynamic_cast<const T*>(
             FindPrototype(objectPath, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
     }
+    // The same for the first component of type T anywhere in the tree, in file order.
+    template <class T>
+    const T* FindComponent() const {
+        return dynamic_cast<const T*>(
+            FindPrototype({}, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }, true));
+    }
+    // The JSON written for `field` by the first component of registered type `typeName` that sets it,
+    // anywhere in the tree; null when none does. For checks that look at what was authored (how many
+    // references a list holds, say) rather than at read values.
+    const Json* FindAuthoredField(std::string_view typeName, std::string_view field) const;
     // Authored header of an object (by path as in references), for checks and tools.
     struct ObjectInfo {
         std::string name;
@@ -69,7 +79,8 @@ public:
 
 protected:
     explicit ObjectTreeAsset(std::unique_ptr<detail::NodeTree> tree);
-    const Component* FindPrototype(std::string_view objectPath, bool (*fits)(const Component&)) const;
+    const Component* FindPrototype(std::string_view objectPath, bool (*fits)(const Component&),
+                                   bool anywhere = false) const;
 
 private:
     std::unique_ptr<detail::NodeTree> tree_;

@@ -190,7 +190,20 @@ TEST_F(TemplateTest, TheTemplateAnswersItsAuthoredValuesWithoutAnInstance) {
     EXPECT_EQ(tpl->GetComponent<Renderer>("Body/Muzzle")->mesh, MeshKind::Sphere);
     EXPECT_EQ(tpl->GetComponent<TestHolder>("Body"), nullptr);
     EXPECT_EQ(tpl->GetComponent<TestHolder>("Nowhere"), nullptr);
+    EXPECT_EQ(tpl->FindComponent<Renderer>()->mesh, MeshKind::Capsule) << "the first in file order";
+    EXPECT_EQ(tpl->FindComponent<LineRenderer>(), nullptr);
     EXPECT_EQ(engine.scene.objectCount(), objects);
+
+    // What was written, as written: the list of two references, not the references read.
+    const Json* looks = tpl->FindAuthoredField("TestHolder", "looks");
+    ASSERT_NE(looks, nullptr);
+    EXPECT_TRUE(looks->is_array());
+    EXPECT_EQ(looks->size(), 2u);
+    const Json* count = tpl->FindAuthoredField("TestHolder", "count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(*count, 42) << "the first holder that sets it";
+    EXPECT_EQ(tpl->FindAuthoredField("TestHolder", "speedy"), nullptr);
+    EXPECT_EQ(tpl->FindAuthoredField("Renderer", "castShadows"), nullptr) << "not written, so absent";
 
     ObjectTreeAsset::ObjectInfo info;
     ASSERT_TRUE(tpl->FindObject("", info));
