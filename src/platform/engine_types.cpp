@@ -2,6 +2,8 @@
 // component that templates may carry registers here (new ones add a Reflect function and one line in
 // RegisterEngineTypes).
 #include "platform/fields.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 
 namespace pf {
@@ -64,6 +66,8 @@ void RegisterEngineTypes() {
     RegisterComponent<Renderer>("Renderer", &ReflectRenderer);
     RegisterComponent<LineRenderer>("LineRenderer", &ReflectLineRenderer);
     RegisterComponent<ParticleSystem>("ParticleSystem", &ReflectParticleSystem);
+    RegisterPhysicsTypes();
+    RegisterNavigationTypes();
 }
 
 }  // namespace pf

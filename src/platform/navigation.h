@@ -120,6 +120,10 @@ public:
     static void RebuildIfDirty();
 };
 
+// Registers the authored fields of NavMeshSource and NavMeshAgent with the content loader (called from
+// RegisterEngineTypes). Idempotent.
+void RegisterNavigationTypes();
+
 // Engine service (Engine::Get<NavigationSystem>(), made by the first source or agent enabled): owns the
 // navigation world. At BeforeUpdate: rebuild if the sources changed, re-place agents whose objects game
 // code moved, step the crowd by the scaled frame time, then write every enabled agent's pose to its object.

@@ -153,6 +153,10 @@ public:
     static void SetQueriesHitTriggers(bool hit);
 };
 
+// Registers the authored fields of the collider and rigid-body components with the content loader (called
+// from RegisterEngineTypes). Idempotent.
+void RegisterPhysicsTypes();
+
 // Engine service (Engine::Get<PhysicsSystem>(), made by the first collider enabled): owns the physics
 // world, keeps bodies and transforms in step and delivers trigger contacts.
 //   BeforePhysics: moved transforms go to their bodies, the world steps one fixed step, dynamic bodies

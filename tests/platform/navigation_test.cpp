@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/fields.h"
 #include "platform/nav_world.h"
 #include "platform/physics.h"
 #include "platform/random.h"
@@ -362,6 +363,39 @@ TEST_F(NavigationTest, ParametersReachTheAgent) {
     ASSERT_TRUE(agent.SetDestination({3, 0, 0}));
     Frames(30);
     EXPECT_NEAR(agent.transform().position().x, 0.3f, 0.1f);  // a second at 0.3 units per second
+}
+
+TEST_F(NavigationTest, SourcesAndAgentsReadTheirAuthoredFields) {
+    RegisterNavigationTypes();
+    auto read = [](Component& c, const char* json) {
+        std::vector<ContentError> errors;
+        Json doc;
+        if (ParseJson(json, "stage.json", doc, errors)) {
+            ReadContext ctx("stage.json", errors);
+            ReadFields(*TypeRegistry::FindFor(c), &c, doc, ctx);
+        }
+        std::vector<std::string> lines;
+        for (const ContentError& e : errors) lines.push_back(e.ToString());
+        return lines;
+    };
+    GameObject& go = scene.CreateObjectForConstruction("stage");
+    auto& source = go.AddComponent<NavMeshSource>();
+    auto& agent = go.AddComponent<NavMeshAgent>();
+    EXPECT_TRUE(read(source, R"({"kind": "Obstacle", "size": [2, 1, 3], "center": [0, 0.5, 0]})").empty());
+    EXPECT_EQ(source.kind, NavMeshSource::Kind::Obstacle);
+    EXPECT_EQ(source.size, Vec3(2, 1, 3));
+    EXPECT_TRUE(read(agent, R"({"speed": 0.3, "angularSpeed": 9999, "areaMask": -1, "avoidancePriority": 50,
+                                 "obstacleAvoidanceType": "HighQuality", "updateRotation": false})")
+                    .empty());
+    EXPECT_FLOAT_EQ(agent.speed, 0.3f);
+    EXPECT_EQ(agent.obstacleAvoidanceType, ObstacleAvoidanceType::HighQuality);
+    EXPECT_FALSE(agent.updateRotation);
+
+    const auto errors = read(agent, R"({"avoidancePriority": 100, "obstacleAvoidanceType": "Best"})");
+    ASSERT_EQ(errors.size(), 2u);
+    const std::string all = errors[0] + "\n" + errors[1];
+    EXPECT_NE(all.find("stage.json: /avoidancePriority"), std::string::npos) << all;
+    EXPECT_NE(all.find("HighQuality"), std::string::npos) << all;  // names the choices
 }
 
 }  // namespace

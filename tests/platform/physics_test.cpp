@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/fields.h"
 
 namespace pf {
 namespace {
@@ -396,6 +397,57 @@ TEST_F(PhysicsTest, OnlyOneColliderOfARigidBodyCarriesIt) {
     rb.SetVelocity({2, 0, 0});
     Frames(25);
     EXPECT_NEAR(rb.transform().position().x, 3.f, 2e-2f);
+}
+
+// Authored fields, as the content loader reads them from a template.
+std::vector<std::string> ReadComponent(Component& c, const char* json) {
+    RegisterPhysicsTypes();
+    std::vector<ContentError> errors;
+    Json doc;
+    if (ParseJson(json, "enemy.json", doc, errors)) {
+        ReadContext ctx("enemy.json", errors);
+        ReadFields(*TypeRegistry::FindFor(c), &c, doc, ctx);
+    }
+    std::vector<std::string> lines;
+    for (const ContentError& e : errors) lines.push_back(e.ToString());
+    return lines;
+}
+
+TEST_F(PhysicsTest, CollidersAndRigidBodiesReadTheirAuthoredFields) {
+    GameObject& go = scene.CreateObjectForConstruction("enemy");
+    auto& capsule = go.AddComponent<CapsuleCollider>();
+    auto& rb = go.AddComponent<Rigidbody>();
+    EXPECT_TRUE(
+        ReadComponent(capsule, R"({"isTrigger": true, "center": [0, 1, 0], "radius": 0.4, "height": 1.8})")
+            .empty());
+    EXPECT_TRUE(ReadComponent(rb, R"({"isKinematic": true, "useGravity": false, "mass": 2})").empty());
+    EXPECT_TRUE(capsule.isTrigger);
+    EXPECT_EQ(capsule.center, Vec3(0, 1, 0));
+    EXPECT_FLOAT_EQ(capsule.radius, 0.4f);
+    EXPECT_FLOAT_EQ(capsule.height, 1.8f);
+    EXPECT_TRUE(rb.isKinematic);
+    EXPECT_FALSE(rb.useGravity);
+    EXPECT_FLOAT_EQ(rb.mass, 2.f);
+
+    // Bad values are refused with the field named, and the construction default stays.
+    auto& box = go.AddComponent<BoxCollider>();
+    const auto errors = ReadComponent(box, R"({"size": [1, 0, 1], "friction": 1})");
+    ASSERT_EQ(errors.size(), 2u);
+    const std::string all = errors[0] + "\n" + errors[1];
+    EXPECT_NE(all.find("enemy.json: /size/1"), std::string::npos) << all;
+    EXPECT_NE(all.find("enemy.json: /friction"), std::string::npos) << all;
+    EXPECT_EQ(box.size, Vec3(1, 1, 1));
+    EXPECT_EQ(TypeRegistry::FindByName("SphereCollider"), TypeRegistry::Find(typeid(SphereCollider)));
+
+    // Awakened with those fields, the body is a kinematic trigger of that size.
+    go.SetLayer(kEnemy);
+    go.transform().SetPosition({0, 0, 0});
+    scene.Awaken(go);
+    Frames(1);
+    Physics::SetQueriesHitTriggers(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 1.9f, 1e-3f);  // center 1 plus half the height
 }
 
 }  // namespace
