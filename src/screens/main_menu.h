@@ -5,6 +5,7 @@
 
 #include "platform/animation.h"
 #include "platform/camera.h"
+#include "platform/fields_fwd.h"
 #include "platform/scene.h"
 
 class PlayerSkin;
@@ -19,22 +20,29 @@ public:
 
     // Plays "IdlePose" on every figure.
     void SetDummy();
-    // Shows the obstacle set of the current level's environment.
+    // Shows the obstacle set of the current level's environment: set 0 for levels whose last digit is 0 to
+    // 5, set 1 for 6 to 9.
     void SetHomeObstacle();
 
+    // The figures strike their pose again whenever the backdrop shows.
     void OnEnable() override;
+
+    static void Reflect(pf::TypeInfoBuilder<MainMenu>& b);
 };
 
-// The character-choice scenery ("Prefabs/ChooseCharacter").
+// The character-choice scenery ("Prefabs/ChooseCharacter"). Its figures carry the "Chara_1" (boy) and
+// "Chara_2" (girl) colliders that the choice screen's taps hit.
 class ChooseCharacter : public pf::Component {
 public:
     ChooseCharacter() { moments = 0; }
 
     std::vector<pf::Ref<pf::Animator>> dummy;       // 0 the boy's figure, 1 the girl's
-    pf::Ref<pf::Camera> cam;                        // the choice scene's camera
+    pf::Ref<pf::Camera> cam;                        // the choice scene's camera; taps are cast from it
     std::vector<pf::Ref<pf::GameObject>> obstacle;  // as MainMenu::obstacle
     std::vector<pf::Ref<PlayerSkin>> playerSkin;    // 0 the boy dummy's look, 1 the girl dummy's
 
     void SetDummy();
     void SetHomeObstacle();
+
+    static void Reflect(pf::TypeInfoBuilder<ChooseCharacter>& b);
 };
