@@ -13,6 +13,9 @@
 #include "core/skins.h"
 #include "enemies/enemy_spawner.h"
 #include "platform/input.h"
+#include "platform/resources.h"
+#include "platform/screen.h"
+#include "platform/template.h"
 #include "platform/time.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -320,6 +323,112 @@ void GameManager::SetCharacter(Enums::PLAYER who, pf::Ref<PlayerControl> pc) {
 
 void GameManager::SetLevelController(int index, pf::Ref<LevelController> controller) {
     if (index == 0 || index == 1) levelController_[size_t(index)] = controller;
+}
+
+// --- start-up -----------------------------------------------------------------------------
+
+namespace {
+
+// The scenery templates come by the synchronous load: they are built inside one frame of the preload.
+pf::GameObject* CreateScenery(const char* path, const pf::Vec3& position, const pf::Quat& rotation) {
+    std::shared_ptr<const pf::Template> t = pf::Resources::Current().Load<pf::Template>(path);
+    if (!t) {
+        MDL::LogError(std::string("GameManager.Preload: the template \"") + path +
+                      "\" is missing; the game needs it");
+        return nullptr;
+    }
+    return &pf::Instantiate(*t, position, rotation);
+}
+
+template <class T>
+pf::Ref<T> ControllerOf(pf::GameObject* root, const char* path) {
+    if (root == nullptr) return {};
+    T* c = root->GetComponentInChildren<T>(true);
+    if (c == nullptr)
+        MDL::LogError(std::string("GameManager.Preload: \"") + path + "\" has no " + detail::TypeName<T>() +
+                      " component");
+    return pf::Ref<T>(c);
+}
+
+}  // namespace
+
+void GameManager::CreateCharacter(Enums::PLAYER who) {
+    // Under the environment, at the character's placement, unrotated.
+    const size_t i = who == Enums::PLAYER_2 ? 1 : 0;
+    players[i].Reset();
+    playerControls[i].Reset();
+    ResourceManager* resources = ResourceManager::Instance();
+    if (resources == nullptr ||
+        !HasEntry(resources->charactersPrefab, int(i), "ResourceManager.charactersPrefab"))
+        return;
+    const std::shared_ptr<const pf::Template>& tpl = resources->charactersPrefab[i];
+    if (!tpl) {
+        MDL::LogError("ResourceManager.charactersPrefab: entry " + std::to_string(i) + " is empty");
+        return;
+    }
+    const pf::Vec3 place = i < characterPlacement.size() && characterPlacement[i]
+                               ? characterPlacement[i]->position()
+                               : transform().position();
+    pf::Transform* parent = environment ? &environment->transform() : nullptr;
+    pf::GameObject& made = pf::Instantiate(*tpl, place, pf::Quat(1, 0, 0, 0), parent);
+    players[i] = &made.transform();
+    playerControls[i] = made.GetComponent<PlayerControl>();
+    if (!playerControls[i])
+        MDL::LogError("ResourceManager.charactersPrefab: entry " + std::to_string(i) +
+                      " has no PlayerControl component");
+}
+
+pf::Routine GameManager::Preload() {
+    // Device options.
+    pf::Screen::targetFrameRate = 60;
+    pf::Input::SetMultiTouchEnabled(false);
+    pf::Screen::sleepTimeout = pf::Screen::kNeverSleep;
+
+    // Stored data: bought flags first, then the record.
+    skinBoyBought = {true, false, false};
+    skinGirlBought = {true, false, false};
+    LoadBoySkinBought();
+    LoadSkinGirlBought();
+    weaponBought = {true, false, false};
+    LoadWeaponBought();
+    userData = UserData::Load();
+    SetTutorial(false);
+
+    // Stage environments, placed where the game manager stands.
+    const pf::Vec3 here = transform().position();
+    const pf::Quat facing = transform().rotation();
+    levelController_ = {};
+    levelController_[0] =
+        ControllerOf<LevelController>(CreateScenery("Prefabs/Stage_1", here, facing), "Prefabs/Stage_1");
+    levelController_[1] =
+        ControllerOf<LevelController>(CreateScenery("Prefabs/Stage_2", here, facing), "Prefabs/Stage_2");
+    SelectStage(Level());
+
+    // Menu and choice scenery.
+    mainMenu = ControllerOf<MainMenu>(CreateScenery("Prefabs/MainMenu", here, facing), "Prefabs/MainMenu");
+    if (mainMenu) {
+        mainMenu->SetDummy();
+        mainMenu->SetHomeObstacle();
+    }
+    chooseCharacter = ControllerOf<ChooseCharacter>(CreateScenery("Prefabs/ChooseCharacter", here, facing),
+                                                    "Prefabs/ChooseCharacter");
+    if (chooseCharacter) {
+        chooseCharacter->SetDummy();
+        chooseCharacter->gameObject().SetActive(false);
+        chooseCharacter->SetHomeObstacle();
+    }
+
+    // The two characters, each dressed as soon as it exists; the weapon once both do.
+    CreateCharacter(Enums::PLAYER_1);
+    SwapBoySkin(BoySkinUsed());
+    CreateCharacter(Enums::PLAYER_2);
+    SwapGirlSkin(GirlSkinUsed());
+    SwapWeapon(WeaponUsed());
+    if (playerControls[0] && playerControls[1]) playerControls[0]->SeeEachOther(*playerControls[1]);
+
+    // The first board reset; it runs its first steps right here.
+    StartCoroutine(LoadLevel());
+    co_await pf::WaitForFixedUpdate{};
 }
 
 // --- level reload ------------------------------------------------------------------------------------------

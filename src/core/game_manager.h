@@ -11,6 +11,7 @@
 #include "core/singleton.h"
 #include "core/user_data.h"
 #include "platform/camera.h"
+#include "platform/fields_fwd.h"
 #include "platform/math.h"
 
 class PlayerControl;
@@ -126,8 +127,13 @@ public:
 
     void Update() override;
 
+    // The scene-assigned fields.
+    static void Reflect(pf::TypeInfoBuilder<GameManager>& b);
+
 private:
     pf::Routine _FinishGame(bool win);
+    // The character from its template in the resource holder (start-up).
+    void CreateCharacter(Enums::PLAYER who);
 
     UserData userData;
     std::array<pf::Ref<PlayerControl>, 2> playerControls;

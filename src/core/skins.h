@@ -2,6 +2,7 @@
 // What changes on a character's look, the shop's rotating preview, and a stage environment's objects.
 #include <vector>
 
+#include "platform/fields_fwd.h"
 #include "platform/render.h"
 
 // On each character and each choose-character dummy.
@@ -11,6 +12,8 @@ public:
     std::vector<pf::Ref<pf::Renderer>> bodySkin;       // 0 hair, 1 body, further ones never changed
     std::vector<pf::Ref<pf::GameObject>> weaponType;   // one weapon model per index; exactly one active
     std::vector<pf::Ref<pf::Renderer>> bodySkinInvul;  // renderers tinted while invulnerable
+
+    static void Reflect(pf::TypeInfoBuilder<PlayerSkin>& b);
 };
 
 class SkinPreview : public pf::Component {
@@ -24,6 +27,8 @@ public:
     void SetWeaponSkin(int skinIndex);
     void DisableAll();
     void Update() override;
+
+    static void Reflect(pf::TypeInfoBuilder<SkinPreview>& b);
 };
 
 // On each of the two stage environments.
@@ -32,4 +37,6 @@ public:
     LevelController() { moments = 0; }
     std::vector<pf::Ref<pf::GameObject>> stageEnv = std::vector<pf::Ref<pf::GameObject>>(5);
     void CallStage(int num);
+
+    static void Reflect(pf::TypeInfoBuilder<LevelController>& b);
 };
