@@ -120,7 +120,7 @@ void BM_RaycastMasked(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const float a = static_cast<float>(i++ % 64) * 0.098f;
-        pf::RaycastHit hit;
+        pf::BodyHit hit;
         benchmark::DoNotOptimize(
             board.world.Raycast({0, 1, 0}, {std::cos(a), 0, std::sin(a)}, 20, mask, hit));
     }

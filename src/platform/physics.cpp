@@ -1,12 +1,6 @@
-// clang-format off
-// The world's header comes first: it declares its own RaycastHit, which the components' header then keeps
-// apart in an inline namespace (see physics.h).
-#include "platform/physics_world.h"
-namespace pf {
-using WorldRaycastHit = RaycastHit;
-}
 #include "platform/physics.h"
-// clang-format on
+
+#include "platform/physics_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,9 +334,9 @@ void PhysicsSystem::Step(Stage stage) {
     }
 }
 
-bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, components::RaycastHit& hit,
+bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
                             float maxDistance, uint32_t layerMask) {
-    WorldRaycastHit found;
+    BodyHit found;
     hit = {};
     if (!impl_->world.Raycast(origin, direction, maxDistance, layerMask, found)) return false;
     Collider* c = ColliderOf(found.userData);
@@ -432,7 +426,7 @@ void Rigidbody::SetDrivenByAgent(bool driven) {
 // ---------------------------------------------------------------------------------------------------------
 // Queries
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, components::RaycastHit& hit,
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
                       float maxDistance, uint32_t layerMask) {
     PhysicsSystem* s = PhysicsSystem::Find();
     if (!s) {

@@ -121,11 +121,6 @@ private:
     bool drivenByAgent_ = false;
 };
 
-// The physics world (physics_world.h) has a RaycastHit of its own; this one lives in an inline namespace
-// so the two never clash at link time. Game code writes pf::RaycastHit and never sees the difference. A
-// file that includes both headers includes physics_world.h first and names this one components::RaycastHit.
-inline namespace components {
-
 // A ray or overlap result. The references read empty if the collider is destroyed after the query.
 struct RaycastHit {
     Ref<Collider> collider;
@@ -135,7 +130,6 @@ struct RaycastHit {
     float distance = 0;
 };
 
-}  // namespace components
 
 class Physics {
 public:
@@ -143,7 +137,7 @@ public:
 
     // First collider along the ray within maxDistance on the layers of layerMask (triggers excluded).
     // No engine or no collider yet: no hit.
-    static bool Raycast(const Vec3& origin, const Vec3& direction, components::RaycastHit& hit,
+    static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
                         float maxDistance = kInfinity, uint32_t layerMask = Layers::kDefaultRaycastLayers);
     // Colliders whose volume meets the sphere, triggers included; writes at most out.size(), answers count.
     // The pointers are for use at once; keep a Ref to hold on to one.
@@ -183,7 +177,7 @@ public:
     void Destroy(Collider& c);
     void RefreshShape(Collider& c);
     void RefreshBodies(GameObject& go);  // a Rigidbody or agent changed: body types are decided again
-    bool Raycast(const Vec3& origin, const Vec3& direction, components::RaycastHit& hit, float maxDistance,
+    bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                  uint32_t layerMask);
     int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> out, uint32_t layerMask);
     void SetQueriesHitTriggers(bool hit);

@@ -475,7 +475,7 @@ const std::vector<ContactPair>& PhysicsWorld::BeganContacts() const {
 }
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
-                           RaycastHit& out, QueryTriggers triggers) const {
+                           BodyHit& out, QueryTriggers triggers) const {
     const float length = glm::length(direction);
     if (!(length > 1e-6f) || !std::isfinite(length) || !(maxDistance > 0)) return false;
     const float reach = std::min(maxDistance, kMaxRayDistance);

@@ -73,7 +73,7 @@ struct Pose {
     Quat rotation{1, 0, 0, 0};
 };
 
-struct RaycastHit {
+struct BodyHit {
     BodyId body;
     uint64_t userData = 0;
     Vec3 point{0, 0, 0};
@@ -143,7 +143,7 @@ public:
     // First body along the ray within maxDistance whose layer is in layerMask. The mask is matched
     // against the body's layer only. A ray starting inside a body does not hit that body.
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
-                 RaycastHit& out, QueryTriggers triggers = QueryTriggers::UseWorldDefault) const;
+                 BodyHit& out, QueryTriggers triggers = QueryTriggers::UseWorldDefault) const;
 
     // Bodies whose volume meets the sphere (touching counts), layer in layerMask, each once. Fills out
     // and answers how many were written; bodies beyond out.size() are dropped.

@@ -80,7 +80,7 @@ TEST(PhysicsRaycast, FirstBoxAlongTheRayDecidesFromEitherSide) {
         {{0, 0, 0}, {1, 0, 0}, right, 2.5f, -1},
     };
     for (const Case& c : cases) {
-        RaycastHit hit;
+        BodyHit hit;
         ASSERT_TRUE(world.Raycast(c.origin, c.direction, 100, Layers::kAllLayers, hit));
         EXPECT_EQ(hit.body, c.expected);
         EXPECT_EQ(hit.userData, world.UserData(c.expected));
@@ -88,7 +88,7 @@ TEST(PhysicsRaycast, FirstBoxAlongTheRayDecidesFromEitherSide) {
         EXPECT_NEAR(hit.normal.x, c.normalX, 1e-3f);
         EXPECT_NEAR(hit.point.x, c.origin.x + glm::normalize(c.direction).x * c.distance, 1e-3f);
     }
-    RaycastHit hit;
+    BodyHit hit;
     EXPECT_FALSE(world.Raycast({-10, 0, 0}, {1, 0, 0}, 6.4f, Layers::kAllLayers, hit)) << "out of reach";
     EXPECT_TRUE(world.Raycast({-10, 0, 0}, {1, 0, 0}, INFINITY, Layers::kAllLayers, hit)) << "unlimited";
 }
@@ -99,7 +99,7 @@ TEST(PhysicsRaycast, StartingInsideABodyDoesNotHitIt) {
     own.type = BodyType::Kinematic;
     world.Create(own, {0, 0, 0});
     const BodyId enemy = world.Create(BoxDesc(kEnemy, 2), {0, 1, 5});
-    RaycastHit hit;
+    BodyHit hit;
     ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 20, Layers::kAllLayers, hit));
     EXPECT_EQ(hit.body, enemy);
 }
@@ -108,7 +108,7 @@ TEST(PhysicsRaycast, MaskIsMatchedAgainstTheBodyLayerOnly) {
     PhysicsWorld world;
     const BodyId obstacle = world.Create(BoxDesc(Layers::NameToLayer("Obstacle"), 1), {0, 0, 2});
     const BodyId enemy = world.Create(BoxDesc(kEnemy, 2), {0, 0, 5});
-    RaycastHit hit;
+    BodyHit hit;
     ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, Layers::GetMask("Enemy"), hit));
     EXPECT_EQ(hit.body, enemy);
     ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, Layers::kDefaultRaycastLayers, hit));
@@ -124,7 +124,7 @@ TEST(PhysicsRaycast, TriggersAreSkippedUnlessAsked) {
     PhysicsWorld world;
     const BodyId pickUp = world.Create(BoxDesc(kPickUp, 1, BodyType::Static, true), {0, 0, 2});
     const BodyId enemy = world.Create(BoxDesc(kEnemy, 2, BodyType::Kinematic), {0, 0, 5});
-    RaycastHit hit;
+    BodyHit hit;
     ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, Layers::kAllLayers, hit));
     EXPECT_EQ(hit.body, enemy);
     ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, Layers::kAllLayers, hit, QueryTriggers::Collide));
@@ -269,7 +269,7 @@ TEST(PhysicsWorldBodies, DisabledBodyTakesNoPartUntilEnabled) {
     world.SetTransform(enemy, {0.2f, 0, 0}, Quat{1, 0, 0, 0});  // moved while off, onto the trigger
     world.Step(kStep);
     EXPECT_TRUE(world.BeganContacts().empty());
-    RaycastHit hit;
+    BodyHit hit;
     EXPECT_FALSE(world.Raycast({0.2f, 0, -5}, {0, 0, 1}, 10, Layers::kAllLayers, hit));
     std::array<BodyId, 4> out{};
     EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1, Layers::GetMask("Enemy"), out), 0);
@@ -313,7 +313,7 @@ TEST(PhysicsWorldBodies, StaleIdIsIgnoredEvenWhenItsSlotIsReused) {
     EXPECT_FALSE(world.IsTrigger(fresh));
     EXPECT_EQ(world.GetTransform(fresh).position, Vec3(0, 0, 0));
     EXPECT_EQ(world.BodyCount(), 1);
-    RaycastHit hit;
+    BodyHit hit;
     ASSERT_TRUE(world.Raycast({0, 0, -5}, {0, 0, 1}, 10, Layers::kAllLayers, hit));
     EXPECT_EQ(hit.body, fresh);
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f) << "the stale SetShape must not have grown the new body";
@@ -324,7 +324,7 @@ TEST(PhysicsWorldBodies, ShapeChangeKeepsThePoseAndMovesTheSurface) {
     const BodyId body = world.Create(SphereDesc(0.5f, kEnemy), {0, 0, 0});
     world.SetShape(body, Shape::Sphere(2), {0, 1, 0});
     EXPECT_EQ(world.GetTransform(body).position, Vec3(0, 0, 0));
-    RaycastHit hit;
+    BodyHit hit;
     ASSERT_TRUE(world.Raycast({0, 1, -10}, {0, 0, 1}, 20, Layers::kAllLayers, hit));
     EXPECT_NEAR(hit.distance, 8, 1e-3f);
 }
