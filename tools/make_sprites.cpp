@@ -462,6 +462,92 @@ void DrawIris(Picture& p) {
     p.Erase(Circle(c, float(p.width()) * 0.065f));
 }
 
+// --- menu, choice, shop and result screens --------------------------------------------------------------------
+
+// A shop cell: a white tile (the shop tints it: plain or highlighted) with a soft lip.
+void DrawCell(Picture& p) {
+    const float w = float(p.width()), h = float(p.height());
+    p.Fill(RoundBox({w / 2, h / 2 + 6}, {w / 2 - 4, h / 2 - 10}, 36), palette::kCreamShade);
+    p.Fill(RoundBox({w / 2, h / 2 - 4}, {w / 2 - 4, h / 2 - 10}, 36), palette::kWhite);
+}
+
+// A tab: a rounded top, flat bottom, white so the tab's colour shows through.
+void DrawTab(Picture& p) {
+    const float w = float(p.width()), h = float(p.height());
+    p.Fill(Union(RoundBox({w / 2, h / 2}, {w / 2 - 4, h / 2 - 4}, 40), RoundBox({w / 2, h * 0.75f}, {w / 2 - 4, h / 4 - 4}, 4)),
+           palette::kWhite);
+}
+
+// The boy: round head with a short fringe, shoulders. White, for tinting.
+void DrawBoy(Picture& p) {
+    p.Fill(Circle({64, 46}, 24), palette::kWhite);
+    p.Fill(RoundBox({64, 104}, {36, 26}, 22), palette::kWhite);
+    // The hairline: a curved parting across the forehead.
+    p.Erase(Arc({64, 76}, 36, 2.5f, -kPi * 0.72f, -kPi * 0.28f));
+}
+
+// The girl: head, two bunches and a dress.
+void DrawGirl(Picture& p) {
+    p.Fill(Circle({64, 44}, 22), palette::kWhite);
+    p.Fill(Circle({36, 40}, 12), palette::kWhite);
+    p.Fill(Circle({92, 40}, 12), palette::kWhite);
+    p.Fill(Polygon({{64, 70}, {100, 118}, {28, 118}}), palette::kWhite);
+}
+
+// The weapon: a chunky beam blaster seen from the side.
+void DrawWeapon(Picture& p) {
+    p.Fill(RoundBox({60, 54}, {40, 16}, 8), palette::kWhite);
+    p.Fill(RoundBox({106, 54}, {10, 8}, 3), palette::kWhite);
+    p.Fill(Polygon({{34, 64}, {56, 64}, {48, 104}, {26, 104}}), palette::kWhite);
+    p.Erase(Circle({64, 54}, 6));
+}
+
+// The preview's stand: a soft glow over a flat disc.
+void DrawSpotlight(Picture& p) {
+    const P c = Centre(p);
+    const float r = float(p.width()) / 2 - 4;
+    for (int i = 0; i < 6; ++i) p.Fill(Circle(c, r * (1 - 0.12f * float(i))), palette::kWhite.WithAlpha(0.08f));
+}
+
+// The win badge: a star on a sun disc.
+void DrawStar(Picture& p) {
+    const P c = Centre(p);
+    const float r = float(p.width()) / 2 - 4;
+    p.Fill(Circle({c.x, c.y + r * 0.05f}, r * 0.95f), palette::kSunShade);
+    p.Fill(Circle(c, r * 0.95f), palette::kSun);
+    p.Fill(Star({c.x, c.y + r * 0.04f}, r * 0.7f, r * 0.3f), palette::kSunShade);
+    p.Fill(Star(c, r * 0.7f, r * 0.3f), palette::kWhite);
+}
+
+// The lose badge: a heart cracked in two on a coral disc.
+void DrawBrokenHeart(Picture& p) {
+    const P c = Centre(p);
+    const float s = float(p.width());
+    p.Fill(Circle({c.x, c.y + s * 0.02f}, s * 0.47f), palette::kCoralShade);
+    p.Fill(Circle(c, s * 0.47f), palette::kCoral);
+    p.Fill(Heart({c.x, c.y + s * 0.02f}, s * 0.6f), palette::kWhite);
+    p.Erase(Polygon({{c.x - s * 0.02f, c.y - s * 0.2f}, {c.x + s * 0.05f, c.y - s * 0.06f}, {c.x - s * 0.04f, c.y + s * 0.04f},
+                     {c.x + s * 0.03f, c.y + s * 0.2f}, {c.x - s * 0.01f, c.y + s * 0.2f}, {c.x - s * 0.08f, c.y + s * 0.04f},
+                     {c.x + s * 0.01f, c.y - s * 0.06f}, {c.x - s * 0.06f, c.y - s * 0.2f}}));
+}
+
+// Try again: an arrow running three quarters round.
+void DrawRetry(Picture& p) {
+    p.Fill(Arc({64, 66}, 34, 7, kPi * -0.35f, kPi * 1.25f), palette::kWhite);
+    p.Fill(Polygon({{78, 10}, {104, 34}, {72, 44}}), palette::kWhite);
+}
+
+// A banner for the result titles.
+void DrawRibbon(Picture& p) {
+    const float w = float(p.width()), h = float(p.height());
+    for (float side : {-1.f, 1.f}) {
+        const float x = w / 2 + side * (w / 2 - 70);
+        p.Fill(Polygon({{x - 60, h * 0.3f}, {x + 60, h * 0.3f}, {x + 60, h * 0.95f}, {x, h * 0.8f}, {x - 60, h * 0.95f}}),
+               palette::kVioletShade);
+    }
+    p.Fill(RoundBox({w / 2, h * 0.45f}, {w / 2 - 90, h * 0.38f}, 24), palette::kViolet);
+}
+
 struct SpriteDef {
     const char* name;
     int width, height;
@@ -504,6 +590,17 @@ const SpriteDef kSprites[] = {
     {"BarTrack", 800, 56, DrawBarTrack},
     {"BarFill", 800, 56, DrawBarFill},
     {"Iris", 1024, 1024, DrawIris},
+    // Menu, character choice, shop and results.
+    {"Cell", 220, 220, DrawCell},
+    {"Tab", 300, 150, DrawTab},
+    {"Boy", 128, 128, DrawBoy},
+    {"Girl", 128, 128, DrawGirl},
+    {"Weapon", 128, 128, DrawWeapon},
+    {"Spotlight", 512, 512, DrawSpotlight},
+    {"Star", 256, 256, DrawStar},
+    {"BrokenHeart", 256, 256, DrawBrokenHeart},
+    {"Retry", 128, 128, DrawRetry},
+    {"Ribbon", 900, 240, DrawRibbon},
 };
 
 bool Wanted(std::string_view name, int argc, char** argv) {
