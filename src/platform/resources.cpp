@@ -100,6 +100,7 @@ void Resources::SetRoot(const fs::path& dir) {
 
 void Resources::ClearCache() {
     cache_.clear();
+    failures_.clear();
     paths_.clear();
 }
 
@@ -303,16 +304,24 @@ Asset Resources::LoadInternal(AssetKind kind, const TypeInfo* record, std::strin
         errors.push_back({DisplayName(path, ""), "", why});
         return {};
     }
-    const std::string key = CacheKey(kind, path);
-    if (auto it = cache_.find(key); it != cache_.end()) {
-        const Asset& hit = it->second;
-        if (kind == AssetKind::Record && record && hit.record() != record) {
+    // Records are loaded and cached as whatever record the file holds; the type asked for is checked after.
+    auto typed = [&](Asset a) -> Asset {
+        if (a && kind == AssetKind::Record && record && a.record() != record) {
             missing = true;
             errors.push_back({DisplayName(path, ".json"), "",
-                              "is " + Article(hit.record()->name) + ", not " + Article(record->name)});
+                              "is " + Article(a.record()->name) + ", not " + Article(record->name)});
             return {};
         }
-        return hit;
+        return a;
+    };
+    const std::string key = CacheKey(kind, path);
+    if (auto it = cache_.find(key); it != cache_.end()) return typed(it->second);
+    if (auto it = failures_.find(key); it != failures_.end()) {
+        // Content does not change under a running store: a failed load fails the same way again, without
+        // touching the files.
+        errors.insert(errors.end(), it->second.errors.begin(), it->second.errors.end());
+        missing = it->second.missing;
+        return {};
     }
     if (std::find(loading_.begin(), loading_.end(), key) != loading_.end()) {
         std::string chain;
@@ -322,17 +331,21 @@ Asset Resources::LoadInternal(AssetKind kind, const TypeInfo* record, std::strin
     }
     loading_.push_back(key);
     const size_t mark = deferred_.size();
-    Asset a = LoadFile(kind, record, std::string(path), errors, missing);
+    const size_t first = errors.size();
+    Asset a = LoadFile(kind, std::string(path), errors, missing);
     errors.insert(errors.end(), std::make_move_iterator(deferred_.begin() + std::ptrdiff_t(mark)),
                   std::make_move_iterator(deferred_.end()));
     deferred_.resize(mark);
     loading_.pop_back();
-    if (a) Remember(a, key);
-    return a;
+    if (a)
+        Remember(a, key);
+    else
+        failures_[key] = {std::vector<ContentError>(errors.begin() + std::ptrdiff_t(first), errors.end()), missing};
+    return typed(std::move(a));
 }
 
-Asset Resources::LoadFile(AssetKind kind, const TypeInfo* record, const std::string& path,
-                          std::vector<ContentError>& errors, bool& missing) {
+Asset Resources::LoadFile(AssetKind kind, const std::string& path, std::vector<ContentError>& errors,
+                          bool& missing) {
     switch (kind) {
         case AssetKind::Texture:
             return LoadTexture(path, errors, missing);
@@ -341,7 +354,7 @@ Asset Resources::LoadFile(AssetKind kind, const TypeInfo* record, const std::str
         case AssetKind::AudioClip:
             return LoadAudio(path, errors, missing);
         default:
-            return LoadJsonAsset(kind, record, path, errors, missing);
+            return LoadJsonAsset(kind, path, errors, missing);
     }
 }
 
@@ -424,8 +437,8 @@ bool ReadSpriteSet(SpriteSet& set, const Json& doc, ReadContext& ctx, const std:
 
 }  // namespace
 
-Asset Resources::LoadJsonAsset(AssetKind kind, const TypeInfo* record, const std::string& path,
-                               std::vector<ContentError>& errors, bool& missing) {
+Asset Resources::LoadJsonAsset(AssetKind kind, const std::string& path, std::vector<ContentError>& errors,
+                               bool& missing) {
     const std::string display = DisplayName(path, ".json");
     fs::path file;
     std::string why;
@@ -461,10 +474,8 @@ Asset Resources::LoadJsonAsset(AssetKind kind, const TypeInfo* record, const std
             return {};
         }
     }
-    const std::string wanted =
-        kind == AssetKind::Record ? (record ? record->name : std::string("record")) : std::string(FileKindName(kind));
-    const bool matches = kind == AssetKind::Record ? fileRecord && (!record || record == fileRecord)
-                                                   : fileKind == FileKindName(kind);
+    const std::string wanted = kind == AssetKind::Record ? std::string("record") : std::string(FileKindName(kind));
+    const bool matches = kind == AssetKind::Record ? fileRecord != nullptr : fileKind == FileKindName(kind);
     if (!matches) {
         // Another kind of asset at the path is the asker's mistake, as a missing one is.
         missing = true;

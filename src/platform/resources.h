@@ -12,6 +12,8 @@
 //   Sprite                                         <path>.png as one whole-image sprite, else the sprite named
 //                                                  by the last segment in the sprite set <parent>.json
 //   AudioClip                                      <path>.wav
+// Both loaded assets and failed loads are cached; content is not expected to change under a running store
+// (SetRoot and ClearCache start afresh).
 // A sprite set is {"kind": "SpriteSet", "texture": "path" (default: its own path),
 // "sprites": [{"name": "Coin", "rect": [x, y, width, height], "pivot": [0.5, 0.5]}]}, rectangles in pixels
 // from the image's top-left corner.
@@ -187,10 +189,8 @@ private:
     // `missing` is set when the only problem is that nothing of the wanted kind is there.
     Asset LoadInternal(AssetKind kind, const TypeInfo* record, std::string_view path,
                        std::vector<ContentError>& errors, bool& missing);
-    Asset LoadFile(AssetKind kind, const TypeInfo* record, const std::string& path,
-                   std::vector<ContentError>& errors, bool& missing);
-    Asset LoadJsonAsset(AssetKind kind, const TypeInfo* record, const std::string& path,
-                        std::vector<ContentError>& errors, bool& missing);
+    Asset LoadFile(AssetKind kind, const std::string& path, std::vector<ContentError>& errors, bool& missing);
+    Asset LoadJsonAsset(AssetKind kind, const std::string& path, std::vector<ContentError>& errors, bool& missing);
     Asset LoadTexture(const std::string& path, std::vector<ContentError>& errors, bool& missing);
     Asset LoadSprite(const std::string& path, std::vector<ContentError>& errors, bool& missing);
     Asset LoadAudio(const std::string& path, std::vector<ContentError>& errors, bool& missing);
@@ -205,7 +205,12 @@ private:
     std::filesystem::path root_;
     std::filesystem::path canonicalRoot_;
     std::string rootName_;
-    std::unordered_map<std::string, Asset> cache_;  // by kind and path
+    struct Failure {
+        std::vector<ContentError> errors;
+        bool missing = false;
+    };
+    std::unordered_map<std::string, Asset> cache_;      // by kind and path
+    std::unordered_map<std::string, Failure> failures_;  // likewise: loads that failed, with their errors
     std::unordered_map<const void*, std::string> paths_;
     std::vector<std::shared_ptr<detail::RequestState>> pending_;
     std::vector<std::string> loading_;         // keys being loaded, outermost first: finds reference cycles
