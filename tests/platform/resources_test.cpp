@@ -301,6 +301,18 @@ TEST_F(ResourcesTest, SymlinksMayNotLeadOutOfTheRoot) {
     EXPECT_TRUE(Logged("leads out of the content folder")) << AllLogged();
 }
 
+TEST_F(ResourcesTest, AFailedLoadIsRememberedUntilTheCacheIsCleared) {
+    TempRoot tmp;
+    store.SetRoot(tmp.root);
+    EXPECT_FALSE(store.Load<Material>("Materials/Late"));
+    tmp.Write(tmp.root / "Materials" / "Late.json", R"({"kind": "Material"})");
+    log.clear();
+    EXPECT_FALSE(store.Load<Material>("Materials/Late")) << "content is not expected to change under a store";
+    EXPECT_TRUE(Logged("root/Materials/Late.json: no such file")) << "and it still warns each time";
+    store.ClearCache();
+    EXPECT_TRUE(store.Load<Material>("Materials/Late"));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Asynchronous loads
 
