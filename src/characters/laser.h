@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fields_fwd.h"
 #include "platform/math.h"
 #include "platform/render.h"
 
@@ -34,4 +35,6 @@ public:
 
     void Awake() override;
     void Update() override;
+
+    static void Reflect(pf::TypeInfoBuilder<Laser>& b);
 };

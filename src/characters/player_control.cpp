@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "platform/mathf.h"
 #include "platform/random.h"
+#include "platform/template.h"
 #include "platform/time.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -30,9 +31,15 @@ constexpr size_t kThunderCapacity = 64;
 
 bool IsZero(const pf::Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
-// The HUD is optional in boards built without screens.
+// The screen manager, when the scene has one. Boards without screens (tools, tests) have none, and asking
+// Instance would make one whose first frame boots the whole game. Only asked on rare events, never per frame.
+UIManager* Screens() {
+    if (pf::Scene::Current().FindObjectOfType<UIManager>(true) == nullptr) return nullptr;
+    return UIManager::Instance();
+}
+
 UIGameplay* Hud() {
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Screens();
     return ui ? ui->uiGameplay.Get() : nullptr;
 }
 
@@ -94,8 +101,17 @@ void PlayerControl::InitLaser() {
                       "': set 'muzzle' and a beam template in 'Prefabs' (the character gets no beam)");
         return;
     }
-    // TEMPLATE-PENDING: instantiation lands with the content pipeline.
-    MDL::LogError("PlayerControl: beam templates cannot be instantiated yet");
+    pf::Transform& m = *muzzle;
+    pf::GameObject& go = pf::Instantiate(*Prefabs[size_t(Prefab)], m.position(), m.rotation());
+    laserGO = &go;
+    go.transform().SetParent(&transform(), true);
+    laserScript = go.GetComponent<Laser>();
+    if (laserScript)
+        laserScript->DisableLaser();
+    else
+        MDL::LogError("the beam template of '" + gameObject().name() + "' has no Laser component");
+    // Under the muzzle the beam follows the weapon and points along its forward axis.
+    go.transform().SetParent(&m, true);
 }
 
 void PlayerControl::DisableLaser() {
@@ -247,7 +263,7 @@ void PlayerControl::Attacked() {
 }
 
 void PlayerControl::CanTap() {
-    if (UIManager* ui = UIManager::Instance(); ui && ui->tap) ui->tap->gameObject().SetActive(true);
+    if (UIManager* ui = Screens(); ui && ui->tap) ui->tap->gameObject().SetActive(true);
     GameManager& gm = *GameManager::Instance();
     gm.timerStart = true;
     gm.totalTap = 0;

@@ -6,6 +6,7 @@
 
 #include "core/enums.h"
 #include "platform/animation.h"
+#include "platform/fields_fwd.h"
 #include "platform/math.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -78,6 +79,8 @@ public:
     void Awake() override;
     void Update() override;
     void OnTriggerEnter(pf::Collider& other) override;
+
+    static void Reflect(pf::TypeInfoBuilder<PlayerControl>& b);
 
 private:
     int Prefab = 0;
