@@ -642,6 +642,16 @@ struct FieldCodec<R> {
 // ---------------------------------------------------------------------------------------------------------
 // Declaring fields
 
+// Whether a field type is, or directly contains, a reference to an object.
+template <class V>
+struct IsRefHolder : std::false_type {};
+template <class T>
+struct IsRefHolder<Ref<T>> : std::true_type {};
+template <class V>
+struct IsRefHolder<std::vector<V>> : IsRefHolder<V> {};
+template <class V, size_t N>
+struct IsRefHolder<std::array<V, N>> : IsRefHolder<V> {};
+
 class FieldBuilder {
 public:
     FieldBuilder(TypeInfo& info, size_t index) : info_(&info), index_(index) {}
@@ -680,14 +690,20 @@ public:
         return Add(std::move(f));
     }
 
-    // A field behind accessors: `get(const T&) -> V`, `set(T&, const V&)`. Not for references to objects,
-    // which are set after the read.
+    // A field behind accessors: `get(const T&) -> V`, `set(T&, const V&)`. Not for references to objects:
+    // those are set once the whole file is read, into the field itself, which an accessor does not expose.
     template <class V, class Get, class Set>
     FieldBuilder Property(std::string_view name, Get get, Set set) {
+        static_assert(!IsRefHolder<V>::value, "Property: references to objects need a data member (Field)");
         FieldInfo f = Begin<V>(name);
         f.read = [set](const FieldInfo& fi, void* object, const Json& j, ReadContext& ctx) {
+            // A record value may still hold references; refuse them rather than set a temporary later.
+            RefScope* refs = ctx.refs;
+            ctx.refs = nullptr;
             V v{};
-            if (!FieldCodec<V>::Read(v, j, ctx, fi.options)) return false;
+            const bool ok = FieldCodec<V>::Read(v, j, ctx, fi.options);
+            ctx.refs = refs;
+            if (!ok) return false;
             set(*static_cast<T*>(object), v);
             return true;
         };
