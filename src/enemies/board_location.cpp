@@ -27,7 +27,8 @@ float NearestDistance(pf::Vec3 point, std::span<const pf::Ref<pf::Transform>> av
 bool BoardLocation::NearAny(pf::Vec3 point, std::span<const pf::Ref<pf::Transform>> avoid) {
     for (const auto& t : avoid) {
         pf::Transform* tr = t.Get();
-        if (EnemyMovement::CheckNearPosition(point, tr ? std::optional<pf::Vec3>(tr->position()) : std::nullopt))
+        if (EnemyMovement::CheckNearPosition(point,
+                                             tr ? std::optional<pf::Vec3>(tr->position()) : std::nullopt))
             return true;
     }
     return false;

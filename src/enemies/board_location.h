@@ -18,11 +18,12 @@ public:
     // A point this close to a given transform (or closer) counts as near. [units]
     static constexpr float kNearDistance = 3.f;
 
-    // A point on the segment between two mesh vertices that differ by a whole unit in both x and z, at 5..95 %
-    // of the way, and more than kNearDistance from every live transform in `avoid` (empty refs are ignored).
-    // After kMaxAttempts failed tries: the first of up to kFallbackAttempts random mesh points away from every
-    // transform, else the one of them farthest from its nearest transform. False (out untouched) only when
-    // there is no mesh at all. Allocates nothing once the shared triangulation buffer has grown.
+    // A point on the segment between two mesh vertices that differ by a whole unit in both x and z, 5 to 95
+    // per cent of the way along, and more than kNearDistance from every live transform in `avoid` (empty
+    // refs are ignored). After kMaxAttempts failed tries: the first of up to kFallbackAttempts random mesh
+    // points away from every transform, else the one of them farthest from its nearest transform. False (out
+    // untouched) only when there is no mesh at all. Allocates nothing once the shared triangulation buffer
+    // has grown.
     static bool Pick(std::span<const pf::Ref<pf::Transform>> avoid, pf::Vec3& out);
     // True when the point is within kNearDistance of any live transform in `avoid`.
     static bool NearAny(pf::Vec3 point, std::span<const pf::Ref<pf::Transform>> avoid);

@@ -19,13 +19,13 @@ void Enemy::Awake() {
     // The movement and agent live on the enemy itself; take them from there when the template left them out.
     if (!Movement) Movement = GetComponent<EnemyMovement>();
     if (!Agent) Agent = GetComponent<pf::NavMeshAgent>();
-    if (Movement) savedEnemyType_ = Movement->enemyType;
     SetupAgentFromConfiguration();
 }
 
 void Enemy::SetupAgentFromConfiguration() {
     if (!enemyConfig) {
-        MDL::LogWarning("Enemy '" + gameObject().name() + "' has no enemyConfig; using the default configuration");
+        MDL::LogWarning("Enemy '" + gameObject().name() +
+                        "' has no enemyConfig; using the default configuration");
         enemyConfig = std::make_shared<const EnemyConfig>();
     }
     const EnemyConfig& c = *enemyConfig;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/enums.h"
 #include "enemies/object_pool.h"
+#include "platform/fields_fwd.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -29,21 +29,19 @@ public:
     pf::Ref<pf::Renderer> mat;
     std::vector<pf::Ref<pf::Renderer>> renderer;
 
+    static void Reflect(pf::TypeInfoBuilder<Enemy>& b);
+
     virtual void SetupAgentFromConfiguration();
     void Death();
     void Attack(pf::Ref<pf::GameObject> go, pf::Ref<PlayerControl> pc);
     void Dissolve();
     void ResetDissolve();
 
-    // The kind saved in the movement component of the template, before the configuration applied.
-    Enums::EnemyType SavedEnemyType() const { return savedEnemyType_; }
-
     void Awake() override;
     void OnDisable() override;
     void OnTriggerEnter(pf::Collider& other) override;
 
 private:
-    Enums::EnemyType savedEnemyType_ = Enums::EnemyType::NORMAL;
     pf::Routine _Death(pf::Ref<pf::GameObject> self);
     pf::Routine _Attack(pf::Ref<pf::GameObject> go, pf::Ref<PlayerControl> pc);
 };

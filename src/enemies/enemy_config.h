@@ -2,6 +2,7 @@
 // An enemy's tuning, authored as a configuration asset and read only: copied into its navigation agent and
 // movement once, when the enemy is created.
 #include "core/enums.h"
+#include "platform/fields_fwd.h"
 #include "platform/navigation.h"
 
 struct EnemyConfig {
@@ -17,4 +18,6 @@ struct EnemyConfig {
     pf::ObstacleAvoidanceType ObstacleAvoidanceType = pf::ObstacleAvoidanceType::LowQuality;
     float Radius = 0.5f;
     float StoppingDistance = 0.5f;
+
+    static void Reflect(pf::TypeInfoBuilder<EnemyConfig>& b);
 };

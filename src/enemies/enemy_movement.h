@@ -7,6 +7,7 @@
 
 #include "core/enums.h"
 #include "platform/animation.h"
+#include "platform/fields_fwd.h"
 #include "platform/navigation.h"
 
 class EnemyMovement : public pf::Component {
@@ -17,6 +18,8 @@ public:
     float UpdateRate = 0.1f;
     pf::Ref<pf::GameObject> freezeEffect;
     bool canUpdate = false;
+
+    static void Reflect(pf::TypeInfoBuilder<EnemyMovement>& b);
 
     void SetTargetPlayer(pf::Ref<pf::Transform> t) { targetPlayer = t; }
     void SetFollowCoroutine(pf::RoutineHandle h) { followCoroutine = h; }

@@ -12,6 +12,7 @@
 #include "enemies/stage_config.h"
 #include "platform/navigation.h"
 #include "platform/random.h"
+#include "platform/template.h"
 #include "screens/ui_gameplay.h"
 #include "screens/ui_manager.h"
 
@@ -23,19 +24,17 @@ constexpr float kSampleDistance = 3.f;
 
 // The HUD, when a screen manager with its gameplay screen exists; a board without screens (tools, tests)
 // has none, and looking one up through Instance would make an empty manager.
+// The resource holder when the scene has one. Asking Instance before the scene's own holder is found would
+// make an empty second one that later lookups could answer instead.
+ResourceManager* Holder() {
+    if (!pf::Scene::Current().FindObjectOfType<ResourceManager>(true)) return nullptr;
+    return ResourceManager::Instance();
+}
+
 UIGameplay* Hud() {
     if (!pf::Scene::Current().FindObjectOfType<UIManager>(true)) return nullptr;
     UIManager* ui = UIManager::Instance();
     return ui ? ui->uiGameplay.Get() : nullptr;
-}
-
-// The kind an instance of this pool shows: the first pooled component found on its instances.
-template <class T>
-T* FirstPooled(const ObjectPool& pool) {
-    for (const auto& go : pool.allObjectPools)
-        if (go)
-            if (T* t = go->GetComponent<T>()) return t;
-    return nullptr;
 }
 }  // namespace
 
@@ -52,16 +51,18 @@ pf::Vec3 PowerUp::GetRandomGameBoardLocation() {
 // ---------------------------------------------------------------------------------------------------------
 // EnemySpawner
 
-void EnemySpawner::Awake() { BuildPools(); }
+void EnemySpawner::Awake() {
+    BuildPools();
+}
 
 void EnemySpawner::BuildPools() {
-    ResourceManager* rm = ResourceManager::Instance();
+    ResourceManager* rm = Holder();
     if (!rm) return;
     for (size_t k = 0; k < rm->enemiesPrefab.size(); ++k) {
         if (EnemyObjectPools.count(int(k))) continue;
         if (!rm->enemiesPrefab[k]) {
-            MDL::LogError("ResourceManager.enemiesPrefab[" + std::to_string(k) + "] is empty: no enemy pool " +
-                          std::to_string(k));
+            MDL::LogError("ResourceManager.enemiesPrefab[" + std::to_string(k) +
+                          "] is empty: no enemy pool " + std::to_string(k));
             continue;
         }
         EnemyObjectPools[int(k)] = ObjectPool::CreateInstance(rm->enemiesPrefab[k], kEnemyPoolSize);
@@ -69,28 +70,29 @@ void EnemySpawner::BuildPools() {
     for (size_t k = 0; k < rm->powerUpPrefab.size(); ++k) {
         if (BuffObjectPools.count(int(k))) continue;
         if (!rm->powerUpPrefab[k]) {
-            MDL::LogError("ResourceManager.powerUpPrefab[" + std::to_string(k) + "] is empty: no pick-up pool " +
-                          std::to_string(k));
+            MDL::LogError("ResourceManager.powerUpPrefab[" + std::to_string(k) +
+                          "] is empty: no pick-up pool " + std::to_string(k));
             continue;
         }
         BuffObjectPools[int(k)] = ObjectPool::CreateInstance(rm->powerUpPrefab[k], kBuffPoolSize);
     }
 }
 
-int EnemySpawner::SavedEnemyType(const std::shared_ptr<const pf::Template>& entry) const {
-    // The entry is one of the pooled templates (the resource store hands out one object per path): the saved
-    // kind of its instances, recorded before their configuration applied.
-    for (const auto& [key, pool] : EnemyObjectPools)
-        if (pool && entry && pool->Prefab == entry)
-            if (Enemy* e = FirstPooled<Enemy>(*pool)) return int(e->SavedEnemyType());
-    MDL::LogError("EnemySpawner: a stage entry is none of ResourceManager.enemiesPrefab; it spawns from pool 0");
+int EnemySpawner::SavedEnemyType(const std::shared_ptr<const pf::Template>& entry) {
+    if (entry)
+        if (const EnemyMovement* m = entry->GetComponent<EnemyMovement>()) return int(m->enemyType);
+    MDL::LogError("EnemySpawner: a stage entry " +
+                  (entry ? "'" + entry->path() + "' has no EnemyMovement" : std::string("is empty")) +
+                  "; it spawns from pool 0");
     return 0;
 }
 
-int EnemySpawner::BuffType(int entry) const {
-    auto it = BuffObjectPools.find(entry);
-    if (it != BuffObjectPools.end() && it->second)
-        if (PowerUp* p = FirstPooled<PowerUp>(*it->second)) return int(p->POWERUPTYPE);
+int EnemySpawner::BuffType(int entry) {
+    ResourceManager* rm = Holder();
+    if (rm && entry >= 0 && size_t(entry) < rm->powerUpPrefab.size())
+        if (const auto& t = rm->powerUpPrefab[size_t(entry)])
+            if (const PowerUp* p = t->GetComponent<PowerUp>()) return int(p->POWERUPTYPE);
+    // No template to read (already reported when the pools were made): the entry's own position.
     return entry;
 }
 
@@ -124,8 +126,12 @@ float EnemySpawner::PickUpInterval(int level, float delay) {
     return interval;
 }
 
-void EnemySpawner::StartSpawnEnemies() { StartCoroutine(SpawnEnemies()); }
-void EnemySpawner::StartSpawnBuff() { StartCoroutine(SpawnBuffs()); }
+void EnemySpawner::StartSpawnEnemies() {
+    StartCoroutine(SpawnEnemies());
+}
+void EnemySpawner::StartSpawnBuff() {
+    StartCoroutine(SpawnBuffs());
+}
 
 pf::Routine EnemySpawner::SpawnEnemies() {
     while (true) {
@@ -160,7 +166,7 @@ pf::Routine EnemySpawner::SpawnBuffs() {
     while (true) {
         GameManager* gm = GameManager::Instance();
         if (!gm || !gm->IsGameplay()) co_return;
-        ResourceManager* rm = ResourceManager::Instance();
+        ResourceManager* rm = Holder();
         const int n = rm ? int(rm->powerUpPrefab.size()) : 0;
         if (n > 0) DoSpawnRandomBuff(BuffType(pf::Random::Range(0, n)));
         co_await pf::WaitForSeconds{waitBuff};

@@ -8,6 +8,7 @@
 #include "core/enums.h"
 #include "core/singleton.h"
 #include "enemies/object_pool.h"
+#include "platform/fields_fwd.h"
 
 struct StageConfig;
 
@@ -16,6 +17,7 @@ class PowerUp : public PoolableObject {
 public:
     PowerUp() { moments = 0; }
     Enums::POWERUPTYPE POWERUPTYPE = Enums::POWERUPTYPE::LASERBEAM;
+    static void Reflect(pf::TypeInfoBuilder<PowerUp>& b);
     // A random board point (the segment rule without the distance test; see BoardLocation::Pick); the own
     // position when there is no navigation mesh.
     pf::Vec3 GetRandomGameBoardLocation();
@@ -41,6 +43,9 @@ public:
     float waitBuff = 0;  // seconds between pick-ups (scaled)
 
     void SetTotalCurrentSpawn(int v) { totalCurrentSpawn = v; }
+
+    // Code-set state, declared for the state output (nothing here is authored).
+    static void Reflect(pf::TypeInfoBuilder<EnemySpawner>& b);
 
     // Takes the stage; an empty one counts as the default stage (with an error in the log).
     void InitStage(std::shared_ptr<const StageConfig> sso);
@@ -72,7 +77,8 @@ public:
     void Awake() override;
 
 private:
-    int SavedEnemyType(const std::shared_ptr<const pf::Template>& entry) const;
+    // The enemyType saved in the template's movement component (0 with an error when it has none).
+    static int SavedEnemyType(const std::shared_ptr<const pf::Template>& entry);
     // The POWERUPTYPE saved in the pick-up template of resource entry `entry`.
-    int BuffType(int entry) const;
+    static int BuffType(int entry);
 };

@@ -6,10 +6,7 @@
 #include <typeinfo>
 
 #include "core/mdl.h"
-#if __has_include("platform/template.h")
 #include "platform/template.h"
-#define BEAMDUO_HAS_TEMPLATES 1
-#endif
 
 namespace {
 // "Enemy" for an Enemy, whatever the compiler calls it inside.
@@ -34,14 +31,13 @@ ObjectPool::ObjectPool(std::shared_ptr<const pf::Template> prefab, int size)
 }
 
 std::shared_ptr<ObjectPool> ObjectPool::CreateInstance(std::shared_ptr<const pf::Template> prefab, int size) {
-#ifdef BEAMDUO_HAS_TEMPLATES
     if (!prefab) {
         MDL::LogError("ObjectPool: no template given; the pool stays empty");
         return std::make_shared<ObjectPool>(nullptr, 0);
     }
     std::weak_ptr<const pf::Template> weak = prefab;
     auto pool = CreateInstance(
-        prefab->Name(),
+        prefab->name(),
         [weak](pf::Transform& holderTransform, pf::Vec3 position, pf::Quat rotation) -> pf::GameObject* {
             auto t = weak.lock();
             if (!t) return nullptr;
@@ -50,11 +46,6 @@ std::shared_ptr<ObjectPool> ObjectPool::CreateInstance(std::shared_ptr<const pf:
         size);
     pool->Prefab = std::move(prefab);
     return pool;
-#else
-    (void)size;
-    MDL::LogError("ObjectPool: this build cannot instantiate templates; the pool stays empty");
-    return std::make_shared<ObjectPool>(std::move(prefab), 0);
-#endif
 }
 
 std::shared_ptr<ObjectPool> ObjectPool::CreateInstance(std::string name, Maker make, int size) {
@@ -109,7 +100,9 @@ PoolableObject* ObjectPool::GetObject() {
     return nullptr;
 }
 
-void ObjectPool::ReturnObjectToPool(PoolableObject& obj) { AvailableObjectsPool.push_back(obj); }
+void ObjectPool::ReturnObjectToPool(PoolableObject& obj) {
+    AvailableObjectsPool.push_back(obj);
+}
 
 void ObjectPool::DisableAll() {
     for (const auto& go : allObjectPools)

@@ -76,8 +76,8 @@ public:
     std::shared_ptr<const pf::Template> Prefab;
     int Size = 0;
     RingQueue<pf::Ref<PoolableObject>> AvailableObjectsPool;  // oldest returned first
-    std::vector<pf::Ref<pf::GameObject>> allObjectPools;       // creation order
-    pf::Ref<pf::GameObject> holder;                            // parent of every instance
+    std::vector<pf::Ref<pf::GameObject>> allObjectPools;      // creation order
+    pf::Ref<pf::GameObject> holder;                           // parent of every instance
 
     ObjectPool(std::shared_ptr<const pf::Template> prefab, int size);
     // A pool of `size` instances of the template under a root holder named "<root name> (<pooled type>)

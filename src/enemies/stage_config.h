@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/enums.h"
+#include "platform/fields_fwd.h"
 
 namespace pf {
 class Template;
@@ -20,4 +21,6 @@ struct StageConfig {
     std::vector<std::shared_ptr<const pf::Template>> enemy;
     // Percent, one per entry of `enemy`, for the Weight method.
     std::vector<int> EnemyChances;
+
+    static void Reflect(pf::TypeInfoBuilder<StageConfig>& b);
 };

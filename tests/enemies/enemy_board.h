@@ -1,9 +1,10 @@
 #pragma once
-// A small board built in code for the enemy tests: ground for the navigation mesh, enemies and pick-ups made
-// the way template instantiation makes them (fields set, then awakened), and the managers they talk to.
+// The enemy tests' board: the shared board built in code, with enemies and pick-ups made the way template
+// instantiation makes them (fields set, then awakened) until the authored templates are used.
 #include <memory>
 #include <string>
 
+#include "common/board_fixture.h"
 #include "core/game_manager.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_config.h"
@@ -15,6 +16,7 @@
 #include "platform/layers.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/render.h"
 
@@ -77,7 +79,9 @@ inline std::shared_ptr<ObjectPool> EnemyPool(Enums::EnemyType type, int size = 1
     const std::string name = std::string("Enemy_") + std::string(ToString(type));
     return ObjectPool::CreateInstance(
         name,
-        [config, name](pf::Transform& holder, pf::Vec3 p, pf::Quat r) { return MakeEnemy(holder, p, r, config, name); },
+        [config, name](pf::Transform& holder, pf::Vec3 p, pf::Quat r) {
+            return MakeEnemy(holder, p, r, config, name);
+        },
         size);
 }
 
@@ -97,16 +101,36 @@ inline std::shared_ptr<ObjectPool> PowerUpPool(Enums::POWERUPTYPE type, int size
         size);
 }
 
-// The engine, the game manager in a level, and the spawner with code-built pools for the three kinds.
+// Options of the shared board for enemy tests: ground, camera, resource holder and game manager only, so no
+// character walks into the enemies or beams them down unless a test asks for characters.
+inline board::Options Quiet() {
+    board::Options o;
+    o.characters = false;
+    o.beams = false;
+    o.scenery = false;
+    o.boot = false;
+    return o;
+}
+
+// The two characters, standing still without beams.
+inline board::Options WithCharacters() {
+    board::Options o = Quiet();
+    o.characters = true;
+    return o;
+}
+
+// The shared board, plus the spawner with code-built pools for the three kinds of enemy and of pick-up.
 struct Board {
     pf::Engine engine;
+    board::Board base;
     GameManager* gm = nullptr;
     EnemySpawner* spawner = nullptr;
 
-    explicit Board(bool withGround = true, uint64_t seed = 7) {
+    explicit Board(const board::Options& options = Quiet(), uint64_t seed = 7) {
+        pf::Prefs::Use(nullptr);
         pf::Random::InitState(seed);
-        if (withGround) MakeGround();
-        gm = &engine.scene.CreateObject("GameManager").AddComponent<GameManager>();
+        base = board::Build(options);
+        gm = base.gm.Get();
         spawner = &engine.scene.CreateObject("EnemySpawner").AddComponent<EnemySpawner>();
         spawner->EnemyObjectPools[0] = EnemyPool(Enums::EnemyType::NORMAL);
         spawner->EnemyObjectPools[1] = EnemyPool(Enums::EnemyType::CHASE);
@@ -114,6 +138,10 @@ struct Board {
         for (int k = 0; k < 3; ++k) spawner->BuffObjectPools[k] = PowerUpPool(Enums::POWERUPTYPE(k));
         engine.Step();  // the mesh is built at the start of a frame
     }
+    ~Board() { pf::Prefs::Use(nullptr); }
+
+    // Switches the ground's navigation source; the mesh follows at the start of the next frame.
+    void SetGround(bool walkable) { base.ground->GetComponent<pf::NavMeshSource>()->SetEnabled(walkable); }
 
     // Steps frames for `seconds` of game time at 60 frames per second.
     void Run(float seconds) {

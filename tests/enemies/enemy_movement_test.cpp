@@ -54,7 +54,8 @@ TEST(BoardLocation, PointsLieOnTheBoardAndMoreThanThreeUnitsFromEveryGivenTransf
 TEST(BoardLocation, AMeshTooSmallForTheSegmentRuleFallsBackToARandomMeshPoint) {
     pf::Engine engine;
     pf::Random::InitState(5);
-    // A strip inside -1 < z < 1: every vertex's z truncates to 0, so no two vertices differ by a whole unit on z.
+    // A strip inside -1 < z < 1: every vertex's z truncates to 0, so no two vertices differ by a whole unit
+    // on z.
     enemy_board::MakeGround({10, 1, 1.9f}, {0, 0, 0});
     engine.Step();
     pf::NavMeshTriangulation tri;

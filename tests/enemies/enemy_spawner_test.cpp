@@ -7,6 +7,9 @@
 #include "content/resource_manager.h"
 #include "enemies/stage_config.h"
 #include "enemy_board.h"
+#include "platform/ui.h"
+#include "screens/ui_gameplay.h"
+#include "screens/ui_manager.h"
 
 namespace {
 
@@ -84,6 +87,28 @@ TEST(EnemySpawner, AfterTheTenthSpawnNoMoreComeAndTheTenthKillWins) {
     EXPECT_EQ(b.gm->TempMoney(), 1200);
 }
 
+TEST(EnemySpawner, TheHudCounterStartsAtTheStageTotalAndDropsByOnePerKill) {
+    Board b;
+    // A screen manager that never starts (its start-up would load every screen), holding the HUD.
+    UIManager& ui = b.engine.scene.CreateObject("UIManager").AddComponent<UIManager>();
+    ui.SetEnabled(false);
+    pf::GameObject& panel = b.engine.scene.CreateObject("Gameplay");
+    UIGameplay& hud = panel.AddComponent<UIGameplay>();
+    hud.totalEnemy = &b.engine.scene.CreateObject("TotalEnemy", &panel.transform()).AddComponent<pf::Text>();
+    ui.uiGameplay = hud;
+
+    Init(b, StageConfig{});
+    StartLevel(b);
+    b.spawner->SetTotalEnemy();
+    EXPECT_EQ(hud.totalEnemy->text, "10");
+    b.Run(3.1f);
+    ASSERT_EQ(b.AliveEnemies().size(), 2u);
+    b.AliveEnemies()[0]->Death();
+    EXPECT_EQ(hud.totalEnemy->text, "9");
+    b.AliveEnemies()[1]->Death();
+    EXPECT_EQ(hud.totalEnemy->text, "8");
+}
+
 TEST(EnemySpawner, TheRoutineEndsOnceTheLevelIsNoLongerPlayed) {
     Board b;
     Init(b, StageConfig{});
@@ -94,7 +119,9 @@ TEST(EnemySpawner, TheRoutineEndsOnceTheLevelIsNoLongerPlayed) {
 }
 
 TEST(EnemySpawner, AFailedNavigationSampleCountsNoSpawnAndTheNextStepTriesAgain) {
-    Board b(/*withGround=*/false);
+    Board b;
+    b.SetGround(false);
+    b.engine.Step();
     Init(b, StageConfig{});
     StartLevel(b);
     EXPECT_EQ(b.spawner->spawnedEnemies, 0);
@@ -102,21 +129,16 @@ TEST(EnemySpawner, AFailedNavigationSampleCountsNoSpawnAndTheNextStepTriesAgain)
     EXPECT_TRUE(b.AliveEnemies().empty());
     EXPECT_EQ(b.spawner->EnemyObjectPools[0]->AvailableObjectsPool.size(), 15u);
 
-    enemy_board::MakeGround();
+    b.SetGround(true);
     b.Run(3.1f);
     EXPECT_EQ(b.spawner->spawnedEnemies, 1);
     EXPECT_EQ(b.spawner->totalCurrentSpawn, 1);
 }
 
 TEST(EnemySpawner, SpawnsLandOnTheMeshAwayFromBothCharacters) {
-    Board b;
-    pf::GameObject& boy = b.engine.scene.CreateObject("Boy");
-    pf::GameObject& girl = b.engine.scene.CreateObject("Girl");
-    boy.transform().SetPosition({2, 0, 0});
-    girl.transform().SetPosition({-2, 0, 0});
-    // The level flow hands the characters over as PlayerControls; plain transforms are enough here.
-    b.gm->SetCharacter(Enums::PLAYER_1, boy.AddComponent<PlayerControl>());
-    b.gm->SetCharacter(Enums::PLAYER_2, girl.AddComponent<PlayerControl>());
+    Board b(enemy_board::WithCharacters());
+    pf::GameObject& boy = b.base.boy().gameObject();
+    pf::GameObject& girl = b.base.girl().gameObject();
     b.gm->SetIsGameplay(true);
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(b.spawner->DoSpawnEnemy(i % 3));
     for (Enemy* e : b.AliveEnemies()) {
@@ -184,8 +206,9 @@ TEST_P(PickUpInterval, IsLevelOverDelayRaisedToFiveAndCutToTenAboveFifteen) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, PickUpInterval,
                          testing::Values(IntervalCase{20, 3, 6.667f}, IntervalCase{10, 3, 5},
-                                         IntervalCase{60, 3, 10}, IntervalCase{45, 3, 15}, IntervalCase{48, 3, 10},
-                                         IntervalCase{0, 0, 5}, IntervalCase{7, 0, 10}));
+                                         IntervalCase{60, 3, 10}, IntervalCase{45, 3, 15},
+                                         IntervalCase{48, 3, 10}, IntervalCase{0, 0, 5},
+                                         IntervalCase{7, 0, 10}));
 
 TEST(EnemySpawner, InitStageTakesThePickUpIntervalFromTheStoredLevel) {
     Board b;
@@ -233,7 +256,8 @@ TEST(EnemySpawner, PickUpsComeAtOnceThenAtTheIntervalAndAFullPoolIsSkipped) {
         for (const auto& go : pool->allObjectPools) {
             if (!go->activeSelf()) continue;
             pf::NavMeshHit hit;
-            EXPECT_TRUE(pf::NavMesh::SamplePosition(go->transform().position(), hit, 0.1f, pf::NavMesh::AllAreas));
+            EXPECT_TRUE(
+                pf::NavMesh::SamplePosition(go->transform().position(), hit, 0.1f, pf::NavMesh::AllAreas));
         }
 }
 

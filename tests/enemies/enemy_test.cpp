@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "characters/player_control.h"
 #include "enemy_board.h"
 
@@ -32,7 +34,8 @@ TEST(Enemy, CreationCopiesTheConfigurationIntoTheAgentAndTheMovement) {
     config->Radius = 0.4f;
     config->StoppingDistance = 0.2f;
     pf::GameObject& holder = engine.scene.CreateObject("holder");
-    pf::GameObject* go = enemy_board::MakeEnemy(holder.transform(), {0, 0, 0}, pf::Quat(1, 0, 0, 0), config, "E");
+    pf::GameObject* go =
+        enemy_board::MakeEnemy(holder.transform(), {0, 0, 0}, pf::Quat(1, 0, 0, 0), config, "E");
     Enemy* e = go->GetComponent<Enemy>();
     const pf::NavMeshAgent& a = *e->Agent;
     EXPECT_EQ(a.speed, 1.5f);
@@ -52,7 +55,8 @@ TEST(Enemy, CreationCopiesTheConfigurationIntoTheAgentAndTheMovement) {
 TEST(Enemy, WithoutAConfigurationTheDefaultsApply) {
     pf::Engine engine;
     pf::GameObject& holder = engine.scene.CreateObject("holder");
-    pf::GameObject* go = enemy_board::MakeEnemy(holder.transform(), {0, 0, 0}, pf::Quat(1, 0, 0, 0), nullptr, "E");
+    pf::GameObject* go =
+        enemy_board::MakeEnemy(holder.transform(), {0, 0, 0}, pf::Quat(1, 0, 0, 0), nullptr, "E");
     Enemy* e = go->GetComponent<Enemy>();
     EXPECT_EQ(e->Agent->speed, 0.3f);
     EXPECT_EQ(e->Agent->angularSpeed, 9999.f);
@@ -123,16 +127,6 @@ TEST(Enemy, ARespawnedEnemyIsWholeAgain) {
     EXPECT_TRUE(e->Movement->FollowCoroutine());
 }
 
-// A character as the grab sees it: a PlayerControl on an object tagged "Character".
-PlayerControl& MakeCharacter(GameManager& gm, Enums::PLAYER who, pf::Vec3 at) {
-    pf::GameObject& go = pf::Scene::Current().CreateObject(who == Enums::PLAYER_1 ? "Boy" : "Girl");
-    go.SetTag("Character");
-    go.transform().SetPosition(at);
-    PlayerControl& pc = go.AddComponent<PlayerControl>();
-    gm.SetCharacter(who, pc);
-    return pc;
-}
-
 struct GrabCase {
     const char* name;
     bool gameplay;
@@ -145,10 +139,10 @@ class EnemyGrab : public testing::TestWithParam<GrabCase> {};
 
 TEST_P(EnemyGrab, StartsOnlyInPlayOnAVulnerableCharacterWithNoOtherGrab) {
     const GrabCase& c = GetParam();
-    Board b;
+    Board b(enemy_board::WithCharacters());
     Enemy* e = Spawn(b);
     ASSERT_NE(e, nullptr);
-    PlayerControl& pc = MakeCharacter(*b.gm, Enums::PLAYER_1, {3, 0, 3});
+    PlayerControl& pc = b.base.boy();
     b.gm->SetIsGameplay(c.gameplay);
     pc.isInvul = c.invulnerable;
     b.gm->isAttacked = c.grabInProgress;
@@ -164,17 +158,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnemyGrab,
                                          GrabCase{"outsideALevel", false, false, false, false},
                                          GrabCase{"invulnerable", true, true, false, false},
                                          GrabCase{"anotherGrab", true, false, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Enemy, TheFirstOfTwoGrabsInOneFrameWinsAndTheSecondIsRefused) {
-    Board b;
+    Board b(enemy_board::WithCharacters());
     Enemy* first = Spawn(b);
     Enemy* second = Spawn(b);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(first, second);
-    PlayerControl& boy = MakeCharacter(*b.gm, Enums::PLAYER_1, {3, 0, 3});
-    PlayerControl& girl = MakeCharacter(*b.gm, Enums::PLAYER_2, {-3, 0, -3});
+    PlayerControl& boy = b.base.boy();
+    PlayerControl& girl = b.base.girl();
     b.gm->SetIsGameplay(true);
 
     first->Attack(boy.gameObject(), boy);
@@ -183,11 +177,39 @@ TEST(Enemy, TheFirstOfTwoGrabsInOneFrameWinsAndTheSecondIsRefused) {
     EXPECT_FALSE(second->isAttack);
 }
 
+TEST(Enemy, AChaserThatReachesACharacterGrabsItThroughItsTrigger) {
+    Board b(enemy_board::WithCharacters());
+    b.gm->SetIsGameplay(true);
+    ASSERT_TRUE(b.spawner->DoSpawnEnemy(0));
+    Enemy* e = b.AliveEnemies().back();
+    e->Movement->SetTargetPlayer(b.base.boy().transform());
+    ASSERT_TRUE(b.engine.StepUntil([&] { return b.gm->isAttacked; }, 60 * 20));
+    EXPECT_TRUE(e->isAttack);
+    // On its way it may brush past the girl first; either way it is touching the one it grabs.
+    const pf::Vec3 at = e->transform().position();
+    EXPECT_LT(std::min(glm::distance(at, b.base.boy().transform().position()),
+                       glm::distance(at, b.base.girl().transform().position())),
+              1.2f);
+}
+
+TEST(Enemy, ContactsWithAnythingButACharacterAreIgnored) {
+    Board b(enemy_board::WithCharacters());
+    b.gm->SetIsGameplay(true);
+    ASSERT_TRUE(b.spawner->DoSpawnEnemy(0));
+    Enemy* e = b.AliveEnemies().back();
+    pf::GameObject& rock = b.engine.scene.CreateObject("Rock");
+    pf::Collider& rockCollider = rock.AddComponent<pf::SphereCollider>();
+    e->OnTriggerEnter(rockCollider);
+    EXPECT_FALSE(e->isAttack);
+    e->OnTriggerEnter(*b.base.boy().GetComponent<pf::Collider>());
+    EXPECT_TRUE(e->isAttack);
+}
+
 TEST(Enemy, AGrabHandsTheCharacterOverAfterThreeTenthsOfASecondAndWalksOn) {
-    Board b;
+    Board b(enemy_board::WithCharacters());
     Enemy* e = Spawn(b);
     ASSERT_NE(e, nullptr);
-    PlayerControl& pc = MakeCharacter(*b.gm, Enums::PLAYER_1, {3, 0, 3});
+    PlayerControl& pc = b.base.boy();
     b.gm->SetIsGameplay(true);
 
     e->Attack(pc.gameObject(), pc);

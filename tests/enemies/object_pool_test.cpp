@@ -13,7 +13,8 @@ using enemy_board::PowerUpPool;
 
 std::vector<PoolableObject*> Available(const ObjectPool& pool) {
     std::vector<PoolableObject*> out;
-    for (size_t i = 0; i < pool.AvailableObjectsPool.size(); ++i) out.push_back(pool.AvailableObjectsPool[i].Get());
+    for (size_t i = 0; i < pool.AvailableObjectsPool.size(); ++i)
+        out.push_back(pool.AvailableObjectsPool[i].Get());
     return out;
 }
 
@@ -43,7 +44,8 @@ TEST(ObjectPool, TheHolderIsARootNamedAfterTheTemplateAndThePooledType) {
     EXPECT_EQ(pool->holder->transform().parent(), nullptr);
 
     auto plain = ObjectPool::CreateInstance(
-        "Rock", [](pf::Transform& h, pf::Vec3, pf::Quat) { return &pf::Scene::Current().CreateObject("Rock", &h); },
+        "Rock",
+        [](pf::Transform& h, pf::Vec3, pf::Quat) { return &pf::Scene::Current().CreateObject("Rock", &h); },
         1);
     EXPECT_EQ(plain->holder->name(), "Rock (GameObject) Pool");
 }

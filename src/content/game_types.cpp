@@ -1,0 +1,53 @@
+#include "content/game_types.h"
+
+#include "characters/laser.h"
+#include "characters/player_control.h"
+#include "content/audio_manager.h"
+#include "content/particle_manager.h"
+#include "content/resource_manager.h"
+#include "content/rotator.h"
+#include "content/screen_optimizer.h"
+#include "core/enums.h"
+#include "core/game_manager.h"
+#include "core/skins.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_config.h"
+#include "enemies/enemy_movement.h"
+#include "enemies/enemy_spawner.h"
+#include "enemies/stage_config.h"
+#include "platform/fields.h"
+
+// One line per type, sorted by name.
+void RegisterGameTypes() {
+    pf::RegisterEngineTypes();
+    pf::DeclareEnum<Enums::EnemyType>("EnemyType", {{"NORMAL", Enums::EnemyType::NORMAL},
+                                                    {"CHASE", Enums::EnemyType::CHASE},
+                                                    {"RANDOM", Enums::EnemyType::RANDOM}});
+    pf::DeclareEnum<Enums::PLAYER>("PLAYER", {{"PLAYER_1", Enums::PLAYER_1}, {"PLAYER_2", Enums::PLAYER_2}});
+    pf::DeclareEnum<Enums::POWERUPTYPE>("POWERUPTYPE", {{"LASERBEAM", Enums::POWERUPTYPE::LASERBEAM},
+                                                        {"INVUL", Enums::POWERUPTYPE::INVUL},
+                                                        {"FREEZE", Enums::POWERUPTYPE::FREEZE}});
+    pf::DeclareEnum<Enums::SpawnMethod>("SpawnMethod", {{"RoundRobin", Enums::SpawnMethod::RoundRobin},
+                                                        {"Random", Enums::SpawnMethod::Random},
+                                                        {"Weight", Enums::SpawnMethod::Weight}});
+    pf::DeclareEnum<Enums::Stage>("Stage", {{"EASY", Enums::Stage::EASY},
+                                            {"NORMAL", Enums::Stage::NORMAL},
+                                            {"HARD", Enums::Stage::HARD}});
+    pf::RegisterComponent<AudioManager>("AudioManager");
+    pf::RegisterComponent<Enemy>("Enemy");
+    pf::RegisterComponent<EnemyMovement>("EnemyMovement");
+    pf::RegisterComponent<EnemySpawner>("EnemySpawner");
+    pf::RegisterComponent<GameManager>("GameManager");
+    pf::RegisterComponent<Laser>("Laser");
+    pf::RegisterComponent<LevelController>("LevelController");
+    pf::RegisterComponent<ParticleManager>("ParticleManager");
+    pf::RegisterComponent<PlayerControl>("PlayerControl");
+    pf::RegisterComponent<PlayerSkin>("PlayerSkin");
+    pf::RegisterComponent<PowerUp>("PowerUp");
+    pf::RegisterComponent<ResourceManager>("ResourceManager");
+    pf::RegisterComponent<Rotator>("Rotator");
+    pf::RegisterComponent<ScreenOptimizer>("ScreenOptimizer");
+    pf::RegisterComponent<SkinPreview>("SkinPreview");
+    pf::RegisterRecord<EnemyConfig>("EnemyConfig", nullptr);
+    pf::RegisterRecord<StageConfig>("StageConfig", nullptr);
+}

@@ -1,0 +1,205 @@
+// The authored enemy, pick-up and stage content: it loads without errors, and pools made from it behave as
+// the game expects.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/game_types.h"
+#include "content/resource_manager.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_config.h"
+#include "enemies/enemy_movement.h"
+#include "enemies/enemy_spawner.h"
+#include "enemies/object_pool.h"
+#include "enemies/stage_config.h"
+#include "platform/engine.h"
+#include "platform/layers.h"
+#include "platform/physics.h"
+#include "platform/resources.h"
+#include "platform/template.h"
+
+namespace {
+
+std::string Errors(const std::vector<pf::ContentError>& errors) {
+    std::string out;
+    for (const auto& e : errors) out += e.ToString() + "\n";
+    return out;
+}
+
+class EnemyContent : public testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGameTypes();
+        // The templates carry agents, colliders, bodies and animators; until the engine registers those
+        // component types for content, their templates cannot load.
+        for (const char* type :
+             {"NavMeshAgent", "Rigidbody", "CapsuleCollider", "SphereCollider", "Animator"})
+            if (!pf::TypeRegistry::FindByName(type))
+                GTEST_SKIP() << type << " is not registered for content yet";
+    }
+    template <class T>
+    std::shared_ptr<const T> Load(const std::string& path) {
+        std::vector<pf::ContentError> errors;
+        auto asset = pf::Resources::Current().LoadChecked(
+            path, pf::AssetKindOf<T>(), errors, pf::IsRecord<T>::value ? &pf::TypeInfoOf<T>() : nullptr);
+        EXPECT_TRUE(errors.empty()) << Errors(errors);
+        auto typed = asset.template As<T>();
+        EXPECT_TRUE(typed) << path;
+        return typed;
+    }
+    pf::Engine engine;
+};
+
+struct EnemyCase {
+    const char* path;
+    Enums::EnemyType type;
+    const char* poolName;
+};
+
+class EnemyTemplate : public EnemyContent, public testing::WithParamInterface<EnemyCase> {};
+
+TEST_P(EnemyTemplate, PoolsOfItAreTaggedWiredAndConfigured) {
+    const EnemyCase& c = GetParam();
+    auto tpl = Load<pf::Template>(c.path);
+    ASSERT_TRUE(tpl);
+    auto pool = ObjectPool::CreateInstance(tpl, 15);
+    EXPECT_EQ(pool->holder->name(), c.poolName);
+    ASSERT_EQ(pool->AvailableObjectsPool.size(), 15u);
+    PoolableObject* taken = pool->GetObject();
+    ASSERT_NE(taken, nullptr);
+    pf::GameObject& go = taken->gameObject();
+    EXPECT_EQ(go.tag(), "Enemy");
+    EXPECT_EQ(go.layer(), pf::Layers::NameToLayer("Enemy"));
+    Enemy* e = go.GetComponent<Enemy>();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->Movement && e->Agent && e->col && e->sphereCol && e->enemyConfig);
+    EXPECT_FALSE(e->col->isTrigger);
+    EXPECT_TRUE(e->sphereCol->isTrigger);
+    ASSERT_NE(go.GetComponent<pf::Rigidbody>(), nullptr);
+    EXPECT_TRUE(go.GetComponent<pf::Rigidbody>()->isKinematic);
+    EXPECT_TRUE(e->Movement->Animate());
+    EXPECT_TRUE(e->Movement->freezeEffect);
+    EXPECT_FALSE(e->Movement->freezeEffect->activeSelf());
+    EXPECT_FALSE(e->renderer.empty());
+    for (const auto& r : e->renderer) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->material.shader, "Dissolve");
+        EXPECT_TRUE(r->material.HasFloat("_DissolveValue1"));
+        EXPECT_EQ(r->material.GetFloat("_DissolveValue1"), 0.f);
+    }
+    // The configuration reached the agent and the movement.
+    EXPECT_EQ(e->Movement->enemyType, c.type);
+    EXPECT_EQ(e->enemyConfig->enemyType, c.type);
+    EXPECT_EQ(e->Agent->speed, e->enemyConfig->Speed);
+    EXPECT_EQ(e->Movement->UpdateRate, e->enemyConfig->AIUpdateInterval);
+    // The template's saved kind is what the spawner reads for its pool key.
+    ASSERT_NE(tpl->GetComponent<EnemyMovement>(), nullptr);
+    EXPECT_EQ(tpl->GetComponent<EnemyMovement>()->enemyType, c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EnemyTemplate,
+                         testing::Values(EnemyCase{"Prefabs/Enemies/Enemy_Normal", Enums::EnemyType::NORMAL,
+                                                   "Enemy_Normal (Enemy) Pool"},
+                                         EnemyCase{"Prefabs/Enemies/Enemy_Chase", Enums::EnemyType::CHASE,
+                                                   "Enemy_Chase (Enemy) Pool"},
+                                         EnemyCase{"Prefabs/Enemies/Enemy_Random", Enums::EnemyType::RANDOM,
+                                                   "Enemy_Random (Enemy) Pool"}),
+                         [](const auto& param) { return std::string(ToString(param.param.type)); });
+
+class EnemyConfigs : public testing::Test {
+protected:
+    void SetUp() override { RegisterGameTypes(); }
+    pf::Engine engine;
+};
+
+TEST_F(EnemyConfigs, TheChaserIsTheFastestAndTheWandererTheSlowest) {
+    std::vector<pf::ContentError> errors;
+    auto load = [&](const char* path) {
+        return pf::Resources::Current()
+            .LoadChecked(path, pf::AssetKind::Record, errors, &pf::TypeInfoOf<EnemyConfig>())
+            .As<EnemyConfig>();
+    };
+    auto normal = load("Configs/Enemy_Normal");
+    auto chase = load("Configs/Enemy_Chase");
+    auto wander = load("Configs/Enemy_Random");
+    EXPECT_TRUE(errors.empty()) << Errors(errors);
+    ASSERT_TRUE(normal && chase && wander);
+    EXPECT_GT(chase->Speed, normal->Speed);
+    EXPECT_GT(normal->Speed, wander->Speed);
+}
+
+struct PickUpCase {
+    const char* path;
+    const char* tag;
+    Enums::POWERUPTYPE type;
+};
+
+class PickUpTemplate : public EnemyContent, public testing::WithParamInterface<PickUpCase> {};
+
+TEST_P(PickUpTemplate, IsATaggedTriggerOnThePickUpLayer) {
+    const PickUpCase& c = GetParam();
+    auto tpl = Load<pf::Template>(c.path);
+    ASSERT_TRUE(tpl);
+    auto pool = ObjectPool::CreateInstance(tpl, 5);
+    PoolableObject* taken = pool->GetObject();
+    ASSERT_NE(taken, nullptr);
+    pf::GameObject& go = taken->gameObject();
+    EXPECT_EQ(go.tag(), c.tag);
+    EXPECT_EQ(go.layer(), pf::Layers::NameToLayer("PickUp"));
+    auto* p = go.GetComponent<PowerUp>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->POWERUPTYPE, c.type);
+    auto* trigger = go.GetComponent<pf::Collider>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->isTrigger);
+    EXPECT_EQ(pool->holder->name(), std::string(tpl->name()) + " (PowerUp) Pool");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PickUpTemplate,
+    testing::Values(PickUpCase{"Prefabs/PowerUps/LaserBeam", "LaserBeam", Enums::POWERUPTYPE::LASERBEAM},
+                    PickUpCase{"Prefabs/PowerUps/Invul", "Invul", Enums::POWERUPTYPE::INVUL},
+                    PickUpCase{"Prefabs/PowerUps/Freeze", "Freeze", Enums::POWERUPTYPE::FREEZE}),
+    [](const auto& param) { return std::string(param.param.tag); });
+
+TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
+    for (int i = 0; i < 25; ++i) {
+        const std::string path = "Configs/Stages/Stage_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        auto stage = Load<StageConfig>(path);
+        ASSERT_TRUE(stage) << path;
+        EXPECT_GT(stage->TotalEnemyToSpawn, 0) << path;  // a stage of 0 could never be won
+        EXPECT_GE(stage->NumberOfEnemiesToSpawn, 1) << path;
+        ASSERT_FALSE(stage->enemy.empty()) << path;
+        for (const auto& t : stage->enemy) {
+            ASSERT_TRUE(t) << path;
+            EXPECT_NE(t->GetComponent<EnemyMovement>(), nullptr) << path;
+        }
+        if (stage->spawnMethod == Enums::SpawnMethod::Weight) {
+            ASSERT_EQ(stage->EnemyChances.size(), stage->enemy.size()) << path;
+            // Rising chances give every entry a share.
+            for (size_t k = 1; k < stage->EnemyChances.size(); ++k)
+                EXPECT_GT(stage->EnemyChances[k], stage->EnemyChances[k - 1]) << path;
+        }
+    }
+}
+
+TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
+    auto& holder = engine.scene.CreateObject("ResourceManager").AddComponent<ResourceManager>();
+    for (const char* p :
+         {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
+        holder.enemiesPrefab.push_back(Load<pf::Template>(p));
+    for (const char* p : {"Prefabs/PowerUps/LaserBeam", "Prefabs/PowerUps/Invul", "Prefabs/PowerUps/Freeze"})
+        holder.powerUpPrefab.push_back(Load<pf::Template>(p));
+    auto& spawner = engine.scene.CreateObject("EnemySpawner").AddComponent<EnemySpawner>();
+    ASSERT_EQ(spawner.EnemyObjectPools.size(), 3u);
+    ASSERT_EQ(spawner.BuffObjectPools.size(), 3u);
+    for (const auto& [key, pool] : spawner.EnemyObjectPools) EXPECT_EQ(pool->allObjectPools.size(), 15u);
+    for (const auto& [key, pool] : spawner.BuffObjectPools) EXPECT_EQ(pool->allObjectPools.size(), 5u);
+
+    auto stage = std::make_shared<StageConfig>();
+    stage->enemy = {holder.enemiesPrefab[2], holder.enemiesPrefab[0], holder.enemiesPrefab[1]};
+    spawner.InitStage(stage);
+    EXPECT_EQ(spawner.EnemyTypes, (std::vector<int>{2, 0, 1}));
+}
+
+}  // namespace
