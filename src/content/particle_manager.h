@@ -1,11 +1,16 @@
 #pragma once
 // One-shot visual effects: load by name, place, destroy after their lifetime.
+#include <functional>
 #include <string>
 
 #include "core/chronos.h"
 #include "core/singleton.h"
 #include "platform/math.h"
 
+// Every request loads its own instance (no pooling, no cache), places it after creation, and destroys it
+// `time` seconds of scaled time after the physics step that follows placement; a `time` of exactly 0 leaves
+// it in the scene for good. A name without a template shows nothing and raises nothing. Requests belong to
+// the manager's component and stop with it.
 class ParticleManager : public SingletonBehaviour<ParticleManager> {
 public:
     ParticleManager() { moments = 0; }
@@ -19,4 +24,9 @@ public:
     enum class Placement { PositionRotation, Position, PositionParent, Parent };
     pf::Routine _StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot, float time,
                                pf::Ref<pf::Transform> parent, Placement placement);
+
+    // The effect's own load: the steps of PreLoader's parented Load (an empty parent makes the instance at
+    // the root), but an empty result comes without a warning.
+    static pf::Routine LoadParticle(std::string path, std::function<void(pf::Ref<pf::GameObject>)> act,
+                                    pf::Ref<pf::Transform> parent);
 };

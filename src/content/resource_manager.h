@@ -6,6 +6,7 @@
 
 #include "core/singleton.h"
 #include "platform/math.h"
+#include "platform/fields_fwd.h"
 #include "platform/render.h"
 
 namespace pf {
@@ -33,4 +34,6 @@ public:
     // Material colour of the characters while invulnerable, and otherwise.
     pf::Color invulColor{1, 1, 1, 1};
     pf::Color baseColor{1, 1, 1, 1};
+
+    static void Reflect(pf::TypeInfoBuilder<ResourceManager>& b);
 };

@@ -1,5 +1,6 @@
 #pragma once
 // Spins its object at a constant speed about its own axes; works in any scene or template.
+#include "platform/fields_fwd.h"
 #include "platform/scene.h"
 
 class Rotator : public pf::Component {
@@ -11,5 +12,6 @@ public:
     bool ForwardX = false, ForwardY = false, ForwardZ = false;
     bool ReverseX = false, ReverseY = false, ReverseZ = false;
 
+    static void Reflect(pf::TypeInfoBuilder<Rotator>& b);
     void Update() override;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/routine.h"
+#include "platform/fields_fwd.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -30,6 +31,7 @@ public:
     // Waits one physics step.
     pf::Routine Preload();
 
+    static void Reflect(pf::TypeInfoBuilder<ScreenOptimizer>& b);
     void Start() override;
     void Update() override;
 

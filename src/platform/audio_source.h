@@ -14,6 +14,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/fields_fwd.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 
@@ -87,6 +88,8 @@ public:
 
     // The mixer voice (null before the first need, or when the mixer had none left).
     VoiceId voice() const { return voice_; }
+
+    static void Reflect(TypeInfoBuilder<AudioSource>& b);
 
     void Awake() override;
     void OnEnable() override;

@@ -1,6 +1,7 @@
 // The engine's component types as content sees them: their names and authored fields. Each engine
 // component that templates may carry registers here (new ones add a Reflect function and one line in
 // RegisterEngineTypes).
+#include "platform/audio_source.h"
 #include "platform/fields.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -66,6 +67,7 @@ void RegisterEngineTypes() {
     RegisterComponent<Renderer>("Renderer", &ReflectRenderer);
     RegisterComponent<LineRenderer>("LineRenderer", &ReflectLineRenderer);
     RegisterComponent<ParticleSystem>("ParticleSystem", &ReflectParticleSystem);
+    RegisterComponent<AudioSource>("AudioSource");
     RegisterPhysicsTypes();
     RegisterNavigationTypes();
 }

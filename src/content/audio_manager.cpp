@@ -1,0 +1,122 @@
+#include "content/audio_manager.h"
+
+#include <cassert>
+#include <string>
+
+#include "content/preloader.h"
+#include "core/game_manager.h"
+#include "platform/audio_source.h"
+
+namespace {
+
+constexpr float kLaserAudible = 0.05f;
+constexpr float kLaserSilent = 0.f;
+// Set when the players are made and overwritten before the hum starts; never heard.
+constexpr float kLaserInitialVolume = 0.3f;
+
+// Players are made on the manager's own object with play-on-creation off.
+pf::Ref<pf::AudioSource> MakePlayer(pf::GameObject& host) {
+    pf::AudioSource& source = host.AddComponent<pf::AudioSource>();
+    source.playOnAwake = false;
+    return source;
+}
+
+}  // namespace
+
+pf::Routine AudioManager::Preload() {
+    // This routine usually runs nested in another component's routine: hold the manager by reference and
+    // stop quietly if it goes away between steps.
+    pf::Ref<AudioManager> self(this);
+
+    audioSourceSFX = MakePlayer(gameObject());
+    audioSourceBGM = MakePlayer(gameObject());
+    audioSourceSFXLaser = MakePlayer(gameObject());
+    audioSourceSFXLaser->volume = kLaserInitialVolume;
+
+    SFXClip.fill(nullptr);
+    BGMClip.fill(nullptr);
+
+    co_await pf::WaitForFixedUpdate{};
+
+    // One clip after another, never in parallel.
+    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag) {
+        if (!self) co_return;
+        const std::string_view name = SBSFX(tag);
+        if (name.empty()) continue;
+        co_await PreLoader::LoadAudio(std::string(Const::SFX_PATH) + std::string(name),
+                                      [self, tag](std::shared_ptr<const pf::AudioClip> clip) {
+                                          if (AudioManager* m = self.Get()) m->SFXClip[size_t(tag)] = std::move(clip);
+                                      });
+    }
+    if (!self) co_return;
+
+    // The hum plays from here on for the life of the game; PlayLaser and StopLaser only change its loudness,
+    // so it never restarts from its beginning.
+    if (pf::AudioSource* hum = audioSourceSFXLaser.Get()) {
+        hum->volume = kLaserSilent;
+        hum->loop = true;
+        hum->clip = SFXClip[size_t(SFX::LASER)];
+        hum->Play();
+    }
+}
+
+void AudioManager::PlaySFX(SFX sfx) {
+    const int index = int(sfx);
+    if (index < 0 || index >= Const::TOTAL_SFX) return;
+    pf::AudioSource* player = audioSourceSFX.Get();
+    if (!player) return;  // before Preload
+    const auto& clip = SFXClip[size_t(index)];
+    if (clip) player->PlayOneShot(clip, 1.f);
+}
+
+void AudioManager::PlayLaser() {
+    if (pf::AudioSource* hum = audioSourceSFXLaser.Get()) hum->volume = kLaserAudible;
+}
+
+void AudioManager::StopLaser() {
+    if (pf::AudioSource* hum = audioSourceSFXLaser.Get()) hum->volume = kLaserSilent;
+}
+
+void AudioManager::MuteSound(bool sound) {
+    // The music player is left alone: music has its own setting.
+    if (pf::AudioSource* sfx = audioSourceSFX.Get()) sfx->mute = sound;
+    if (pf::AudioSource* hum = audioSourceSFXLaser.Get()) hum->mute = sound;
+    if (GameManager* game = GameManager::Instance()) game->SetSound(!sound);
+}
+
+void AudioManager::MuteBGM(bool sound) {
+    // Only the setting is stored; no player is touched.
+    if (GameManager* game = GameManager::Instance()) game->SetBGM(!sound);
+}
+
+void AudioManager::PlayBGM(BGM bgm) {
+    pf::AudioSource* music = audioSourceBGM.Get();
+    if (!music || BGMClip.empty()) return;
+    const int index = int(bgm);
+    assert(index >= 0 && index < Const::TOTAL_BGM && "PlayBGM: no such music track");
+    if (index < 0 || index >= Const::TOTAL_BGM) return;
+    music->loop = true;
+    music->clip = BGMClip[size_t(index)];
+    music->Play();
+}
+
+std::string_view AudioManager::SBSFX(int tag) {
+    switch (tag) {
+        case 0: return "Button";
+        case 1: return "BuyButton";
+        case 2: return "Coin";
+        case 3: return "Decline";
+        case 4: return "Win";
+        case 5: return "Lose";
+        case 6: return "Random";
+        case 7: return "GetSkin";
+        case 8: return "Finish_Cheer";
+        case 9: return "Finish_Hole_01";
+        case 10: return "Laser";
+        case 11: return "";  // GETHIT has no clip
+        case 12: return "Enemy dead";
+        case 13: return "Thunder";
+        case 14: return "Collect";
+        default: return "";
+    }
+}
