@@ -139,11 +139,21 @@ float PlayerControl::Move(pf::Vec3 move) {
     const float len = glm::length(d);
     d = len > 0 ? d / len : pf::Vec3(0);
     float heading = std::atan2(d.x, d.z) * pf::kRad2Deg;
-    if (pf::Camera* camera = pf::Camera::main()) heading += camera->transform().eulerAngles().y;
+    if (pf::Camera* camera = MainCamera()) heading += camera->transform().eulerAngles().y;
     const pf::Vec3 dir = pf::QuatFromEuler({0, heading, 0}) * pf::kForward;
     if (pf::Rigidbody* body = rb.Get())
         body->SetVelocity({dir.x * speed, body->velocity().y, dir.z * speed});
     return heading;
+}
+
+pf::Camera* PlayerControl::MainCamera() {
+    pf::Camera* c = mainCamera_.Get();
+    // Looked up again only once the cached one is gone or switched off.
+    if (!c || !c->isActiveAndEnabled()) {
+        c = pf::Camera::main();
+        mainCamera_ = c;
+    }
+    return c;
 }
 
 void PlayerControl::Rotate(float targetAngle) {

@@ -6,6 +6,7 @@
 
 #include "core/enums.h"
 #include "platform/animation.h"
+#include "platform/camera.h"
 #include "platform/fields_fwd.h"
 #include "platform/math.h"
 #include "platform/navigation.h"
@@ -83,5 +84,9 @@ public:
     static void Reflect(pf::TypeInfoBuilder<PlayerControl>& b);
 
 private:
+    // The main camera as last found: the scene-wide lookup is too dear for every frame.
+    pf::Camera* MainCamera();
+
     int Prefab = 0;
+    pf::Ref<pf::Camera> mainCamera_;
 };
