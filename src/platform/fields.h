@@ -289,8 +289,10 @@ public:
     bool isComponent() const { return category == Category::Component; }
 };
 
-// Keys that frame a component or a file; no field may use them.
-inline constexpr std::array<std::string_view, 3> kReservedKeys = {"type", "enabled", "kind"};
+// Keys that frame a component ({"type", "enabled", fields...}) or a record file ({"kind", fields...}); no
+// field of a component, or of a record, may use its frame's keys.
+inline constexpr std::array<std::string_view, 2> kComponentKeys = {"type", "enabled"};
+inline constexpr std::string_view kRecordKey = "kind";
 
 class TypeRegistry {
 public:
@@ -745,8 +747,10 @@ private:
     FieldBuilder Add(FieldInfo f) {
         assert(!f.name.empty() && "Field: a field needs a name");
         assert(!info_.FindField(f.name) && "Field: the type declares this field twice");
-        assert(std::find(kReservedKeys.begin(), kReservedKeys.end(), f.name) == kReservedKeys.end() &&
-               "Field: \"type\", \"enabled\" and \"kind\" frame components and files");
+        assert((info_.isComponent() ? std::find(kComponentKeys.begin(), kComponentKeys.end(), f.name) ==
+                                           kComponentKeys.end()
+                                     : f.name != kRecordKey) &&
+               "Field: \"type\" and \"enabled\" frame a component, \"kind\" a record file");
         info_.fields.push_back(std::move(f));
         return FieldBuilder(info_, info_.fields.size() - 1);
     }
