@@ -16,6 +16,13 @@
 #include "enemies/enemy_spawner.h"
 #include "enemies/stage_config.h"
 #include "platform/fields.h"
+#include "screens/toggle_data.h"
+#include "screens/ui_gameplay.h"
+#include "screens/ui_leave.h"
+#include "screens/ui_loading.h"
+#include "screens/ui_manager.h"
+#include "screens/ui_settings.h"
+#include "screens/ui_transition.h"
 
 // One line per type, sorted by name.
 void RegisterGameTypes() {
@@ -48,6 +55,13 @@ void RegisterGameTypes() {
     pf::RegisterComponent<Rotator>("Rotator");
     pf::RegisterComponent<ScreenOptimizer>("ScreenOptimizer");
     pf::RegisterComponent<SkinPreview>("SkinPreview");
+    pf::RegisterComponent<UIGameplay>("UIGameplay");
+    pf::RegisterComponent<UILeave>("UILeave");
+    pf::RegisterComponent<UILoading>("UILoading");
+    pf::RegisterComponent<UIManager>("UIManager");
+    pf::RegisterComponent<UISettings>("UISettings");
+    pf::RegisterComponent<UITransition>("UITransition");
     pf::RegisterRecord<EnemyConfig>("EnemyConfig", nullptr);
     pf::RegisterRecord<StageConfig>("StageConfig", nullptr);
+    pf::RegisterRecord<ToggleData>("ToggleData", nullptr);
 }
