@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/random.h"
 #include "sim/script.h"
 
@@ -16,6 +18,11 @@ int main(int argc, char** argv) {
     int fps = 60;
     long long maxFrames = 10'000'000;
     std::string scriptPath;
+    std::string prefsPath;
+    bool log = false;
+    app.add_option("--prefs", prefsPath,
+                   "preference store file to use (default: a fresh store that lives only in this run)");
+    app.add_flag("--log", log, "write the game's log to standard error");
     app.add_option("--seed", seed, "seed of all randomness")->capture_default_str();
     app.add_option("--fps", fps, "simulated frames per real second")->check(CLI::Range(1, 1000))->capture_default_str();
     app.add_option("--max-frames", maxFrames, "hard bound on frames run; exceeding it is an error")
@@ -51,6 +58,15 @@ int main(int argc, char** argv) {
         std::cerr << error << "\n";
         return 2;
     }
+
+    if (log) pf::Log::SetEnabled(true);
+    // Headless runs leave the player's own saved data alone unless a file is named.
+    std::unique_ptr<pf::PrefStore> store = pf::PrefStore::Open(prefsPath.empty() ? ":memory:" : prefsPath);
+    if (!store) {
+        std::cerr << prefsPath << ": cannot open the preference store\n";
+        return 2;
+    }
+    pf::Prefs::Use(std::move(store));
 
     pf::Random::InitState(seed);
     pf::Engine engine;
