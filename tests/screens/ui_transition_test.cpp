@@ -33,15 +33,16 @@ protected:
     }
 };
 
+// The transition named by the state it ends in (a table of member-function pointers trips GCC 12's
+// sanitizer build).
 struct QuickCase {
     const char* name;
-    void (UIManager::*start)();
     UISTATE ends;
 };
 
 const QuickCase kQuick[] = {
-    {"Play", &UIManager::StartTransitionPlay, UISTATE::INGAME},
-    {"ChooseCharacter", &UIManager::StartTransitionChooseCharacter, UISTATE::CHOOSECHARACTER},
+    {"Play", UISTATE::INGAME},
+    {"ChooseCharacter", UISTATE::CHOOSECHARACTER},
 };
 
 class QuickTransition : public Transitions, public ::testing::WithParamInterface<QuickCase> {};
@@ -49,7 +50,10 @@ class QuickTransition : public Transitions, public ::testing::WithParamInterface
 TEST_P(QuickTransition, FinishesInItsUsualRealTimeAtTheSlowMotionFloor) {
     const QuickCase& c = GetParam();
     SlowMotion();
-    (ui->*c.start)();
+    if (c.ends == UISTATE::INGAME)
+        ui->StartTransitionPlay();
+    else
+        ui->StartTransitionChooseCharacter();
     EXPECT_TRUE(overlay().activeSelf());
     EXPECT_FLOAT_EQ(BackgroundScale(), 6) << "the closing starts from 6 at once";
 
