@@ -334,7 +334,7 @@ pf::GameObject* CreateScenery(const char* path, const pf::Vec3& position, const 
     std::shared_ptr<const pf::Template> t = pf::Resources::Current().Load<pf::Template>(path);
     if (!t) {
         MDL::LogError(std::string("GameManager.Preload: the template \"") + path +
-                      "\" is missing; the game needs it");
+                      "\" could not be loaded (see the warning before); the game needs it");
         return nullptr;
     }
     return &pf::Instantiate(*t, position, rotation);

@@ -1,7 +1,9 @@
 // The engine's component types as content sees them: their names and authored fields. Each engine
 // component that templates may carry registers here (new ones add a Reflect function and one line in
 // RegisterEngineTypes).
+#include "platform/animation.h"
 #include "platform/audio_source.h"
+#include "platform/camera.h"
 #include "platform/fields.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -52,6 +54,15 @@ void ReflectParticleSystem(TypeInfoBuilder<ParticleSystem>& b) {
     b.Field("unscaledTime", &ParticleSystem::unscaledTime);
 }
 
+void ReflectAnimator(TypeInfoBuilder<Animator>& b) { b.Field("defaultState", &Animator::defaultState); }
+
+void ReflectCamera(TypeInfoBuilder<Camera>& b) {
+    b.Field("fieldOfView", &Camera::fieldOfView).Range(1, 179);
+    b.Field("nearClipPlane", &Camera::nearClipPlane).Range(0.001, 1000);
+    b.Field("farClipPlane", &Camera::farClipPlane).Range(0.01, 100000);
+    b.Field("backgroundColor", &Camera::backgroundColor);
+}
+
 }  // namespace
 
 void RegisterEngineTypes() {
@@ -68,6 +79,8 @@ void RegisterEngineTypes() {
     RegisterComponent<LineRenderer>("LineRenderer", &ReflectLineRenderer);
     RegisterComponent<ParticleSystem>("ParticleSystem", &ReflectParticleSystem);
     RegisterComponent<AudioSource>("AudioSource");
+    RegisterComponent<Animator>("Animator", &ReflectAnimator);
+    RegisterComponent<Camera>("Camera", &ReflectCamera);
     RegisterPhysicsTypes();
     RegisterNavigationTypes();
 }

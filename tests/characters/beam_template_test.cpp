@@ -104,6 +104,27 @@ TEST_F(BeamTemplateTest, AKillShowsTheHitEffectAtTheEnemysFeetForHalfASecond) {
     EXPECT_EQ(pf::Scene::Current().Find("Hit"), nullptr);
 }
 
+TEST_F(BeamTemplateTest, EveryAuthoredEnemyDiesOnTheBeam) {
+    board.gm->SetIsGameplay(true);
+    board.gm->SetupPlayer();
+    board.girl().agent->SetEnabled(false);
+    board.boy().layers = pf::Layers::GetMask("Character", "Enemy");
+    Step(3);
+    for (const char* path : {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"}) {
+        SCOPED_TRACE(path);
+        std::vector<pf::ContentError> errors;
+        auto tpl = pf::Resources::Current().LoadChecked(path, pf::AssetKind::Template, errors, nullptr).As<pf::Template>();
+        if (!tpl) GTEST_SKIP() << path << " does not load yet:\n" << Errors(errors);
+        chars::StageState(5, 5);
+        pf::GameObject& go = pf::Instantiate(*tpl, {0.3f, 0, 0}, pf::Quat(1, 0, 0, 0));
+        Enemy* e = go.GetComponent<Enemy>();
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(engine.StepUntil([&] { return e->isDeath; }, 10));
+        pf::Scene::Current().Destroy(go);
+        Step(2);
+    }
+}
+
 class LayerNames : public ::testing::Test {
 protected:
     void SetUp() override { RegisterGameTypes(); }

@@ -5,7 +5,10 @@
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "common/board_fixture.h"
+#include "content/game_types.h"
 #include "helpers.h"
+#include "platform/resources.h"
+#include "platform/template.h"
 
 namespace {
 
@@ -98,5 +101,51 @@ TEST_F(PickUpTest, OtherTagsAreIgnored) {
         pf::Scene::Current().Destroy(p);
     }
 }
+
+// The authored pick-ups, as the spawner places them.
+struct AuthoredCase {
+    const char* path;
+    bool invul, longBeam, freeze;
+};
+void PrintTo(const AuthoredCase& c, std::ostream* os) { *os << c.path; }
+
+class AuthoredPickUpTest : public PickUpTest, public ::testing::WithParamInterface<AuthoredCase> {
+protected:
+    board::Options BoardOptions() const override {
+        RegisterGameTypes();
+        return {};
+    }
+};
+
+TEST_P(AuthoredPickUpTest, TakesEffectWhenACharacterWalksIntoIt) {
+    const AuthoredCase& c = GetParam();
+    std::vector<pf::ContentError> errors;
+    auto tpl = pf::Resources::Current().LoadChecked(c.path, pf::AssetKind::Template, errors, nullptr).As<pf::Template>();
+    if (!tpl) {
+        std::string why;
+        for (const auto& e : errors) why += e.ToString() + "\n";
+        GTEST_SKIP() << c.path << " does not load yet:\n" << why;
+    }
+    pf::GameObject& p = pf::Instantiate(*tpl, {6, 0, 6}, pf::Quat(1, 0, 0, 0));
+    Step(3);
+    ASSERT_TRUE(p.activeSelf());
+    p.transform().SetPosition(board.girl().transform().position());
+    Step(3);
+    EXPECT_FALSE(p.activeSelf());
+    EXPECT_EQ(board.boy().isInvul, c.invul);
+    EXPECT_EQ(board.girl().isInvul, c.invul);
+    EXPECT_EQ(board.gm->MAX_LENGTH, c.longBeam ? 20 : 10);
+    EXPECT_FLOAT_EQ(Width(board.girl()), c.longBeam ? 0.6f : 0.3f);
+    EXPECT_EQ(board.gm->timerStartFreeze, c.freeze);
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, AuthoredPickUpTest,
+                         ::testing::Values(AuthoredCase{"Prefabs/PowerUps/Invul", true, false, false},
+                                           AuthoredCase{"Prefabs/PowerUps/LaserBeam", false, true, false},
+                                           AuthoredCase{"Prefabs/PowerUps/Freeze", false, false, true}),
+                         [](const auto& p) {
+                             const std::string path = p.param.path;
+                             return path.substr(path.rfind('/') + 1);
+                         });
 
 }  // namespace

@@ -28,14 +28,16 @@ std::string Errors(const std::vector<pf::ContentError>& errors) {
 
 class EnemyContent : public testing::Test {
 protected:
-    void SetUp() override {
-        RegisterGameTypes();
-        // The templates carry agents, colliders, bodies and animators; until the engine registers those
-        // component types for content, their templates cannot load.
-        for (const char* type :
-             {"NavMeshAgent", "Rigidbody", "CapsuleCollider", "SphereCollider", "Animator"})
+    void SetUp() override { RegisterGameTypes(); }
+    // Until the engine registers a component type for content, templates carrying it cannot load.
+    static std::string Unregistered(std::initializer_list<const char*> types) {
+        for (const char* type : types)
             if (!pf::TypeRegistry::FindByName(type))
-                GTEST_SKIP() << type << " is not registered for content yet";
+                return std::string(type) + " is not registered for content yet";
+        return {};
+    }
+    static std::string EnemyPartsUnregistered() {
+        return Unregistered({"NavMeshAgent", "Rigidbody", "CapsuleCollider", "SphereCollider", "Animator"});
     }
     template <class T>
     std::shared_ptr<const T> Load(const std::string& path) {
@@ -59,6 +61,7 @@ struct EnemyCase {
 class EnemyTemplate : public EnemyContent, public testing::WithParamInterface<EnemyCase> {};
 
 TEST_P(EnemyTemplate, PoolsOfItAreTaggedWiredAndConfigured) {
+    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     const EnemyCase& c = GetParam();
     auto tpl = Load<pf::Template>(c.path);
     ASSERT_TRUE(tpl);
@@ -137,6 +140,7 @@ struct PickUpCase {
 class PickUpTemplate : public EnemyContent, public testing::WithParamInterface<PickUpCase> {};
 
 TEST_P(PickUpTemplate, IsATaggedTriggerOnThePickUpLayer) {
+    if (auto why = Unregistered({"SphereCollider"}); !why.empty()) GTEST_SKIP() << why;
     const PickUpCase& c = GetParam();
     auto tpl = Load<pf::Template>(c.path);
     ASSERT_TRUE(tpl);
@@ -163,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.tag); });
 
 TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
+    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     for (int i = 0; i < 25; ++i) {
         const std::string path = "Configs/Stages/Stage_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         auto stage = Load<StageConfig>(path);
@@ -184,6 +189,7 @@ TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
 }
 
 TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
+    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     auto& holder = engine.scene.CreateObject("ResourceManager").AddComponent<ResourceManager>();
     for (const char* p :
          {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
