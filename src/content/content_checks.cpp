@@ -1,0 +1,219 @@
+#include "content/content_checks.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "content/audio_manager.h"
+#include "content/const.h"
+#include "content/resource_manager.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_config.h"
+#include "enemies/enemy_movement.h"
+#include "enemies/enemy_spawner.h"
+#include "enemies/stage_config.h"
+#include "platform/layers.h"
+#include "platform/resources.h"
+#include "platform/template.h"
+
+namespace {
+
+constexpr const char* kScenePath = "Scenes/Main";
+
+// Loaded in the start-up sequence, in this order.
+constexpr std::array<const char*, 12> kScreens = {"Loading", "MainMenu", "Gameplay",        "Tutorial",
+                                                  "Shop",    "Settings", "Win",             "Lose",
+                                                  "Leave",   "ChooseCharacter", "Transition", "Raycast"};
+constexpr std::array<const char*, 4> kScenery = {"Prefabs/Stage_1", "Prefabs/Stage_2", "Prefabs/MainMenu",
+                                                 "Prefabs/ChooseCharacter"};
+constexpr std::array<const char*, 5> kEffects = {"Hit", "FXThunder", "Upgrade_Green", "Upgrade_Red", "Upgrade_Blue"};
+// Pick-up tags in POWERUPTYPE order: the tag decides the effect, the type the pool.
+constexpr std::array<const char*, 3> kPickUpTags = {"LaserBeam", "Invul", "Freeze"};
+constexpr int kStagesNeeded = 25;
+constexpr int kCharactersNeeded = 2;
+constexpr int kCoins = 6;
+
+bool Exists(pf::Resources& store, const std::string& path, const char* extension) {
+    std::error_code ec;
+    return std::filesystem::exists(store.root() / (path + extension), ec);
+}
+
+// Reports `path` missing; a present but broken file was reported when it was loaded.
+template <class T>
+std::shared_ptr<const T> Need(pf::Resources& store, const std::string& path, const char* extension,
+                              const std::string& why, std::vector<pf::ContentError>& errors) {
+    if (!Exists(store, path, extension)) {
+        errors.push_back({store.DisplayName(path, extension), "", "missing: " + why});
+        return nullptr;
+    }
+    std::vector<pf::ContentError> ignored;
+    return store.LoadChecked(path, pf::AssetKindOf<T>(), ignored).template As<T>();
+}
+
+void Screens(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (const char* name : kScreens)
+        Need<pf::Template>(store, std::string(Const::UI_PATH) + name, ".json", "a screen the start-up loads", errors);
+}
+
+void Scenery(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (const char* path : kScenery) Need<pf::Template>(store, path, ".json", "scenery the game preload makes", errors);
+}
+
+void Effects(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (const char* name : kEffects)
+        Need<pf::Template>(store, std::string(Const::PARTICLE_PATH) + name, ".json", "an effect the game requests",
+                           errors);
+}
+
+void Sounds(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag) {
+        const std::string_view name = AudioManager::SBSFX(tag);
+        if (name.empty()) continue;
+        Need<pf::AudioClip>(store, std::string(Const::SFX_PATH) + std::string(name), ".wav",
+                            "a sound effect the audio preload loads", errors);
+    }
+}
+
+// The scene's resource holder; `scene` keeps the record alive while it is read.
+struct HolderView {
+    std::shared_ptr<const pf::SceneAsset> scene;
+    const ResourceManager* holder = nullptr;
+    explicit operator bool() const { return holder != nullptr; }
+    const ResourceManager* operator->() const { return holder; }
+};
+
+HolderView Holder(pf::Resources& store, std::vector<pf::ContentError>* errors) {
+    std::vector<pf::ContentError> none;
+    HolderView view;
+    view.scene = Need<pf::SceneAsset>(store, kScenePath, ".json", "the game's one scene", errors ? *errors : none);
+    if (!view.scene) return view;
+    view.holder = view.scene->FindComponent<ResourceManager>();
+    if (!view.holder && errors)
+        errors->push_back({store.DisplayName(kScenePath, ".json"), "", "the scene holds no ResourceManager"});
+    return view;
+}
+
+void Scene(pf::Resources& store, std::vector<pf::ContentError>& errors) { Holder(store, &errors); }
+
+void Characters(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder) return;
+    int present = 0;
+    for (const auto& t : holder->charactersPrefab) present += t ? 1 : 0;
+    if (present < kCharactersNeeded || int(holder->charactersPrefab.size()) < kCharactersNeeded)
+        errors.push_back({store.DisplayName(kScenePath, ".json"), "",
+                          "ResourceManager.charactersPrefab needs the boy and the girl (2 templates), has " +
+                              std::to_string(present)});
+}
+
+void Stages(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder) return;
+    int present = 0;
+    for (const auto& s : holder->sso) present += s ? 1 : 0;
+    if (present < kStagesNeeded)
+        errors.push_back({store.DisplayName(kScenePath, ".json"), "",
+                          "ResourceManager.sso needs at least " + std::to_string(kStagesNeeded) +
+                              " stage configurations (a level plays entry level % 25), has " + std::to_string(present)});
+    for (size_t i = 0; i < holder->sso.size(); ++i) {
+        const StageConfig* s = holder->sso[i].get();
+        if (!s) continue;
+        const std::string at = "ResourceManager.sso[" + std::to_string(i) + "]";
+        if (s->enemy.empty())
+            errors.push_back({store.DisplayName(kScenePath, ".json"), "", at + " lists no enemy templates"});
+        if (s->spawnMethod == Enums::SpawnMethod::Weight && s->EnemyChances.size() > s->enemy.size())
+            errors.push_back({store.DisplayName(kScenePath, ".json"), "",
+                              at + " has more EnemyChances than enemy entries"});
+    }
+}
+
+void Enemies(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder) return;
+    const std::string file = store.DisplayName(kScenePath, ".json");
+    if (holder->enemiesPrefab.size() != 3)
+        errors.push_back({file, "", "ResourceManager.enemiesPrefab needs one template per enemy type (NORMAL, CHASE, "
+                                    "RANDOM), has " +
+                                        std::to_string(holder->enemiesPrefab.size())});
+    for (size_t i = 0; i < holder->enemiesPrefab.size(); ++i) {
+        const pf::Template* t = holder->enemiesPrefab[i].get();
+        if (!t) continue;
+        const std::string own = t->file();
+        pf::ObjectTreeAsset::ObjectInfo root;
+        t->FindObject("", root);
+        if (root.tag != "Enemy") errors.push_back({own, "/tag", "an enemy template is tagged \"Enemy\""});
+        if (root.layer != pf::Layers::NameToLayer("Enemy"))
+            errors.push_back({own, "/layer", "an enemy template is on the layer \"Enemy\""});
+        const Enemy* enemy = t->GetComponent<Enemy>();
+        if (!enemy)
+            errors.push_back({own, "/components", "an enemy template's root carries an Enemy"});
+        else if (!enemy->enemyConfig)
+            errors.push_back({own, "/components", "the Enemy has no enemyConfig"});
+        const EnemyMovement* movement = t->FindComponent<EnemyMovement>();
+        if (!movement)
+            errors.push_back({own, "/components", "an enemy template carries an EnemyMovement"});
+        else if (int(movement->enemyType) != int(i))
+            errors.push_back({own, "/components",
+                              "its EnemyMovement.enemyType must be " + std::to_string(i) +
+                                  ": ResourceManager.enemiesPrefab lists the types in order, and pools are keyed by "
+                                  "position"});
+    }
+}
+
+void PickUps(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder) return;
+    if (holder->powerUpPrefab.size() != kPickUpTags.size())
+        errors.push_back({store.DisplayName(kScenePath, ".json"), "",
+                          "ResourceManager.powerUpPrefab needs one template per pick-up (LASERBEAM, INVUL, FREEZE), "
+                          "has " +
+                              std::to_string(holder->powerUpPrefab.size())});
+    for (size_t i = 0; i < holder->powerUpPrefab.size() && i < kPickUpTags.size(); ++i) {
+        const pf::Template* t = holder->powerUpPrefab[i].get();
+        if (!t) continue;
+        pf::ObjectTreeAsset::ObjectInfo root;
+        t->FindObject("", root);
+        if (root.tag != kPickUpTags[i])
+            errors.push_back({t->file(), "/tag", std::string("pick-up ") + std::to_string(i) + " is tagged \"" +
+                                                     kPickUpTags[i] + "\" (the tag decides its effect)"});
+        const PowerUp* p = t->FindComponent<PowerUp>();
+        if (!p || int(p->POWERUPTYPE) != int(i))
+            errors.push_back({t->file(), "/components",
+                              "a PowerUp with POWERUPTYPE " + std::to_string(i) + " is needed (it keys the pool)"});
+    }
+}
+
+void Coins(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const std::array<std::pair<const char*, const char*>, 2> screens = {{{"Win", "UIWin"}, {"Lose", "UILose"}}};
+    for (const auto& [name, controller] : screens) {
+        const std::string path = std::string(Const::UI_PATH) + name;
+        auto t = Need<pf::Template>(store, path, ".json", "a screen the start-up loads", errors);
+        if (!t) continue;
+        const pf::Json* coins = t->FindAuthoredField(controller, "getCoin");
+        const size_t count = coins && coins->is_array() ? coins->size() : 0;
+        if (count != kCoins)
+            errors.push_back({t->file(), "", std::string(controller) + ".getCoin holds " + std::to_string(count) +
+                                                 " coins; the payout flies 6"});
+    }
+}
+
+constexpr ContentRequirement kRequirements[] = {
+    {"the 12 screen templates under Prefabs/UI/", &Screens},
+    {"the 4 scenery templates (two stage environments, menu and choose-character scenery)", &Scenery},
+    {"the 5 effect templates under Prefabs/VFX/", &Effects},
+    {"the 14 sound-effect clips under Audio/SFX/", &Sounds},
+    {"the scene Scenes/Main with a ResourceManager", &Scene},
+    {"two character templates in the resource holder", &Characters},
+    {"at least 25 stage configurations, each with enemies", &Stages},
+    {"enemy templates in type order, tagged and layered \"Enemy\", with their configuration", &Enemies},
+    {"pick-up templates in type order with their tags", &PickUps},
+    {"6 flying coins on the win and lose screens", &Coins},
+};
+
+}  // namespace
+
+std::span<const ContentRequirement> ContentRequirements() { return kRequirements; }
+
+void CheckContentRequirements(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (const ContentRequirement& r : kRequirements) r.check(store, errors);
+}
