@@ -16,13 +16,19 @@
 #include "enemies/enemy_spawner.h"
 #include "enemies/stage_config.h"
 #include "platform/fields.h"
+#include "screens/main_menu.h"
 #include "screens/toggle_data.h"
+#include "screens/ui_choose_character.h"
 #include "screens/ui_gameplay.h"
 #include "screens/ui_leave.h"
 #include "screens/ui_loading.h"
+#include "screens/ui_lose.h"
 #include "screens/ui_manager.h"
+#include "screens/ui_menu.h"
 #include "screens/ui_settings.h"
+#include "screens/ui_shop.h"
 #include "screens/ui_transition.h"
+#include "screens/ui_win.h"
 
 // One line per type, sorted by name.
 void RegisterGameTypes() {
@@ -41,12 +47,14 @@ void RegisterGameTypes() {
                                             {"NORMAL", Enums::Stage::NORMAL},
                                             {"HARD", Enums::Stage::HARD}});
     pf::RegisterComponent<AudioManager>("AudioManager");
+    pf::RegisterComponent<ChooseCharacter>("ChooseCharacter");
     pf::RegisterComponent<Enemy>("Enemy");
     pf::RegisterComponent<EnemyMovement>("EnemyMovement");
     pf::RegisterComponent<EnemySpawner>("EnemySpawner");
     pf::RegisterComponent<GameManager>("GameManager");
     pf::RegisterComponent<Laser>("Laser");
     pf::RegisterComponent<LevelController>("LevelController");
+    pf::RegisterComponent<MainMenu>("MainMenu");
     pf::RegisterComponent<ParticleManager>("ParticleManager");
     pf::RegisterComponent<PlayerControl>("PlayerControl");
     pf::RegisterComponent<PlayerSkin>("PlayerSkin");
@@ -54,13 +62,19 @@ void RegisterGameTypes() {
     pf::RegisterComponent<ResourceManager>("ResourceManager");
     pf::RegisterComponent<Rotator>("Rotator");
     pf::RegisterComponent<ScreenOptimizer>("ScreenOptimizer");
+    pf::RegisterComponent<SkinButton>("SkinButton");
     pf::RegisterComponent<SkinPreview>("SkinPreview");
+    pf::RegisterComponent<UIChooseCharacter>("UIChooseCharacter");
     pf::RegisterComponent<UIGameplay>("UIGameplay");
     pf::RegisterComponent<UILeave>("UILeave");
     pf::RegisterComponent<UILoading>("UILoading");
+    pf::RegisterComponent<UILose>("UILose");
     pf::RegisterComponent<UIManager>("UIManager");
+    pf::RegisterComponent<UIMenu>("UIMenu");
     pf::RegisterComponent<UISettings>("UISettings");
+    pf::RegisterComponent<UIShop>("UIShop");
     pf::RegisterComponent<UITransition>("UITransition");
+    pf::RegisterComponent<UIWin>("UIWin");
     pf::RegisterRecord<EnemyConfig>("EnemyConfig", nullptr);
     pf::RegisterRecord<StageConfig>("StageConfig", nullptr);
     pf::RegisterRecord<ToggleData>("ToggleData", nullptr);

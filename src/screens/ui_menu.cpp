@@ -1,0 +1,67 @@
+#include "screens/ui_menu.h"
+
+#include "content/audio_manager.h"
+#include "core/game_manager.h"
+#include "platform/fields.h"
+#include "platform/ui.h"
+#include "screens/ui_feedback.h"
+#include "screens/ui_manager.h"
+
+namespace {
+constexpr size_t kSoundSwitch = 0;
+}
+
+void UIMenu::Start() {
+    const pf::Ref<UIMenu> self(this);
+    if (settings)
+        settings->onClick.AddListener([self] {
+            if (self) self->Setting();
+        });
+    if (play)
+        play->onClick.AddListener([self] {
+            if (self) self->Play();
+        });
+    if (shop)
+        shop->onClick.AddListener([self] {
+            if (self) self->Shop();
+        });
+    pf::Toggle* sound = kSoundSwitch < toggleData.size() ? toggleData[kSoundSwitch].toggle.Get() : nullptr;
+    if (sound == nullptr) return;
+    sound->onValueChanged.AddListener([self](bool on) {
+        if (self) self->Sound(on);
+    });
+    if (const GameManager* gm = GameManager::Instance()) sound->SetIsOn(gm->Sound());
+}
+
+void UIMenu::EnableUI() {
+    if (const GameManager* gm = GameManager::Instance()) UIFeedback::SetNumber(money.Get(), gm->Money());
+}
+
+void UIMenu::Play() {
+    UIFeedback::Accept();
+    if (UIManager* ui = UIManager::Instance()) ui->StartTransitionChooseCharacter();
+}
+
+void UIMenu::Setting() {
+    UIFeedback::Accept();
+    if (UIManager* ui = UIManager::Instance()) ui->UIState(UISTATE::SETTINGS, 0);
+}
+
+void UIMenu::Shop() {
+    UIFeedback::Accept();
+    if (UIManager* ui = UIManager::Instance()) ui->UIState(UISTATE::SHOP, 0);
+}
+
+void UIMenu::Sound(bool active) {
+    if (gameObject().activeInHierarchy()) UIFeedback::Accept();
+    if (kSoundSwitch < toggleData.size()) toggleData[kSoundSwitch].ShowIcon(active);
+    if (AudioManager* audio = AudioManager::Instance()) audio->MuteSound(!active);
+}
+
+void UIMenu::Reflect(pf::TypeInfoBuilder<UIMenu>& b) {
+    b.Field("money", &UIMenu::money);
+    b.Field("settings", &UIMenu::settings);
+    b.Field("play", &UIMenu::play);
+    b.Field("shop", &UIMenu::shop);
+    b.Field("toggleData", &UIMenu::toggleData);
+}
