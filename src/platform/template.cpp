@@ -35,7 +35,7 @@ struct NodeTree {
     std::string file;
     std::string path;
     bool isScene = false;
-    Json document;  // never changed after parsing: the specs point into it
+    Json document;  // never changed after parsing: the parsed entries point into it
     std::vector<NodeSpec> nodes;  // a parent always comes before its children
     std::vector<int> roots;
     std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const void>, std::less<>> assets;
@@ -194,7 +194,7 @@ public:
         else
             tree_.roots.push_back(index);
         if (fileRoot) tree_.nodes.back().name = DefaultRootName();
-        // nodes may grow while children are parsed, so the spec is always reached by index
+        // nodes may grow while children are parsed, so the entry is always reached by index
         auto node = [&]() -> NodeSpec& { return tree_.nodes[size_t(index)]; };
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
@@ -322,16 +322,16 @@ private:
             ctx_.Error("component type \"" + typeName + "\" cannot be created from a file");
             return;
         }
-        ComponentSpec spec;
-        spec.type = info;
-        spec.prototype = info->makeComponent();
-        void* object = dynamic_cast<void*>(spec.prototype.get());
+        ComponentSpec entry;
+        entry.type = info;
+        entry.prototype = info->makeComponent();
+        void* object = dynamic_cast<void*>(entry.prototype.get());
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
             if (key == "type") continue;
             auto at = ctx_.Enter(key);
             if (key == "enabled") {
-                FieldCodec<bool>::Read(spec.enabled, it.value(), ctx_, {});
+                FieldCodec<bool>::Read(entry.enabled, it.value(), ctx_, {});
                 continue;
             }
             const FieldInfo* f = info->FindField(key);
@@ -339,10 +339,10 @@ private:
                 ctx_.Error("unknown field \"" + key + "\" (" + info->name + " has " + info->FieldNames() + ")");
                 continue;
             }
-            spec.values.emplace_back(f, &it.value());
+            entry.values.emplace_back(f, &it.value());
             f->read(*f, object, it.value(), ctx_);
         }
-        tree_.nodes[size_t(node)].components.push_back(std::move(spec));
+        tree_.nodes[size_t(node)].components.push_back(std::move(entry));
     }
 
     NodeTree& tree_;
@@ -405,19 +405,19 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
     made.assign(tree.nodes.size(), nullptr);
     std::vector<NodeTargets> targets(tree.nodes.size());
     for (size_t i = 0; i < tree.nodes.size(); ++i) {
-        const NodeSpec& spec = tree.nodes[i];
-        Transform* under = spec.parent >= 0 ? &made[size_t(spec.parent)]->transform() : parent;
-        GameObject& go = scene.CreateObjectForConstruction(spec.name, under);
+        const NodeSpec& entry = tree.nodes[i];
+        Transform* under = entry.parent >= 0 ? &made[size_t(entry.parent)]->transform() : parent;
+        GameObject& go = scene.CreateObjectForConstruction(entry.name, under);
         made[i] = &go;
-        go.SetTag(spec.tag);
-        go.SetLayer(spec.layer);
-        go.transform().SetLocalPosition(spec.position);
-        go.transform().SetLocalEulerAngles(spec.euler);
-        go.transform().SetLocalScale(spec.scale);
-        go.SetActive(spec.active);
+        go.SetTag(entry.tag);
+        go.SetLayer(entry.layer);
+        go.transform().SetLocalPosition(entry.position);
+        go.transform().SetLocalEulerAngles(entry.euler);
+        go.transform().SetLocalScale(entry.scale);
+        go.SetActive(entry.active);
         targets[i].object = &go;
         targets[i].components.push_back(&go.transform());
-        for (const ComponentSpec& c : spec.components) {
+        for (const ComponentSpec& c : entry.components) {
             Component& component = go.AddComponent(c.type->makeComponent());
             if (!c.enabled) component.SetEnabled(false);
             void* object = dynamic_cast<void*>(&component);
