@@ -13,32 +13,16 @@
 #include "platform/input.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "screens/ui_choose_character.h"
 #include "screens/ui_gameplay.h"
 #include "screens/ui_leave.h"
 #include "screens/ui_loading.h"
-#include "screens/ui_settings.h"
-#include "screens/ui_transition.h"
-// The other screens land separately; until they do, their states only show and hide their panels.
-#if __has_include("screens/ui_menu.h")
-#include "screens/ui_menu.h"
-#define BEAMDUO_HAS_UI_MENU 1
-#endif
-#if __has_include("screens/ui_choose_character.h")
-#include "screens/ui_choose_character.h"
-#define BEAMDUO_HAS_UI_CHOOSE 1
-#endif
-#if __has_include("screens/ui_shop.h")
-#include "screens/ui_shop.h"
-#define BEAMDUO_HAS_UI_SHOP 1
-#endif
-#if __has_include("screens/ui_win.h")
-#include "screens/ui_win.h"
-#define BEAMDUO_HAS_UI_WIN 1
-#endif
-#if __has_include("screens/ui_lose.h")
 #include "screens/ui_lose.h"
-#define BEAMDUO_HAS_UI_LOSE 1
-#endif
+#include "screens/ui_menu.h"
+#include "screens/ui_settings.h"
+#include "screens/ui_shop.h"
+#include "screens/ui_transition.h"
+#include "screens/ui_win.h"
 
 namespace {
 constexpr int kVibrateMs = 25;
@@ -93,7 +77,7 @@ pf::Routine UIManager::Preload() {
     uiLoading = PreLoader::Get<UILoading>(loadingScreen);
     AddLoadingBar(0.1f);
     co_await _LoadScreen("MainMenu", &UIManager::mainMenu, false);
-    // Step 2: the screens load after it, so it is moved on top of them.
+    // Step 2: drawn over what came before it (the menu, the tap button); the later screens go over it.
     if (loadingScreen) loadingScreen->transform().SetAsLastSibling();
     co_await _LoadScreen("Gameplay", &UIManager::gameplay, false);
     co_await _LoadScreen("Tutorial", &UIManager::tutorial, false);
@@ -109,26 +93,16 @@ pf::Routine UIManager::Preload() {
     co_await _LoadScreen("Raycast", &UIManager::raycast, false);
     // Step 12: the controllers.
     AddLoadingBar(0.1f);
-#ifdef BEAMDUO_HAS_UI_MENU
     uiMenu = PreLoader::Get<UIMenu>(mainMenu);
-#endif
     uiGameplay = PreLoader::Get<UIGameplay>(gameplay);
     uiLeave = PreLoader::Get<UILeave>(leave);
-#ifdef BEAMDUO_HAS_UI_WIN
     uiWin = PreLoader::Get<UIWin>(win);
-#endif
-#ifdef BEAMDUO_HAS_UI_LOSE
     uiLose = PreLoader::Get<UILose>(lose);
-#endif
     AddLoadingBar(0.1f);
-#ifdef BEAMDUO_HAS_UI_SHOP
     uiShop = PreLoader::Get<UIShop>(shop);
-#endif
     uiSettings = PreLoader::Get<UISettings>(settings);
     uiTransition = PreLoader::Get<UITransition>(transition);
-#ifdef BEAMDUO_HAS_UI_CHOOSE
     uiChooseCharacter = PreLoader::Get<UIChooseCharacter>(chooseCharacter);
-#endif
     AddLoadingBar(0.1f);
     co_await pf::WaitForFixedUpdate{};
     // Step 13.
@@ -139,9 +113,7 @@ pf::Routine UIManager::Preload() {
     if (GameManager* gm = GameManager::Instance()) co_await gm->Preload();
     // Step 16.
     if (uiSettings) uiSettings->Init();
-#ifdef BEAMDUO_HAS_UI_SHOP
     if (uiShop) co_await uiShop->Init();
-#endif
     // Step 17.
     AddLoadingBar(0.1f);
     co_await pf::WaitForSeconds{1};
@@ -171,9 +143,7 @@ void UIManager::SwitchState(UISTATE state) {
     GameManager* gm = GameManager::Instance();
     switch (state) {
         case UISTATE::MENU:
-#ifdef BEAMDUO_HAS_UI_MENU
             Enable(uiMenu);
-#endif
             SetShown(loadingScreen, false, "loadingScreen");
             SetShown(leave, false, "leave");
             SetShown(mainMenu, true, "mainMenu");
@@ -202,9 +172,7 @@ void UIManager::SwitchState(UISTATE state) {
             SetShown(settings, true, "settings");
             break;
         case UISTATE::WIN:
-#ifdef BEAMDUO_HAS_UI_WIN
             Enable(uiWin);
-#endif
             pf::Time::SetTimeScale(1);
             SetShown(gameplay, false, "gameplay");
             SetShown(win, true, "win");
@@ -213,24 +181,18 @@ void UIManager::SwitchState(UISTATE state) {
         case UISTATE::LOSE:
             // The lose screen is shown first; its EnableUI runs on the visible screen.
             SetShown(lose, true, "lose");
-#ifdef BEAMDUO_HAS_UI_LOSE
             Enable(uiLose);
-#endif
             pf::Time::SetTimeScale(1);
             SetShown(gameplay, false, "gameplay");
             SetShown(win, false, "win");
             break;
         case UISTATE::SHOP:
-#ifdef BEAMDUO_HAS_UI_SHOP
             Enable(uiShop);
-#endif
             SetShown(shop, true, "shop");
             SetShown(mainMenu, false, "mainMenu");
             break;
         case UISTATE::CHOOSECHARACTER:
-#ifdef BEAMDUO_HAS_UI_CHOOSE
             Enable(uiChooseCharacter);
-#endif
             pf::Time::SetTimeScale(1);
             SetShown(win, false, "win");
             SetShown(lose, false, "lose");

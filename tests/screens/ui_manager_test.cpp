@@ -186,7 +186,9 @@ TEST_P(BackKey, ActsByTheCurrentState) {
     EXPECT_EQ(ui->raycast->activeSelf(), c.blocks);
     const double pressed = engine.clock.unscaledTime;
     ASSERT_TRUE(StepUntilState(c.afterwards));
-    if (c.blocks) EXPECT_NEAR(engine.clock.unscaledTime - pressed, c.delay, 2.0 / 60);
+    if (c.blocks) {
+        EXPECT_NEAR(engine.clock.unscaledTime - pressed, c.delay, 2.0 / 60);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, BackKey, ::testing::ValuesIn(kBackKey),
