@@ -50,14 +50,16 @@ ContentCheckReport CheckContent(const ContentCheckOptions& options) {
     }
     // Sorted, so the report reads the same on every machine.
     std::vector<std::string> files;
-    for (auto it = fs::recursive_directory_iterator(options.dir, fs::directory_options::skip_permission_denied, ec);
+    for (auto it =
+             fs::recursive_directory_iterator(options.dir, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!name.empty() && name[0] == '.') {
             if (it->is_directory(ec)) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(options.dir).generic_string());
+        if (it->is_regular_file(ec))
+            files.push_back(it->path().lexically_relative(options.dir).generic_string());
     }
     std::sort(files.begin(), files.end());
 
@@ -72,8 +74,11 @@ ContentCheckReport CheckContent(const ContentCheckOptions& options) {
             kind = pf::AssetKind::Texture;
         else if (ext == ".wav")
             kind = pf::AssetKind::AudioClip;
+        else if (ext == ".md")
+            continue;  // notes for the people who author content
         else {
-            errors.push_back({store.DisplayName(rel, ""), "", "not a content file (content is .json, .png and .wav)"});
+            errors.push_back({store.DisplayName(rel, ""), "",
+                              "not a content file (content is .json, .png and .wav; notes are .md)"});
             continue;
         }
         ++report.files;

@@ -8,6 +8,7 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 
 namespace pf {
 
@@ -83,6 +84,7 @@ void RegisterEngineTypes() {
     RegisterComponent<Camera>("Camera", &ReflectCamera);
     RegisterPhysicsTypes();
     RegisterNavigationTypes();
+    RegisterUITypes();
 }
 
 }  // namespace pf

@@ -42,6 +42,8 @@ class Graphic;
 class Image;
 class Selectable;
 class FloatingJoystick;
+template <class T>
+class TypeInfoBuilder;
 
 // An axis-aligned rectangle in screen pixels (origin bottom-left).
 struct UIRect {
@@ -99,6 +101,8 @@ private:
 // Lays out its object's rectangle inside the parent's. Sizes and positions in canvas units.
 class RectTransform final : public Component {
 public:
+    // Authored fields, for the content loader (ui_types.cpp).
+    static void Reflect(TypeInfoBuilder<RectTransform>& b);
     RectTransform() { moments = 0; }
 
     // Fractions of the parent's rectangle, (0, 0) bottom-left to (1, 1) top-right. Equal min and max pin a
@@ -151,6 +155,8 @@ private:
 // reference scales by that multiple. The canvas's size in canvas units is the screen size over the scale.
 class Canvas final : public Component {
 public:
+    // Authored fields, for the content loader (ui_types.cpp).
+    static void Reflect(TypeInfoBuilder<Canvas>& b);
     Canvas() { moments = 0; }
 
     // Portrait phone. [Limit: > 0; anything else counts as 1080x1920]
@@ -226,6 +232,8 @@ FillShape ComputeFillShape(FillMethod method, int origin, float amount, bool clo
 
 class Image final : public Graphic {
 public:
+    // Authored fields, for the content loader (ui_types.cpp).
+    static void Reflect(TypeInfoBuilder<Image>& b);
     std::shared_ptr<const Sprite> sprite;  // none: a plain rectangle of `color`
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Radial360;
@@ -262,6 +270,8 @@ enum class TextAlignment : uint8_t {
 
 class Text final : public Graphic {
 public:
+    // Authored fields, for the content loader (ui_types.cpp).
+    static void Reflect(TypeInfoBuilder<Text>& b);
     // Labels let presses through unless told otherwise: a label over a button still works through the
     // button (presses go up to the nearest widget), and one over the play area must not block the stick.
     Text() { raycastTarget = false; }
@@ -318,6 +328,8 @@ private:
 
 class Button final : public Selectable {
 public:
+    // Authored fields, for the content loader (ui_types.cpp).
+    static void Reflect(TypeInfoBuilder<Button>& b);
     UIEvent<> onClick;
 
 protected:
@@ -326,6 +338,8 @@ protected:
 
 class Toggle final : public Selectable {
 public:
+    // Authored fields, for the content loader (ui_types.cpp).
+    static void Reflect(TypeInfoBuilder<Toggle>& b);
     // Sets the value; listeners hear it only when it changes.
     void SetIsOn(bool value);
     void SetIsOnWithoutNotify(bool value);
@@ -348,6 +362,8 @@ private:
 // A value in a range shown by a fill. Display only: it is not dragged.
 class Slider final : public Component {
 public:
+    // Authored fields, for the content loader (ui_types.cpp).
+    static void Reflect(TypeInfoBuilder<Slider>& b);
     Slider() { moments = 0; }
 
     enum class Direction : uint8_t { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
@@ -387,6 +403,8 @@ private:
 // zeroes the output. The event system drives it at Stage::BeginFrame, before any game code runs.
 class FloatingJoystick final : public Component {
 public:
+    // Authored fields, for the content loader (ui_types.cpp).
+    static void Reflect(TypeInfoBuilder<FloatingJoystick>& b);
     FloatingJoystick() { moments = 0; }
 
     Ref<RectTransform> background;  // the ring; its half width on screen is the radius
@@ -474,5 +492,8 @@ Tween DOFade(Image& target, float alpha, float duration);
 // The slider's value to `value` through SetValue, so it is clamped and listeners hear each step; with
 // `snapping` every step is a whole number.
 Tween DOValue(Slider& target, float value, float duration, bool snapping = false);
+
+// Registers the widgets above for the content loader (called by RegisterEngineTypes).
+void RegisterUITypes();
 
 }  // namespace pf

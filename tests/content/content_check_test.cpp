@@ -80,7 +80,7 @@ TEST(ContentCheckTest, FilesThatAreNotContentAreErrorsAndHiddenOnesAreSkipped) {
     const ContentCheckReport report = CheckContent({dir.path.string(), false});
     ASSERT_EQ(report.errors.size(), 1u);
     EXPECT_EQ(report.errors[0].ToString(),
-              "assets/Materials/notes.txt: not a content file (content is .json, .png and .wav)");
+              "assets/Materials/notes.txt: not a content file (content is .json, .png and .wav; notes are .md)");
     EXPECT_EQ(report.files, 1u);
 }
 

@@ -54,10 +54,12 @@ TEST_P(BoardContentTest, EveryStageObjectLeavesOneWalkablePiece) {
         pf::NavWorld& world = Show(*stage, num);
         ASSERT_TRUE(world.IsBuilt());
         const pf::Vec3 centre = kProbes[4];
+        // A block may stand on a probe (stage object 3 fills the south corners), so each probe asks for
+        // walkable ground within two metres and that this ground reaches the centre.
         for (const pf::Vec3& p : kProbes) {
             pf::Vec3 hit;
-            EXPECT_TRUE(world.SamplePosition(p, 1.f, pf::kAllNavAreas, hit)) << p.x << ", " << p.z;
-            EXPECT_TRUE(world.IsConnected(p, centre)) << p.x << ", " << p.z;
+            EXPECT_TRUE(world.SamplePosition(p, 2.f, pf::kAllNavAreas, hit)) << p.x << ", " << p.z;
+            EXPECT_TRUE(world.IsConnected(hit, centre)) << p.x << ", " << p.z;
         }
         // No island anywhere: every triangle of the mesh reaches the centre.
         std::vector<pf::Vec3> vertices;
