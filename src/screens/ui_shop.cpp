@@ -156,6 +156,10 @@ pf::Routine UIShop::Init() {
     // The start-up routine runs this nested in its own, so the shop is reached through a reference after the
     // wait rather than through `this`.
     const pf::Ref<UIShop> self(this);
+    // The preview lives in the shop's template, which the scene cannot point at: hand it to the game
+    // manager unless the scene already gave it one.
+    if (GameManager* gm = GameManager::Instance(); gm && !gm->skinPreview)
+        gm->skinPreview = GetComponentInChildren<SkinPreview>(true);
     co_await pf::WaitForFixedUpdate{};
     UIShop* shop = self.Get();
     if (shop == nullptr) co_return;

@@ -53,7 +53,8 @@ public:
     // The cell last tapped per category; empty until one is.
     pf::Ref<SkinButton> choosenBoySkin, choosenGirlSkin, choosenWeaponSkin;
 
-    // Start-up: one physics step, then the button listeners.
+    // Start-up: the preview handed to the game manager when the scene gave it none, one physics step, then
+    // the button listeners.
     pf::Routine Init();
     // On entering SHOP: prices, money, every cell set up, and the boy tab opened.
     void EnableUI();
