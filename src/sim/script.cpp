@@ -3,6 +3,11 @@
 #include <charconv>
 #include <sstream>
 
+#include "core/enums.h"
+#include "platform/input.h"
+#include "sim/expr.h"
+#include "sim/widgets.h"
+
 namespace sim {
 
 namespace {
@@ -25,10 +30,63 @@ struct Rule {
     const char* name;
     size_t minArgs, maxArgs;
 };
-// Later commands join this table as the game grows.
-constexpr Rule kRules[] = {{"frames", 1, 1}, {"seconds", 1, 1}};
+constexpr size_t kMany = 1000;
+constexpr Rule kRules[] = {
+    {"click", 1, 1}, {"expect", 1, kMany}, {"frames", 1, 1}, {"key", 1, 1},   {"pick", 1, 1},  {"pointer", 2, 2},
+    {"prefs", 0, 0}, {"seconds", 1, 1},    {"state", 0, 0},  {"stick", 2, 2}, {"until", 1, kMany},
+};
+
+// Cuts a comment: '#' outside double quotes.
+void StripComment(std::string& line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && quoted) {
+            ++i;
+        } else if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (line[i] == '#' && !quoted) {
+            line.erase(i);
+            return;
+        }
+    }
+}
+
+std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
 
 }  // namespace
+
+std::optional<UISTATE> StateFromName(std::string_view name) {
+    for (int i = 0; i <= int(UISTATE::CHOOSECHARACTER); ++i)
+        if (ToString(UISTATE(i)) == name) return UISTATE(i);
+    return std::nullopt;
+}
+
+bool ParseUntil(const Command& c, UntilSpec& out, std::string& error) {
+    out = {};
+    std::string body = c.rest;
+    // A trailing "within N" bounds the wait.
+    if (c.args.size() >= 3 && c.args[c.args.size() - 2] == "within") {
+        if (!ParseInt(c.args.back(), 1, 1'000'000'000, out.within)) {
+            error = "'within' needs a whole number of frames of at least 1, got '" + c.args.back() + "'";
+            return false;
+        }
+        body = Trim(body.substr(0, body.rfind("within")));
+    }
+    if (body.find_first_of(" \t=!<>") == std::string::npos) {
+        out.state = StateFromName(body);
+        if (!out.state) {
+            error = "'" + body + "' is no screen state (MENU, LEAVE, INGAME, SETTINGS, WIN, LOSE, SHOP, " +
+                    "CHOOSECHARACTER) and no condition";
+            return false;
+        }
+        return true;
+    }
+    return ParseExpr(body, out.expr, error);
+}
 
 std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
                                   std::span<const ExtraCommand> extra) {
@@ -42,11 +100,12 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
     };
     while (std::getline(in, raw)) {
         ++lineNo;
-        if (const size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        StripComment(raw);
         std::istringstream words(raw);
-        Command c{lineNo, {}, {}};
+        Command c{lineNo, {}, {}, {}};
         if (!(words >> c.name)) continue;
         for (std::string w; words >> w;) c.args.push_back(w);
+        c.rest = Trim(Trim(raw).substr(c.name.size()));
         const Rule* rule = nullptr;
         for (const Rule& r : kRules)
             if (c.name == r.name) rule = &r;
@@ -58,13 +117,39 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
                     rule = &extraRule;
                 }
         if (!rule) return fail("unknown command '" + c.name + "'");
-        if (c.args.size() < rule->minArgs || c.args.size() > rule->maxArgs)
+        if (c.args.size() < rule->minArgs || c.args.size() > rule->maxArgs) {
+            if (rule->maxArgs == kMany) return fail("'" + c.name + "' needs a condition");
             return fail("'" + c.name + "' takes " + std::to_string(rule->minArgs) + " argument(s)");
+        }
         long long n = 0;
+        std::string why;
         if (c.name == "frames" && !ParseInt(c.args[0], 0, 10'000'000, n))
             return fail("'frames' needs a whole number from 0 to 10000000, got '" + c.args[0] + "'");
         if (c.name == "seconds" && !ParseFloat(c.args[0], 0, 100'000))
             return fail("'seconds' needs a number of seconds from 0 to 100000, got '" + c.args[0] + "'");
+        if (c.name == "until") {
+            UntilSpec spec;
+            if (!ParseUntil(c, spec, why)) return fail("until: " + why);
+        }
+        if (c.name == "expect") {
+            Expr e;
+            if (!ParseExpr(c.rest, e, why)) return fail("expect: " + why);
+        }
+        if (c.name == "click") {
+            WidgetPath w;
+            if (!ParseWidgetPath(c.args[0], w, why)) return fail("click: " + why);
+        }
+        if (c.name == "pick" && c.args[0] != "boy" && c.args[0] != "girl")
+            return fail("'pick' takes boy or girl, got '" + c.args[0] + "'");
+        if (c.name == "stick")
+            for (const std::string& a : c.args)
+                if (!ParseFloat(a, -1, 1)) return fail("'stick' needs two axes from -1 to 1, got '" + a + "'");
+        if (c.name == "pointer")
+            for (const std::string& a : c.args)
+                if (!ParseFloat(a, 0, 100'000))
+                    return fail("'pointer' needs two pixel coordinates of at least 0, got '" + a + "'");
+        if (c.name == "key" && !pf::KeyFromName(c.args[0]))
+            return fail("'key' does not know the key '" + c.args[0] + "' (e.g. B, K, L, P, I, ESCAPE)");
         script.commands.push_back(std::move(c));
     }
     return script;

@@ -8,12 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/enums.h"
+#include "sim/expr.h"
+
 namespace sim {
 
 struct Command {
     int line = 0;
     std::string name;               // "frames", "seconds", ...
     std::vector<std::string> args;  // words after the name
+    std::string rest;               // the text after the name, trimmed (an expression with its quotes)
 };
 
 struct Script {
@@ -31,6 +35,15 @@ struct ExtraCommand {
 
 // Parses and checks every line; on failure answers nothing and sets `error` to "FILE:LINE: what is wrong".
 // `extra` commands are accepted besides the built-in ones.
+// The wait of an `until`: a screen state (reached with the input blocker down) or a condition.
+struct UntilSpec {
+    std::optional<UISTATE> state;
+    Expr expr;  // when no state
+    long long within = 3600;
+};
+bool ParseUntil(const Command& c, UntilSpec& out, std::string& error);
+std::optional<UISTATE> StateFromName(std::string_view name);
+
 std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
                                   std::span<const ExtraCommand> extra = {});
 

@@ -1,0 +1,37 @@
+#pragma once
+// Conditions on the state line: "PATH OP VALUE", e.g. `enemies.alive >= 3`, `screens.Win == true`,
+// `characters[0].anim == "Run"`. PATH is dotted, with [i] for array elements; OP one of == != < <= > >=;
+// VALUE a number, true/false, or a double-quoted string (\" and \\ inside). Numbers compare with every OP,
+// true/false and strings only with == and !=.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace sim {
+
+struct Expr {
+    enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
+    enum class Kind { Number, Bool, String };
+    std::vector<std::variant<std::string, size_t>> path;  // field names and array indices
+    std::string pathText;
+    Op op = Op::Eq;
+    Kind kind = Kind::Number;
+    double number = 0;
+    bool boolean = false;
+    std::string text;
+};
+
+// Parses the whole of `text`; false with `error` saying what is wrong.
+bool ParseExpr(std::string_view text, Expr& out, std::string& error);
+
+// The value at the path, or nullptr when the path leads nowhere.
+const nlohmann::json* Lookup(const nlohmann::json& state, const Expr& e);
+
+// Whether the condition holds on `state`. `actual` gets the value found, as JSON ("missing" when the path
+// leads nowhere). A value of another kind than the expected one never holds.
+bool Evaluate(const Expr& e, const nlohmann::json& state, std::string& actual);
+
+}  // namespace sim
