@@ -5,93 +5,40 @@
 
 #include <cmath>
 
+#include "../tests/common/board_builder.h"
 #include "alloc_counter.h"
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "core/game_manager.h"
-#include "platform/animation.h"
-#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/layers.h"
-#include "platform/navigation.h"
-#include "platform/physics.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 
 namespace {
 
 constexpr float kFrame = 1.f / 60.f;
 
-PlayerControl& MakeCharacter(pf::Scene& scene, Enums::PLAYER who, pf::Vec3 at) {
-    pf::GameObject& root = scene.CreateObjectForConstruction(who == Enums::PLAYER_1 ? "Boy" : "Girl");
-    root.transform().SetPosition(at);
-    root.SetTag("Character");
-    root.SetLayer(pf::Layers::NameToLayer("Character"));
-    root.AddComponent<pf::Rigidbody>();
-    pf::CapsuleCollider& body = root.AddComponent<pf::CapsuleCollider>();
-    body.radius = 0.3f;
-    body.height = 1.6f;
-    body.center = {0, 0.8f, 0};
-    pf::NavMeshAgent& agent = root.AddComponent<pf::NavMeshAgent>();
-    agent.radius = 0.3f;
-    agent.speed = 5;
-    root.AddComponent<pf::Animator>();
-    pf::GameObject& muzzle = scene.CreateObjectForConstruction("Muzzle", &root.transform());
-    muzzle.transform().SetLocalPosition({0, 1, 0.4f});
-    PlayerControl& pc = root.AddComponent<PlayerControl>();
-    pc.player = who;
-    pc.speed = 2;
-    pc.muzzle = &muzzle.transform();
-    pc.layers = pf::Layers::GetMask("Character");
-    scene.Awaken(root);
-    return pc;
-}
-
-// What the beam template makes, built in code: line, an effect of its own and an end effect.
-Laser& MakeBeam(pf::Scene& scene, PlayerControl& pc) {
-    pf::GameObject& go = scene.CreateObjectForConstruction("Laser", pc.muzzle.Get());
-    go.AddComponent<pf::LineRenderer>().material.shader = "Beam";
-    go.AddComponent<pf::ParticleSystem>().loop = true;
-    pf::GameObject& end = scene.CreateObjectForConstruction("HitEffect", &go.transform());
-    end.AddComponent<pf::ParticleSystem>().loop = true;
-    Laser& laser = go.AddComponent<Laser>();
-    laser.HitEffect = &end;
-    laser.layers = pf::Layers::GetMask("Default", "Character", "Enemy");
-    scene.Awaken(go);
-    pc.laserGO = &go;
-    pc.SetLaserScript(&laser);
-    laser.DisableLaser();
-    return laser;
-}
-
+// The shared board with only what this measures: the two characters and their beams in play, no scenery.
 struct Board {
     pf::Engine engine;
+    board::Board b;
     pf::Ref<PlayerControl> boy, girl;
 
     Board() {
-        pf::Scene& scene = engine.scene;
-        pf::GameObject& ground = scene.CreateObjectForConstruction("Ground");
-        ground.transform().SetPosition({0, -0.1f, 0});
-        ground.AddComponent<pf::NavMeshSource>().size = {20, 0.2f, 20};
-        ground.AddComponent<pf::BoxCollider>().size = {20, 0.2f, 20};
-        scene.Awaken(ground);
-        pf::GameObject& camera = scene.CreateObject("Main Camera");
-        camera.SetTag("MainCamera");
-        camera.AddComponent<pf::Camera>();
-
-        boy = &MakeCharacter(scene, Enums::PLAYER_1, {-2, 0, 0});
-        girl = &MakeCharacter(scene, Enums::PLAYER_2, {2, 0, 0});
-        GameManager& gm = *GameManager::Instance();
-        gm.SetCharacter(Enums::PLAYER_1, boy);
-        gm.SetCharacter(Enums::PLAYER_2, girl);
-        boy->SetPartnerMuzzle(girl->muzzle);
-        boy->SetLookPartner(&girl->transform());
-        boy->otherDummy = girl->dummy;
-        girl->SetPartnerMuzzle(boy->muzzle);
-        girl->SetLookPartner(&boy->transform());
-        girl->otherDummy = boy->dummy;
-        MakeBeam(scene, *boy).SetPartnerMuzzle(girl->muzzle);
-        MakeBeam(scene, *girl).SetPartnerMuzzle(boy->muzzle);
+        pf::Prefs::Use(nullptr);
+        board::Options o;
+        o.scenery = false;
+        o.boot = false;
+        o.stageConfigs = 0;
+        o.beamEffects = true;
+        b = board::Build(o);
+        boy = b.characters[0];
+        girl = b.characters[1];
+        // A slow walk keeps the pair within beam reach of each other most of the time.
+        boy->speed = 2;
+        girl->speed = 2;
+        GameManager& gm = *b.gm;
         gm.SetIsGameplay(true);
         gm.SetupPlayer();
     }
