@@ -53,6 +53,7 @@ void ReflectParticleSystem(TypeInfoBuilder<ParticleSystem>& b) {
     b.Field("startColor", &ParticleSystem::startColor);
     b.Field("endColor", &ParticleSystem::endColor);
     b.Field("unscaledTime", &ParticleSystem::unscaledTime);
+    b.Field("material", &ParticleSystem::material);
 }
 
 void ReflectAnimator(TypeInfoBuilder<Animator>& b) { b.Field("defaultState", &Animator::defaultState); }

@@ -84,6 +84,12 @@ public:
 class ParticleSystem final : public Component {
 public:
     ParticleSystem() { moments = kUpdate; }
+    static Material AdditiveMaterial() {
+        Material m;
+        m.name = "Particle";
+        m.shader = "Additive";
+        return m;
+    }
     // Emission settings (authored).
     float duration = 1.f;        // seconds of one cycle
     bool loop = false;
@@ -97,6 +103,8 @@ public:
     Color startColor{1, 1, 1, 1};
     Color endColor{1, 1, 1, 0};
     bool unscaledTime = false;
+    // What the particles are drawn with; additive glow unless the template names another material.
+    Material material = AdditiveMaterial();
 
     void Play();
     void Stop();
