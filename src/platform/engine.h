@@ -4,6 +4,7 @@
 // Exactly one Engine is current at a time (the newest one made); tests make a fresh one per case.
 // Services (physics, navigation, tweens, audio, input, ...) are created on first use and step at the
 // stage they registered for.
+#include <cstdint>
 #include <memory>
 #include <typeindex>
 #include <vector>
@@ -29,6 +30,24 @@ class Service {
 public:
     virtual ~Service() = default;
     virtual void Step(Stage stage) = 0;
+};
+
+// Where frames spent their time: steady-clock nanoseconds summed over every frame stepped while
+// Engine::timings points here (benchmarks, profiling). Costs a pair of clock reads per stage; the frame
+// does the same work either way and nothing allocates.
+struct FrameTimings {
+    int64_t stage[size_t(Stage::Count)] = {};  // the services subscribed to each stage
+    int64_t frame = 0;                         // whole frames, stages included
+    int64_t frames = 0;
+    int64_t fixedSteps = 0;
+    // The rest of the frame: the game's own moments (starts, fixed updates, updates, late updates),
+    // routines and deferred destruction.
+    int64_t Behaviour() const {
+        int64_t rest = frame;
+        for (int64_t s : stage) rest -= s;
+        return rest;
+    }
+    void Clear() { *this = FrameTimings{}; }
 };
 
 // Hooks called when an engine is made, so process-wide statics (singletons, caches) start clean.
@@ -79,12 +98,14 @@ public:
     void Subscribe(Stage stage, Service& service);
     bool inFrame() const { return inFrame_; }
 
+    // Not owned; null (the default) times nothing.
+    FrameTimings* timings = nullptr;
     Clock clock;
     RoutineScheduler routines;
     Scene scene;
 
 private:
-    void RunStage(Stage stage);
+    void RunStage(Stage stage, FrameTimings* timed);
     struct Entry {
         std::type_index type;
         std::unique_ptr<Service> service;

@@ -1,0 +1,310 @@
+// Per-frame cost of a level on the real content: the authored scene booted to the menu, then the stage
+// with the most enemies at once played with N enemies out on the board (45 = every pooled enemy). The frame
+// is split by the engine's stages into logic (the game's moments, routines and destruction), physics (the
+// world step and contact delivery) and navigation (the crowd update); heap allocations per frame, whose goal
+// is zero in steady play. Beside it, the raw physics step and crowd update of the same bodies and agents.
+//
+// So that the count on the board stays N: both characters stay invulnerable (no grab), the beams ray-cast
+// and draw as in play but kill nothing, the spawner sends nobody on its own and no pick-up is dropped.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "characters/laser.h"
+#include "characters/player_control.h"
+#include "content/game_types.h"
+#include "content/resource_manager.h"
+#include "core/game_manager.h"
+#include "enemies/enemy_spawner.h"
+#include "enemies/stage_config.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/nav_world.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
+#include "platform/physics_world.h"
+#include "platform/prefs.h"
+#include "platform/resources.h"
+#include "platform/template.h"
+#include "platform/time.h"
+#include "screens/main_menu.h"
+#include "screens/ui_manager.h"
+
+// Bullet and Detour take their memory from malloc, not from operator new: count malloc too, through glibc's
+// own entry points, so that the figure covers the libraries as well as the game.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+}
+namespace {
+std::atomic<long long> gMallocs{0};
+}  // namespace
+extern "C" {
+void* malloc(size_t size) {
+    gMallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    gMallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    gMallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+constexpr int kMaxBootFrames = 600;
+constexpr int kWarmUpFrames = 600;  // 10 s of play: paths planned, buffers grown, every routine awake
+constexpr double kForever = 1e9;    // seconds; longer than any run
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The stage that puts the most enemies on the board at once (the alive-count threshold), the longer one
+// on a tie; answers its entry of `sso`, which is also a level number that selects it.
+int HeaviestStage(const ResourceManager& rm) {
+    int best = -1;
+    for (size_t i = 0; i < rm.sso.size(); ++i) {
+        const StageConfig* c = rm.sso[i].get();
+        if (c == nullptr) continue;
+        const StageConfig* b = best < 0 ? nullptr : rm.sso[size_t(best)].get();
+        if (!b || c->NumberOfEnemiesToSpawn > b->NumberOfEnemiesToSpawn ||
+            (c->NumberOfEnemiesToSpawn == b->NumberOfEnemiesToSpawn &&
+             c->TotalEnemyToSpawn > b->TotalEnemyToSpawn))
+            best = int(i);
+    }
+    return best;
+}
+
+// The booted game in play on the heaviest stage with `enemies` enemies walking.
+class Level {
+public:
+    explicit Level(int enemies) {
+        pf::Prefs::Use(nullptr);  // a new player
+        RegisterGameTypes();
+        pf::Log::SetCapture(&log_);  // the boot's notes would swamp the figures
+        if (!Boot()) return;
+        if (!Play(enemies)) return;
+        ok_ = true;
+    }
+    ~Level() {
+        engine.timings = nullptr;
+        pf::Log::SetCapture(nullptr);
+        pf::Prefs::Use(nullptr);
+    }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    int stage() const { return stage_; }
+
+    // One frame of play: the steered character circles under the stick so the pair keeps crossing in and
+    // out of each other's sight, as a player's would.
+    void Frame() {
+        t_ += kFrame;
+        pf::InputState::Current().SetAxisOverride(std::sin(t_), std::cos(t_));
+        engine.Step(kFrame);
+    }
+
+    int Alive() const {
+        EnemySpawner* spawner = EnemySpawner::Instance();
+        int alive = 0;
+        for (const auto& [kind, pool] : spawner->EnemyObjectPools)
+            for (const auto& go : pool->allObjectPools) alive += go && go->activeSelf() ? 1 : 0;
+        return alive;
+    }
+
+    pf::Engine engine;
+
+private:
+    bool Fail(std::string what) {
+        error_ = std::move(what);
+        if (!log_.empty()) error_ += " (last log line: " + log_.back() + ")";
+        return false;
+    }
+
+    bool Boot() {
+        auto scene = pf::Resources::Current().Load<pf::SceneAsset>("Scenes/Main");
+        if (!scene) return Fail("cannot load Scenes/Main from " + std::string(pf::Resources::DefaultRoot()));
+        roots_ = pf::Instantiate(*scene);
+        for (int frame = 0; frame < kMaxBootFrames; ++frame) {
+            engine.Step(kFrame);
+            // The menu is up once shown with the input blocker lowered and the loading screen gone.
+            UIManager* ui = UIManager::Instance();
+            if (ui && ui->currState == UISTATE::MENU && ui->raycast && !ui->raycast->activeSelf() &&
+                ui->mainMenu && ui->mainMenu->activeSelf() && !(ui->loadingScreen && ui->loadingScreen->activeSelf()))
+                return true;
+        }
+        return Fail("no menu within " + std::to_string(kMaxBootFrames) + " frames");
+    }
+
+    bool Play(int enemies) {
+        GameManager* gm = GameManager::Instance();
+        ResourceManager* rm = ResourceManager::Instance();
+        EnemySpawner* spawner = EnemySpawner::Instance();
+        UIManager* ui = UIManager::Instance();
+        if (!gm || !rm || !spawner || !ui) return Fail("a manager is missing after boot");
+        stage_ = HeaviestStage(*rm);
+        if (stage_ < 0) return Fail("no stage configuration");
+
+        // What the choice screen's play does, on the heaviest stage, without the tutorial.
+        gm->SetTutorial(false);
+        gm->SetLevel(stage_);
+        gm->SelectStage(stage_);
+        gm->player = Enums::PLAYER_1;
+        if (gm->chooseCharacter) gm->chooseCharacter->gameObject().SetActive(false);
+        if (gm->mainMenu) gm->mainMenu->gameObject().SetActive(false);
+        gm->SetupPlayer();
+        // The spawner's own routines stay idle: the count on the board is set below.
+        spawner->totalEnemyToSpawn = 0;
+        spawner->waitBuff = float(kForever);
+        ui->UIState(UISTATE::INGAME, 0);
+        if (!engine.StepUntil([&] { return gm->IsGameplay(); }, 120))
+            return Fail("the level did not start");
+        for (const auto& [kind, pool] : spawner->BuffObjectPools) pool->DisableAll();  // the first pick-up
+
+        for (const auto& pc : gm->PlayerControls()) {
+            if (!pc || !pc->LaserScript()) return Fail("a character or its beam is missing");
+            pc->StartInvul();
+            pc->timeRemaining = float(kForever);
+            pc->LaserScript()->LayersToKill = 0;
+        }
+
+        // Enemies of every kind in turn, as many as asked (a placement that finds no mesh is retried).
+        const int kinds = int(spawner->EnemyObjectPools.size());
+        if (kinds == 0) return Fail("no enemy pools");
+        int placed = 0;
+        for (int attempt = 0; placed < enemies && attempt < enemies * 10; ++attempt)
+            if (spawner->DoSpawnEnemy(placed % kinds)) ++placed;
+        if (placed < enemies)
+            return Fail("placed " + std::to_string(placed) + " of " + std::to_string(enemies) + " enemies");
+        spawner->totalCurrentSpawn = spawner->totalEnemyToSpawn = spawner->spawnedEnemies = placed;
+        spawner->SetTotalEnemy();
+        for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+        if (Alive() != enemies) return Fail("enemies left the board during the warm-up");
+        if (!gm->IsGameplay()) return Fail("the level ended during the warm-up");
+        return true;
+    }
+
+    std::vector<std::string> log_;
+    std::vector<pf::Ref<pf::GameObject>> roots_;
+    std::string error_;
+    int stage_ = -1;
+    bool ok_ = false;
+    float t_ = 0;
+};
+
+// Microseconds per frame, from nanoseconds summed over the run.
+benchmark::Counter PerFrame(int64_t ns) {
+    return benchmark::Counter(double(ns) / 1e3, benchmark::Counter::kAvgIterations);
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    const int enemies = int(state.range(0));
+    Level level(enemies);
+    if (!level.ok()) {
+        state.SkipWithError(level.error().c_str());
+        return;
+    }
+    pf::FrameTimings timings;
+    level.engine.timings = &timings;
+    const long long before = gAllocations.load(), mallocsBefore = gMallocs.load();
+    for (auto _ : state) level.Frame();
+    const long long allocations = gAllocations.load() - before, mallocs = gMallocs.load() - mallocsBefore;
+    level.engine.timings = nullptr;
+    if (level.Alive() != enemies) state.SkipWithError("enemies left the board during the run");
+
+    using pf::Stage;
+    const auto& s = timings.stage;
+    const int64_t physics = s[size_t(Stage::BeforePhysics)] + s[size_t(Stage::AfterPhysics)];
+    const int64_t navigation = s[size_t(Stage::BeforeUpdate)];
+    const int64_t logic = timings.Behaviour();
+    const int64_t other = timings.frame - physics - navigation - logic;  // input, tweens, audio
+    const double frame = double(std::max<int64_t>(timings.frame, 1));
+    state.counters["logic us"] = PerFrame(logic);
+    state.counters["physics us"] = PerFrame(physics);
+    state.counters["nav us"] = PerFrame(navigation);
+    state.counters["other us"] = PerFrame(other);
+    state.counters["logic %"] = 100.0 * double(logic) / frame;
+    state.counters["physics %"] = 100.0 * double(physics) / frame;
+    state.counters["nav %"] = 100.0 * double(navigation) / frame;
+    state.counters["steps/frame"] =
+        double(timings.fixedSteps) / double(std::max<int64_t>(timings.frames, 1));
+    state.counters["allocs/frame"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+    // Every malloc, the libraries' and operator new's own included.
+    state.counters["mallocs/frame"] = benchmark::Counter(double(mallocs), benchmark::Counter::kAvgIterations);
+    state.SetLabel("stage " + std::to_string(level.stage()));
+}
+BENCHMARK(BM_LevelFrame)->DenseRange(5, 45, 10)->Unit(benchmark::kMicrosecond);
+
+// The same level, and after each frame of play one more physics step and crowd update straight on the
+// worlds that hold the level's bodies and agents, timed apart (the iteration time is theirs alone). The
+// frame's own physics and navigation stages are timed alongside, so both figures come from the same frames.
+// (The extra updates make everything on the board move a little faster than in play; the cost per update
+// is what is compared.)
+void BM_LevelRawWorlds(benchmark::State& state) {
+    const int enemies = int(state.range(0));
+    Level level(enemies);
+    if (!level.ok()) {
+        state.SkipWithError(level.error().c_str());
+        return;
+    }
+    pf::PhysicsSystem* physicsSystem = pf::PhysicsSystem::Find();
+    pf::NavigationSystem* navigationSystem = pf::NavigationSystem::Find();
+    if (!physicsSystem || !navigationSystem) {
+        state.SkipWithError("no physics or navigation system");
+        return;
+    }
+    pf::PhysicsWorld& physics = physicsSystem->world();
+    pf::NavWorld& crowd = navigationSystem->world();
+    const float step = pf::Time::FixedDeltaTime();
+    pf::FrameTimings timings;
+    double rawPhysics = 0, rawCrowd = 0;
+    for (auto _ : state) {
+        level.engine.timings = &timings;
+        level.Frame();
+        level.engine.timings = nullptr;
+        const double t0 = Now();
+        physics.Step(step);
+        benchmark::DoNotOptimize(physics.BeganContacts().size());
+        const double t1 = Now();
+        crowd.Update(kFrame);
+        const double t2 = Now();
+        rawPhysics += t1 - t0;
+        rawCrowd += t2 - t1;
+        state.SetIterationTime(t2 - t0);
+    }
+    using pf::Stage;
+    const auto& s = timings.stage;
+    const double steps = double(std::max<int64_t>(timings.fixedSteps, 1));
+    const double frames = double(std::max<int64_t>(timings.frames, 1));
+    const double stagePhysics = double(s[size_t(Stage::BeforePhysics)] + s[size_t(Stage::AfterPhysics)]) / 1e3;
+    const double stageNav = double(s[size_t(Stage::BeforeUpdate)]) / 1e3;
+    const double n = double(std::max<int64_t>(int64_t(state.iterations()), 1));
+    state.counters["raw step us"] = rawPhysics * 1e6 / n;
+    state.counters["stage step us"] = stagePhysics / steps;  // per physics step of the frames
+    state.counters["raw crowd us"] = rawCrowd * 1e6 / n;
+    state.counters["stage nav us"] = stageNav / frames;
+    state.counters["bodies"] = physicsSystem->enabledColliderCount();
+    state.counters["agents"] = crowd.CrowdAgentCount();
+    state.SetLabel("stage " + std::to_string(level.stage()));
+}
+BENCHMARK(BM_LevelRawWorlds)->DenseRange(5, 45, 10)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
