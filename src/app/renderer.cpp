@@ -9,6 +9,10 @@
 #include "app/gl.h"
 #include "app/mesh.h"
 #include "app/shaders.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/time.h"
+#include "platform/ui.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -127,7 +131,75 @@ void EnsureCapacity(unsigned vbo, size_t& capacity, size_t count, size_t stride)
     gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * stride), nullptr, GL_DYNAMIC_DRAW);
 }
 
+float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+float EaseOutCubic(float k) { return 1.f - (1.f - k) * (1.f - k) * (1.f - k); }
+float EaseOutBack(float k) {
+    const float c = 1.70158f, m = k - 1.f;
+    return 1.f + (c + 1.f) * m * m * m + c * m * m;
+}
+Mat4 RotateX(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(1, 0, 0)); }
+Mat4 RotateY(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(0, 1, 0)); }
+Mat4 RotateZ(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(0, 0, 1)); }
+Mat4 Move(float x, float y, float z) { return glm::translate(Mat4(1), Vec3(x, y, z)); }
+Mat4 Scale(float x, float y, float z) { return glm::scale(Mat4(1), Vec3(x, y, z)); }
+
 }  // namespace
+
+Mat4 StateMotion(std::string_view state, float t, float phase) {
+    // Bodies stand on their object's origin (the feet), +y up, +z ahead; every motion pivots there.
+    constexpr float kTau = glm::two_pi<float>();
+    const float breath = std::sin((t + phase) * 2.4f);
+    if (state == "Walk") {
+        const float step = (t + phase) * kTau * 1.8f;
+        return Move(0, std::fabs(std::sin(step)) * 0.07f, 0) * RotateZ(std::sin(step) * 4.f) * RotateX(3.f);
+    }
+    if (state == "Idle") return Scale(1, 1 + 0.018f * breath, 1);
+    if (state == "IdlePose") {
+        const float sway = std::sin((t + phase) * 1.1f);
+        return RotateY(sway * 12.f) * RotateZ(std::sin((t + phase) * 0.9f) * 3.f) * Scale(1, 1 + 0.02f * breath, 1);
+    }
+    if (state == "Start") {  // rises out of the ground with a little overshoot
+        const float k = Clamp01(t / 0.45f);
+        const float s = std::max(EaseOutBack(k), 0.02f);
+        return Move(0, -0.35f * (1.f - EaseOutCubic(k)), 0) * Scale(s, s, s);
+    }
+    if (state == "Death") {  // topples backwards and settles
+        const float k = EaseOutCubic(Clamp01(t / 0.55f));
+        return Move(0, -0.06f * k, -0.15f * k) * RotateX(-82.f * k);
+    }
+    if (state == "Scared") {  // trembles, crouched
+        const float u = t + phase;
+        return Move(std::sin(u * 47.f) * 0.035f, 0, std::sin(u * 31.f + 1.f) * 0.02f) *
+               RotateZ(std::sin(u * 53.f) * 5.f) * Scale(1.04f, 0.92f, 1.04f);
+    }
+    if (state == "Winning") {  // hops, squashing a little on each landing
+        const float p = std::fmod(t + phase * 0.1f, 0.7f) / 0.7f;
+        const float h = 4.f * p * (1.f - p);
+        const float squash = 1.f - 0.12f * std::max(0.f, 1.f - h * 6.f);
+        return Move(0, h * 0.55f, 0) * RotateY(std::sin(t * 3.f) * 10.f) * Scale(1.f / std::sqrt(squash), squash, 1.f / std::sqrt(squash));
+    }
+    if (state == "Lose") {  // slumps forward, then breathes heavily
+        const float k = EaseOutCubic(Clamp01(t / 0.7f));
+        return Move(0, -0.03f * k, 0) * RotateX(26.f * k) * Scale(1, 1 - 0.1f * k + 0.015f * breath * k, 1);
+    }
+    return Mat4(1);
+}
+
+Mat4 AnimatedModel(const pf::Transform& transform, double now) {
+    Mat4 model = transform.localToWorldMatrix();
+    for (const pf::Transform* t = &transform; t; t = t->parent()) {
+        const pf::Animator* animator = t->gameObject().GetComponent<pf::Animator>();
+        if (!animator || !animator->enabled()) continue;
+        // A steady per-object phase, so a crowd in one state does not move in lockstep.
+        const float phase = float(animator->Id().index % 97u) * 0.137f;
+        const Mat4 motion =
+            StateMotion(animator->currentState(), float(std::max(0.0, now - animator->stateStartTime())), phase);
+        if (motion == Mat4(1)) return model;
+        const Mat4 root = t->localToWorldMatrix();
+        return root * motion * glm::inverse(root) * model;
+    }
+    return model;
+}
 
 CameraView ViewFromCamera(const pf::Camera& camera, float aspect) {
     CameraView v;
@@ -179,6 +251,7 @@ bool SceneRenderer::Build(Program& p, const char* vertex, const char* fragment, 
     p.viewProjection = u("uViewProjection");
     p.color = u("uColor");
     p.dissolve = u("uDissolve");
+    p.rim = u("uRim");
     p.lightDirection = u("uLightDirection");
     p.lightColor = u("uLightColor");
     p.skyAmbient = u("uSkyAmbient");
@@ -206,6 +279,7 @@ bool SceneRenderer::Init(std::string* error) {
         !Build(unlit_, s::kMeshVertex, s::kMeshFragment, "#define UNLIT\n", error) ||
         !Build(dissolve_, s::kMeshVertex, s::kMeshFragment, "#define DISSOLVE\n", error) ||
         !Build(additive_, s::kMeshVertex, s::kMeshFragment, "#define ADDITIVE\n", error) ||
+        !Build(shadow_, s::kMeshVertex, s::kMeshFragment, "#define SHADOW\n", error) ||
         !Build(beam_, s::kBeamVertex, s::kBeamFragment, "", error) ||
         !Build(particle_, s::kParticleVertex, s::kParticleFragment, "", error) ||
         !Build(sky_, s::kSkyVertex, s::kSkyFragment, "", error) ||
@@ -275,6 +349,7 @@ bool SceneRenderer::Init(std::string* error) {
     beamNoiseTexture_ = MakeNoiseTexture();
 
     renderers_.reserve(256);
+    animators_.reserve(64);
     lines_.reserve(16);
     systems_.reserve(64);
     items_.reserve(256);
@@ -289,7 +364,7 @@ bool SceneRenderer::Init(std::string* error) {
 
 void SceneRenderer::Shutdown() {
     if (!gl::DeleteProgram) return;  // never initialised: no context to release anything in
-    for (Program* p : {&lit_, &unlit_, &dissolve_, &additive_, &beam_, &particle_, &sky_, &flat2d_}) {
+    for (Program* p : {&lit_, &unlit_, &dissolve_, &additive_, &shadow_, &beam_, &particle_, &sky_, &flat2d_}) {
         if (p->id) gl::DeleteProgram(p->id);
         *p = Program{};
     }
@@ -361,6 +436,7 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
     renderers_.clear();
     lines_.clear();
     systems_.clear();
+    scene_ = &scene;
     scene.FindObjectsOfType(renderers_);
     scene.FindObjectsOfType(lines_);
     scene.FindObjectsOfType(systems_);
@@ -374,6 +450,7 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
     gl::BindVertexArray(0);
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_BLEND);
+    scene_ = nullptr;
 }
 
 void SceneRenderer::DrawSky() {
@@ -386,7 +463,10 @@ void SceneRenderer::DrawSky() {
     gl::Uniform3fv(sky_.cameraPosition, 1, glm::value_ptr(view_.position));
     gl::Uniform3f(sky_.zenith, zenith_.r, zenith_.g, zenith_.b);
     gl::Uniform3f(sky_.horizon, horizon_.r, horizon_.g, horizon_.b);
-    const Color ground = pf::Lerp(horizon_, Color{0.93f, 0.88f, 0.80f, 1}, 0.5f);
+    // Below the horizon a deep slate, darker than any board colour, so the board stands out from the high
+    // game camera whatever the environment.
+    const Color ground = pf::Lerp(Color{view_.background.r * 0.5f, view_.background.g * 0.5f, view_.background.b * 0.5f, 1},
+                                  Color{0.16f, 0.19f, 0.27f, 1}, 0.55f);
     gl::Uniform3f(sky_.ground, ground.r, ground.g, ground.b);
     gl::BindVertexArray(emptyVao_);
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
@@ -399,6 +479,7 @@ void SceneRenderer::DrawMeshes() {
         if (!r->enabled() || r->mesh == pf::MeshKind::None) continue;
         Pass pass = Pass::Opaque;
         const Program* p = ProgramFor(r->material, pass);
+        if (pass != Pass::Opaque && !(r->material.color.a > 0.004f)) continue;  // a veil faded out
         const Vec3 d = r->transform().position() - view_.position;
         items_.push_back({r, p, glm::dot(d, d), pass});
     }
@@ -412,6 +493,7 @@ void SceneRenderer::DrawMeshes() {
         return a.depth > b.depth;
     });
 
+    const double now = pf::Engine::HasCurrent() ? pf::Time::UnscaledTime() : 0.0;
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LESS);
     gl::FrontFace(GL_CW);  // outward faces are clockwise on screen in the left-handed world
@@ -419,7 +501,15 @@ void SceneRenderer::DrawMeshes() {
     const Program* bound = nullptr;
     Pass state = Pass::Opaque;
     bool first = true;
+    bool shadowsDrawn = false;
     for (const DrawItem& item : items_) {
+        // Shadows lie on the opaque ground and under everything that blends.
+        if (!shadowsDrawn && item.pass != Pass::Opaque) {
+            DrawShadows(now);
+            shadowsDrawn = true;
+            bound = nullptr;
+            first = true;
+        }
         if (first || item.pass != state) {
             state = item.pass;
             first = false;
@@ -444,19 +534,57 @@ void SceneRenderer::DrawMeshes() {
             BindSceneUniforms(*bound);
         }
         const pf::Renderer& r = *item.renderer;
-        const Mat4 model = r.transform().localToWorldMatrix();
+        const Mat4 model = AnimatedModel(r.transform(), now);
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         gl::UniformMatrix4fv(bound->model, 1, GL_FALSE, glm::value_ptr(model));
         gl::UniformMatrix3fv(bound->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
         const Color& c = r.material.color;
         gl::Uniform4f(bound->color, c.r, c.g, c.b, c.a);
         if (bound->dissolve >= 0) gl::Uniform1f(bound->dissolve, r.material.GetFloat("_DissolveValue1"));
+        // Veils (the invulnerability aura) and round glows (the freeze shell) read as shells, not blobs.
+        const bool round = r.mesh == pf::MeshKind::Sphere || r.mesh == pf::MeshKind::Capsule;
+        const float rim = item.pass == Pass::Transparent || (item.pass == Pass::Additive && round) ? 1.f : 0.f;
+        if (bound->rim >= 0) gl::Uniform1f(bound->rim, rim);
         const GpuMesh& m = meshes_[size_t(r.mesh)];
         gl::BindVertexArray(m.vao);
         gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
         ++stats_.drawCalls;
         ++stats_.meshes;
         stats_.triangles += m.vertexCount / 3;
+    }
+    if (!shadowsDrawn) DrawShadows(now);
+}
+
+void SceneRenderer::DrawShadows(double now) {
+    // A soft dark disc on the ground under every animated body (characters, enemies, the menu figures): it
+    // anchors them to the board from the high game camera, and stays put while a body hops or topples.
+    animators_.clear();
+    scene_->FindObjectsOfType(animators_);
+    bool bound = false;
+    const GpuMesh& disc = meshes_[size_t(pf::MeshKind::Cylinder)];
+    for (const pf::Animator* a : animators_) {
+        if (!a->enabled() || a->GetComponent<pf::RectTransform>()) continue;  // interface animators cast none
+        const pf::Transform& t = a->transform();
+        float alpha = 0.42f;
+        if (a->currentState() == "Death")  // fades with the body
+            alpha *= std::clamp(1.f - float(now - a->stateStartTime() - 0.4) / 1.4f, 0.f, 1.f);
+        if (alpha <= 0.004f) continue;
+        if (!bound) {
+            bound = true;
+            gl::Enable(GL_BLEND);
+            gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            gl::DepthMask(GL_FALSE);
+            gl::Disable(GL_CULL_FACE);
+            BindSceneUniforms(shadow_);
+            gl::BindVertexArray(disc.vao);
+        }
+        const float size = 1.05f * std::max(t.lossyScale().x, 0.01f);
+        const Vec3 p = t.position();
+        const Mat4 model = glm::translate(Mat4(1), Vec3(p.x, p.y + 0.015f, p.z)) * glm::scale(Mat4(1), Vec3(size, 0.002f, size));
+        gl::UniformMatrix4fv(shadow_.model, 1, GL_FALSE, glm::value_ptr(model));
+        gl::Uniform4f(shadow_.color, 0.05f, 0.07f, 0.12f, alpha);
+        gl::DrawArrays(GL_TRIANGLES, 0, disc.vertexCount);
+        ++stats_.drawCalls;
     }
 }
 

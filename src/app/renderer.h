@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/math.h"
 #include "platform/render.h"
@@ -30,6 +31,15 @@ struct CameraView {
 CameraView ViewFromCamera(const pf::Camera& camera, float aspect);
 // The view used when the scene has no camera: above and behind the origin, looking down at it.
 CameraView DefaultView(float aspect);
+
+// The procedural motion of an animator state `t` real seconds after it began, as a transform in the animated
+// object's own space (pivoting on its origin, the feet). "Walk" bobs, "Idle" breathes, "IdlePose" sways,
+// "Start" rises out of the ground, "Death" topples, "Scared" trembles, "Winning" hops, "Lose" slumps;
+// other states stand still (identity). `phase` [s] shifts the cycles so a crowd does not move in lockstep.
+pf::Mat4 StateMotion(std::string_view state, float t, float phase);
+// The drawing matrix of a renderer's transform: its world matrix moved by the motion of the nearest
+// enabled Animator on it or above it, at real time `now` [s]. Game transforms are not touched.
+pf::Mat4 AnimatedModel(const pf::Transform& transform, double now);
 
 // What the last frame drew.
 struct RenderStats {
@@ -68,7 +78,7 @@ public:
 private:
     struct Program {
         unsigned id = 0;
-        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, dissolve = -1;
+        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, dissolve = -1, rim = -1;
         int lightDirection = -1, lightColor = -1, skyAmbient = -1, groundAmbient = -1;
         int cameraPosition = -1, fogColor = -1, fogRange = -1;
         int mainTex = -1, noiseTex = -1, mainST = -1, noiseST = -1, time = -1;
@@ -105,11 +115,12 @@ private:
     const Program* ProgramFor(const pf::Material& m, Pass& pass) const;
     void DrawSky();
     void DrawMeshes();
+    void DrawShadows(double now);
     void DrawLines();
     void DrawParticles();
     void DrawColorTriangles(const ColorVertex* vertices, size_t count, int width, int height);
 
-    Program lit_, unlit_, dissolve_, additive_, beam_, particle_, sky_, flat2d_;
+    Program lit_, unlit_, dissolve_, additive_, shadow_, beam_, particle_, sky_, flat2d_;
     std::array<GpuMesh, 8> meshes_{};  // by MeshKind
     unsigned emptyVao_ = 0;            // the sky's full-screen triangle needs no attributes
     unsigned lineVao_ = 0, lineVbo_ = 0;
@@ -128,6 +139,8 @@ private:
     std::vector<pf::Renderer*> renderers_;
     std::vector<pf::LineRenderer*> lines_;
     std::vector<pf::ParticleSystem*> systems_;
+    std::vector<pf::Animator*> animators_;
+    const pf::Scene* scene_ = nullptr;  // the scene being drawn, only inside DrawScene
     std::vector<DrawItem> items_;
     std::vector<LineVertex> lineVertices_;
     std::vector<ParticleVertex> particleVertices_;

@@ -1,6 +1,7 @@
 #pragma once
 // GLSL 3.30 core sources of the renderer's programs. Mesh variants are one source compiled with defines:
-// LIT (sun and sky light), UNLIT, DISSOLVE (lit, burnt away by noise), ADDITIVE (unlit, added to the frame).
+// LIT (sun and sky light), UNLIT, DISSOLVE (lit, burnt away by noise), ADDITIVE (unlit, added to the frame),
+// SHADOW (a soft disc on the ground).
 
 namespace app::shaders {
 
@@ -35,6 +36,7 @@ uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;  // start, end distance
 uniform float uDissolve;
+uniform float uRim;  // 0..1: how much a glancing view brightens the surface (glows and veils)
 out vec4 fragColor;
 
 #ifdef DISSOLVE
@@ -73,10 +75,18 @@ void main() {
     color = mix(color, vec3(1.6, 0.75, 0.25), edge);  // the burning rim
 #endif
     float fog = smoothstep(uFogRange.x, uFogRange.y, distance(vWorld, uCameraPosition)) * 0.65;
-#ifdef ADDITIVE
-    fragColor = vec4(color * uColor.a * (1.0 - fog), 1.0);
+    // A shell seen edge-on is thicker: brighter and more opaque towards its outline.
+    float facing = abs(dot(normalize(vNormal), normalize(uCameraPosition - vWorld)));
+    float rim = mix(1.0, 0.35 + 1.4 * pow(1.0 - facing, 2.0), uRim);
+#if defined(ADDITIVE)
+    fragColor = vec4(color * uColor.a * rim * (1.0 - fog), 1.0);
+#elif defined(SHADOW)
+    // A disc of radius 0.5 in its own space, dark at the centre and soft at the rim.
+    float r = length(vLocal.xz) * 2.0;
+    fragColor = vec4(color, uColor.a * (1.0 - smoothstep(0.35, 1.0, r)) * (1.0 - fog));
 #else
-    fragColor = vec4(mix(color, uFogColor, fog), uColor.a);
+    color += uColor.rgb * uRim * 0.6 * pow(1.0 - facing, 2.0);
+    fragColor = vec4(mix(color, uFogColor, fog), clamp(uColor.a * rim, 0.0, 1.0));
 #endif
 }
 )";
@@ -164,6 +174,8 @@ void main() {
     vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
     vec3 color = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.6))
                               : mix(uHorizon, uGround, min(-dir.y * 3.0, 1.0));
+    // A light vignette keeps the eye on the middle of the view.
+    color *= 1.0 - 0.18 * smoothstep(0.5, 1.5, length(vNdc));
     fragColor = vec4(color, 1.0);
 }
 )";
