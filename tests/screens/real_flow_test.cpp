@@ -333,4 +333,19 @@ TEST_F(RealTransitions, TheReloadTransitionReloadsTheLevelBehindTheOverlayAndEnd
     EXPECT_FALSE(ui().gameplay->activeSelf());
 }
 
+TEST_F(RealTransitions, TheReloadTransitionEndsInTheMenuInSlowMotionToo) {
+    // Its level reload waits one physics step, and the step's length follows the time scale (0.02 s at
+    // full speed), so at the slow-motion floor the step still comes about once a frame.
+    ASSERT_TRUE(Boot()) << Log();
+    ASSERT_TRUE(Enter(UISTATE::INGAME));
+    gm().StartSpecialEffect();  // the slow motion of a grab, held at its floor by the game clock
+    ASSERT_TRUE(StepUntil([] { return pf::Time::TimeScale() <= 0.001f; }, 120));
+    ui().StartTransition(0, false);
+    const double start = pf::Time::UnscaledTime();
+    ASSERT_TRUE(StepUntil([&] { return !ui().transition->activeSelf(); }, 300));
+    EXPECT_NEAR(pf::Time::UnscaledTime() - start, 0.8, 4 * kFrame);
+    EXPECT_EQ(ui().currState, UISTATE::MENU);
+    EXPECT_FALSE(gm().IsGameplay());
+}
+
 }  // namespace

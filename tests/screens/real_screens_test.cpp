@@ -71,6 +71,27 @@ TEST_F(RealMenu, PlayLeadsThroughTheTransitionToTheChoice) {
     EXPECT_FALSE(ui().mainMenu->activeSelf());
 }
 
+TEST_F(RealMenu, TheLeaveScreenCancelsBackToTheMenuOrQuits) {
+    ASSERT_TRUE(Boot()) << Log();
+    PressKey(pf::Key::Escape);
+    ASSERT_TRUE(StepUntilState(UISTATE::LEAVE));
+    EXPECT_TRUE(ui().mainMenu->activeSelf()) << "over the menu";
+    ClearSounds();
+    ASSERT_TRUE(Click(ui().uiLeave->cancel));
+    EXPECT_EQ(Sounds("Decline"), 1);
+    EXPECT_TRUE(Blocked());
+    ASSERT_TRUE(StepUntilState(UISTATE::MENU, 30));
+    EXPECT_FALSE(ui().leave->activeSelf());
+
+    PressKey(pf::Key::Escape);
+    ASSERT_TRUE(StepUntilState(UISTATE::LEAVE));
+    ClearSounds();
+    ASSERT_TRUE(Click(ui().uiLeave->confirm));
+    EXPECT_TRUE(pf::Device::QuitRequested());
+    EXPECT_EQ(mixer->EventCount(), 0u);
+    EXPECT_EQ(ui().currState, UISTATE::LEAVE);
+}
+
 // --- character choice --------------------------------------------------------------------------------------
 
 class RealChoice : public screens::RealGame {

@@ -2,6 +2,7 @@
 // payout with the next level's set-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -196,9 +197,30 @@ TEST_F(RealResults, AWinOf840Pays140PerCoin) {
     EXPECT_EQ(ui().uiWin->playerCoin->text, "100");
     const std::vector<int> money = PressAndWatchTheMoney(ui().uiWin->cont);
     EXPECT_EQ(money, (std::vector<int>{240, 380, 520, 660, 800, 940}));
+    for (const auto& coin : ui().uiWin->getCoin) EXPECT_FALSE(coin->gameObject().activeSelf());
     EXPECT_EQ(Sounds("Coin"), 6);
     EXPECT_EQ(UserData::Load().money, 940);
     EXPECT_EQ(ui().uiMenu->money->text, "940");
+}
+
+TEST_F(RealResults, TheCoinsBurstFromTheMiddleAndLandOnTheMoneyIcon) {
+    ASSERT_TRUE(Boot()) << Log();
+    ASSERT_TRUE(Finish(true));
+    UIWin& win = *ui().uiWin;
+    ASSERT_EQ(win.getCoin.size(), 6u);
+    const pf::Vec2 icon = win.coinObj->GetComponent<pf::RectTransform>()->ScreenRect().center();
+    auto coinAt = [&](size_t i) { return win.getCoin[i]->ScreenRect().center(); };
+    auto distance = [](pf::Vec2 a, pf::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    ASSERT_TRUE(Click(win.cont));
+    StepSeconds(0.2f);
+    const pf::Vec2 middle = ScreenSize() * 0.5f;
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(win.getCoin[i]->gameObject().activeInHierarchy());
+        EXPECT_LT(distance(coinAt(i), middle), 200.f) << "coin " << i << " bursts around the middle";
+    }
+    // The first lands 0.6 s after the press; just before, it is nearly there.
+    StepSeconds(0.33f);
+    EXPECT_LT(distance(coinAt(0), icon), 0.25f * distance(middle, icon));
 }
 
 TEST_F(RealResults, ALossPaysTenWhateverWasEarned) {
