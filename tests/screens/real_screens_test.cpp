@@ -19,6 +19,7 @@
 #include "screens/ui_menu.h"
 #include "screens/ui_settings.h"
 #include "screens/ui_shop.h"
+#include "screens/ui_win.h"
 
 namespace {
 
@@ -277,8 +278,16 @@ TEST_F(RealSettings, VibrationOffPulsesOnceAndSilencesEveryLaterScreen) {
     ASSERT_TRUE(StepUntil([&] { return ui().currState == UISTATE::INGAME && !ui().transition->activeSelf(); }, 120));
     gm().PlayerControls()[0]->Attacked();
     Step();
-    for (int tap = 0; tap < 3; ++tap) ASSERT_TRUE(Click(ui().tap));
-    EXPECT_EQ(gm().totalTap, 3);
+    for (int tap = 0; tap < 7; ++tap) ASSERT_TRUE(Click(ui().tap));
+    EXPECT_FALSE(gm().playerAttacked) << "freed";
+    StepSeconds(1.2f);
+    gm().SetTempMoney(120);
+    gm().FinishGame(true);
+    ASSERT_TRUE(StepUntilState(UISTATE::WIN, 400));
+    Step();
+    ASSERT_TRUE(Click(ui().uiWin->cont));
+    ASSERT_TRUE(StepUntil([&] { return ui().currState == UISTATE::MENU && !ui().transition->activeSelf(); }, 240));
+    EXPECT_EQ(gm().Money(), 220) << "paid out";
     EXPECT_EQ(Vibrations(), before);
 
     // On again: silent on the motor, and the screens vibrate again.
