@@ -11,12 +11,10 @@
 #include <memory>
 #include <string>
 
-// The front end is an executable, not a library: its drawing code is compiled in here.
-#include "app/gl.cpp"
-#include "app/mesh.cpp"
-#include "app/renderer.cpp"
-#include "app/showcase.cpp"
-#include "app/window.cpp"
+#include "app/gl.h"
+#include "app/renderer.h"
+#include "app/showcase.h"
+#include "app/window.h"
 
 #include "alloc_counter.h"
 #include "platform/engine.h"

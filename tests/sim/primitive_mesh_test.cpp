@@ -7,8 +7,7 @@
 #include <ostream>
 #include <tuple>
 
-// The front end is an executable, not a library: its mesh code is compiled in here.
-#include "app/mesh.cpp"
+#include "app/mesh.h"
 
 namespace {
 
