@@ -166,6 +166,34 @@ struct PhysicsWorld::Impl {
         touchingNow.reserve(n);
         began.reserve(n);
         probe.setCollisionShape(&probeShape);
+        PrimeScratch();
+    }
+
+    // Bullet's solver and island builder keep scratch arrays that grow (by allocating) on the first step
+    // with more bodies in contact or more contacts than any step before: in play, a frame now and then
+    // long after start-up, as a crowd of enemies presses on the characters. One throw-away step of a
+    // packed heap of spheres (64 bodies, some 360 contacts) grows them past what a board sees, so later
+    // steps find the room already there. Nothing of the heap is left in the world.
+    void PrimeScratch() {
+        constexpr int kSide = 4;
+        constexpr float kSpacing = 0.6f;  // radius 0.5: neighbours along an axis and a face diagonal touch
+        constexpr float kStep = 1.f / 60.f;
+        btSphereShape sphere(0.5f);
+        btVector3 inertia(0, 0, 0);
+        sphere.calculateLocalInertia(1.f, inertia);
+        std::vector<std::unique_ptr<btRigidBody>> heap;
+        heap.reserve(kSide * kSide * kSide);
+        for (int i = 0; i < kSide * kSide * kSide; ++i) {
+            btRigidBody::btRigidBodyConstructionInfo info(1.f, nullptr, &sphere, inertia);
+            auto body = std::make_unique<btRigidBody>(info);
+            const btVector3 at(float(i % kSide), float(i / (kSide * kSide)), float((i / kSide) % kSide));
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), at * kSpacing));
+            body->setUserIndex2(0);  // the default layer, which meets itself
+            world.addRigidBody(body.get());
+            heap.push_back(std::move(body));
+        }
+        world.stepSimulation(kStep, 1, kStep);
+        for (auto& body : heap) world.removeRigidBody(body.get());
     }
 
     ~Impl() {
