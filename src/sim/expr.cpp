@@ -143,25 +143,28 @@ bool ParseExpr(std::string_view text, Expr& out, std::string& error) {
     return true;
 }
 
-const nlohmann::json* Lookup(const nlohmann::json& state, const Expr& e) {
+std::optional<nlohmann::json> Lookup(const nlohmann::json& state, const Expr& e) {
     const nlohmann::json* at = &state;
-    for (const auto& seg : e.path) {
+    for (size_t k = 0; k < e.path.size(); ++k) {
+        const auto& seg = e.path[k];
         if (const std::string* name = std::get_if<std::string>(&seg)) {
-            if (!at->is_object()) return nullptr;
+            // Arrays have no named fields, so "length" on one is free to mean its length.
+            if (at->is_array() && *name == "length" && k + 1 == e.path.size()) return nlohmann::json(at->size());
+            if (!at->is_object()) return std::nullopt;
             auto it = at->find(*name);
-            if (it == at->end()) return nullptr;
+            if (it == at->end()) return std::nullopt;
             at = &*it;
         } else {
             const size_t index = std::get<size_t>(seg);
-            if (!at->is_array() || index >= at->size()) return nullptr;
+            if (!at->is_array() || index >= at->size()) return std::nullopt;
             at = &(*at)[index];
         }
     }
-    return at;
+    return *at;
 }
 
 bool Evaluate(const Expr& e, const nlohmann::json& state, std::string& actual) {
-    const nlohmann::json* v = Lookup(state, e);
+    const std::optional<nlohmann::json> v = Lookup(state, e);
     if (!v) {
         actual = "missing";
         return false;

@@ -1,10 +1,12 @@
 #pragma once
 // Conditions on the state line: "PATH OP VALUE", e.g. `enemies.alive >= 3`, `screens.Win == true`,
-// `characters[0].anim == "Run"`. PATH is dotted, with [i] for array elements; OP one of == != < <= > >=;
+// `characters[0].anim == "Run"`. PATH is dotted, with [i] for array elements and a last `.length` for an
+// array's length (`sound.played.length == 0`); OP one of == != < <= > >=;
 // VALUE a number, true/false, or a double-quoted string (\" and \\ inside). Numbers compare with every OP,
 // true/false and strings only with == and !=.
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,8 +29,8 @@ struct Expr {
 // Parses the whole of `text`; false with `error` saying what is wrong.
 bool ParseExpr(std::string_view text, Expr& out, std::string& error);
 
-// The value at the path, or nullptr when the path leads nowhere.
-const nlohmann::json* Lookup(const nlohmann::json& state, const Expr& e);
+// The value at the path, or nothing when the path leads nowhere.
+std::optional<nlohmann::json> Lookup(const nlohmann::json& state, const Expr& e);
 
 // Whether the condition holds on `state`. `actual` gets the value found, as JSON ("missing" when the path
 // leads nowhere). A value of another kind than the expected one never holds.

@@ -55,12 +55,15 @@ private:
         return true;
     }
 
-    // The state is entered: recorded, its screen up, the loading screen gone and the blocker down. The blocker
+    // The state is entered and takes input: recorded, its screen up, the loading and transition screens gone
+    // and the blocker down. The blocker
     // exists once the screens are loaded; before the first switch the recorded MENU is no menu yet.
     static bool StateReached(UISTATE state) {
         const UIManager* ui = UIManager::Instance();
         if (!ui || ui->currState != state || !ui->raycast || ui->raycast->activeInHierarchy()) return false;
+        // The loading and transition screens cover everything and take every press, like the blocker.
         if (ui->loadingScreen && ui->loadingScreen->activeSelf()) return false;
+        if (ui->transition && ui->transition->activeSelf()) return false;
         const GameManager* gm = GameManager::Instance();
         const pf::Ref<pf::GameObject>* screen = nullptr;
         switch (state) {
@@ -136,7 +139,24 @@ private:
             Fail() << "click " << path.text << ": the widget has no rectangle on screen\n";
             return false;
         }
-        return Press(rect->ScreenRect().center());
+        const pf::Vec2 at = rect->ScreenRect().center();
+        // The press goes through the normal dispatch whatever lies on top; say so when it will not reach the
+        // widget, since the script's later expectations fail for that reason.
+        const pf::Graphic* hit = session_.engine().Get<pf::UIEventSystem>().Raycast(at);
+        if (!Within(hit, *widget))
+            err_ << script_.source << ":" << line_->line << ": note: click " << path.text << ": the press lands on "
+                 << (hit ? "'" + hit->gameObject().name() + "'" : std::string("nothing")) << "\n";
+        else if (!widget->IsInteractable())
+            err_ << script_.source << ":" << line_->line << ": note: click " << path.text
+                 << ": the widget is not interactable\n";
+        return Press(at);
+    }
+
+    // Whether the graphic is the widget's own or one of its children's.
+    static bool Within(const pf::Graphic* hit, const pf::Selectable& widget) {
+        for (const pf::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+            if (t == &widget.transform()) return true;
+        return false;
     }
 
     bool Pick(const Command& c) {

@@ -23,7 +23,8 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
                    "preference store file to use (default: a fresh store that lives only in this run)");
     app.add_option("--set-pref", o.setPrefs,
                    "KEY=VALUE stored before start-up; a JSON string stores a string, an integer an int "
-                   "(repeatable)");
+                   "(repeatable)")
+        ->allow_extra_args(false);
     app.add_option("--assets", o.assetsDir, "content folder (default: BEAMDUO_ASSETS or the built-in one)");
     app.add_option("--fps", o.fps, "simulated frames per real second")->check(CLI::Range(1, 1000))
         ->capture_default_str();

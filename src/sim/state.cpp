@@ -17,6 +17,7 @@
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/device.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/time.h"
 #include "platform/ui.h"
@@ -89,13 +90,30 @@ void Sound(json& s, const Session& session, size_t& soundSeen) {
             const size_t count = rec->EventCount();
             for (size_t i = count - std::min(fresh, count); i < count; ++i) {
                 const auto& e = rec->EventAt(i);
-                if (e.kind == pf::RecordingAudioOutput::Kind::OneShot || e.kind == pf::RecordingAudioOutput::Kind::Play)
-                    if (!e.clip.empty()) played.push_back(e.clip);
+                // Only what is heard: a muted source or a silent loop (the beam hum waits at volume 0) is left out.
+                const bool starts = e.kind == pf::RecordingAudioOutput::Kind::OneShot ||
+                                    e.kind == pf::RecordingAudioOutput::Kind::Play;
+                if (starts && !e.clip.empty() && !e.muted && e.volume > 0) played.push_back(e.clip);
             }
             soundSeen = total;
         }
     sound["played"] = std::move(played);
     s["sound"] = std::move(sound);
+}
+
+// The materials the character wears (hair, body), by name.
+json SkinOf(const pf::Ref<PlayerSkin>& skin) {
+    json names = json::array();
+    if (skin)
+        for (const pf::Ref<pf::Renderer>& r : skin->bodySkin) names.push_back(r ? json(r->material.name) : json(nullptr));
+    return names;
+}
+// The index of the one weapon model shown, or -1.
+int WeaponOf(const pf::Ref<PlayerSkin>& skin) {
+    if (skin)
+        for (size_t i = 0; i < skin->weaponType.size(); ++i)
+            if (Active(skin->weaponType[i])) return int(i);
+    return -1;
 }
 
 void Characters(json& s, const GameManager* gm) {
@@ -112,7 +130,9 @@ void Characters(json& s, const GameManager* gm) {
                             {"steered", gm->player == pc->player},
                             {"invul", pc->isInvul},
                             {"laserOn", line != nullptr && line->enabled() && line->gameObject().activeInHierarchy()},
-                            {"anim", pc->Anim() ? json(pc->Anim()->currentState()) : json(nullptr)}});
+                            {"anim", pc->Anim() ? json(pc->Anim()->currentState()) : json(nullptr)},
+                            {"skin", SkinOf(pc->playerSkin)},
+                            {"weapon", WeaponOf(pc->playerSkin)}});
         }
     s["characters"] = std::move(list);
 }
@@ -174,6 +194,21 @@ void Stage(json& s, const GameManager* gm) {
     s["stage"] = {{"environment", environment}, {"object", object}};
 }
 
+// The preference store; a text holding a JSON object (the saved record) is shown as that object, so a
+// script can expect `prefs._data.money`.
+void Prefs(json& s) {
+    json prefs = json::object();
+    for (const pf::PrefEntry& e : pf::Prefs::Current().Entries()) {
+        if (e.kind == pf::PrefKind::Int) {
+            prefs[e.key] = e.intValue;
+            continue;
+        }
+        json parsed = json::parse(e.stringValue, nullptr, /*allow_exceptions=*/false);
+        prefs[e.key] = parsed.is_object() ? std::move(parsed) : json(e.stringValue);
+    }
+    s["prefs"] = std::move(prefs);
+}
+
 }  // namespace
 
 json BuildState(const Session& session, size_t& soundSeen) {
@@ -221,7 +256,8 @@ json BuildState(const Session& session, size_t& soundSeen) {
                 {"tap", ui && ui->tap && ui->tap->gameObject().activeInHierarchy()}};
 
     const UIMenu* menu = ui ? ui->uiMenu.Get() : nullptr;
-    s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)}};
+    s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
+                 {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
     Result(s, "win", ui ? ui->uiWin.Get() : nullptr);
     Result(s, "lose", ui ? ui->uiLose.Get() : nullptr);
 
@@ -251,6 +287,8 @@ json BuildState(const Session& session, size_t& soundSeen) {
     Characters(s, gm);
     Enemies(s, EnemySpawner::Instance());
     Stage(s, gm);
+    s["quitRequested"] = pf::Device::QuitRequested();
+    Prefs(s);
     return s;
 }
 
