@@ -65,6 +65,8 @@ void* realloc(void* p, size_t size) {
 namespace {
 
 constexpr float kFrame = 1.f / 60.f;
+constexpr int kFewest = 5;
+constexpr int kMost = 45;  // three pools of 15: every pooled enemy
 constexpr int kMaxBootFrames = 600;
 constexpr int kWarmUpFrames = 600;  // 10 s of play: paths planned, buffers grown, every routine awake
 constexpr double kForever = 1e9;    // seconds; longer than any run
@@ -247,9 +249,14 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["allocs/frame"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
     // Every malloc, the libraries' and operator new's own included.
     state.counters["mallocs/frame"] = benchmark::Counter(double(mallocs), benchmark::Counter::kAvgIterations);
+    // Growth against the smallest board, which runs first (the range goes upwards).
+    static double smallestFrame = 0;
+    const double perFrame = frame / double(std::max<int64_t>(timings.frames, 1));
+    if (enemies == kFewest) smallestFrame = perFrame;
+    if (smallestFrame > 0) state.counters["x of 5"] = perFrame / smallestFrame;
     state.SetLabel("stage " + std::to_string(level.stage()));
 }
-BENCHMARK(BM_LevelFrame)->DenseRange(5, 45, 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)->DenseRange(kFewest, kMost, 10)->Unit(benchmark::kMicrosecond);
 
 // The same level, and after each frame of play one more physics step and crowd update straight on the
 // worlds that hold the level's bodies and agents, timed apart (the iteration time is theirs alone). The
@@ -299,11 +306,13 @@ void BM_LevelRawWorlds(benchmark::State& state) {
     state.counters["stage step us"] = stagePhysics / steps;  // per physics step of the frames
     state.counters["raw crowd us"] = rawCrowd * 1e6 / n;
     state.counters["stage nav us"] = stageNav / frames;
+    state.counters["step stage/raw"] = stagePhysics / steps / std::max(rawPhysics * 1e6 / n, 1e-9);
+    state.counters["nav stage/raw"] = stageNav / frames / std::max(rawCrowd * 1e6 / n, 1e-9);
     state.counters["bodies"] = physicsSystem->enabledColliderCount();
     state.counters["agents"] = crowd.CrowdAgentCount();
     state.SetLabel("stage " + std::to_string(level.stage()));
 }
-BENCHMARK(BM_LevelRawWorlds)->DenseRange(5, 45, 10)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelRawWorlds)->DenseRange(kFewest, kMost, 10)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
