@@ -185,6 +185,12 @@ Mat4 StateMotion(std::string_view state, float t, float phase) {
     return Mat4(1);
 }
 
+bool InInterface(const pf::Transform& transform) {
+    for (const pf::Transform* t = &transform; t; t = t->parent())
+        if (t->gameObject().GetComponent<pf::RectTransform>()) return true;
+    return false;
+}
+
 Mat4 AnimatedModel(const pf::Transform& transform, double now) {
     Mat4 model = transform.localToWorldMatrix();
     for (const pf::Transform* t = &transform; t; t = t->parent()) {
@@ -476,7 +482,7 @@ void SceneRenderer::DrawSky() {
 void SceneRenderer::DrawMeshes() {
     items_.clear();
     for (const pf::Renderer* r : renderers_) {
-        if (!r->enabled() || r->mesh == pf::MeshKind::None) continue;
+        if (!r->enabled() || r->mesh == pf::MeshKind::None || InInterface(r->transform())) continue;
         Pass pass = Pass::Opaque;
         const Program* p = ProgramFor(r->material, pass);
         if (pass != Pass::Opaque && !(r->material.color.a > 0.004f)) continue;  // a veil faded out

@@ -41,6 +41,10 @@ pf::Mat4 StateMotion(std::string_view state, float t, float phase);
 // enabled Animator on it or above it, at real time `now` [s]. Game transforms are not touched.
 pf::Mat4 AnimatedModel(const pf::Transform& transform, double now);
 
+// Whether the transform lies under a canvas (a RectTransform on it or above it): the interface renderer draws
+// such meshes in canvas order, the scene renderer skips them.
+bool InInterface(const pf::Transform& transform);
+
 // What the last frame drew.
 struct RenderStats {
     int drawCalls = 0;

@@ -9,9 +9,16 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include "app/font.h"
 #include "app/gl.h"
+#include "app/mesh.h"
+#include "app/renderer.h"
+#include "app/shaders.h"
 #include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/time.h"
 #include "platform/screen.h"
 #include "platform/texture.h"
 #include "platform/ui.h"
@@ -82,10 +89,10 @@ bool Usable(const pf::Sprite* s) {
            s->texture->pixels.size() == size_t(s->texture->width) * size_t(s->texture->height) * 4;
 }
 
-unsigned Compile(unsigned type, const char* source, std::string* error) {
+unsigned Compile(unsigned type, const char* source, const char* defines, std::string* error) {
     const unsigned s = gl::CreateShader(type);
-    const char* parts[] = {"#version 330 core\n", source};
-    gl::ShaderSource(s, 2, parts, nullptr);
+    const char* parts[] = {"#version 330 core\n", defines, source};
+    gl::ShaderSource(s, 3, parts, nullptr);
     gl::CompileShader(s);
     GLint ok = 0;
     gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -97,6 +104,32 @@ unsigned Compile(unsigned type, const char* source, std::string* error) {
         return 0;
     }
     return s;
+}
+
+unsigned Link(const char* vertex, const char* fragment, const char* defines, std::string* error) {
+    const unsigned vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
+    if (!vs) return 0;
+    const unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, defines, error);
+    if (!fs) {
+        gl::DeleteShader(vs);
+        return 0;
+    }
+    const unsigned program = gl::CreateProgram();
+    gl::AttachShader(program, vs);
+    gl::AttachShader(program, fs);
+    gl::LinkProgram(program);
+    gl::DeleteShader(vs);
+    gl::DeleteShader(fs);
+    GLint ok = 0;
+    gl::GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl::GetProgramInfoLog(program, sizeof log, nullptr, log);
+        if (error) *error = std::string("interface shader failed to link: ") + log;
+        gl::DeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 
 void SetFilter(bool mipmaps) {
@@ -114,6 +147,21 @@ struct UIRenderer::Impl {
         unsigned texture;
         GLint first;
         GLsizei count;
+        int mesh;  // >= 0: not triangles but this entry of meshDraws
+    };
+    // A 3D mesh placed in the interface (the shop's preview figure), drawn lit in canvas order.
+    struct MeshDraw {
+        pf::MeshKind kind;
+        Mat4 model;  // to framebuffer pixels, depth in canvas units
+        Color color;
+    };
+    struct GpuMesh {
+        unsigned vao = 0, vbo = 0;
+        int vertexCount = 0;
+    };
+    struct MeshUniforms {
+        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, lightDirection = -1, lightColor = -1,
+            skyAmbient = -1, groundAmbient = -1, cameraPosition = -1, fogRange = -1, rim = -1;
     };
     // A laid-out glyph or inline sprite, in the text's local units.
     struct Laid {
@@ -135,8 +183,13 @@ struct UIRenderer::Impl {
         float pixelsPerUnit;  // screen pixels per local unit, for the band
     };
 
-    unsigned program = 0;
+    unsigned program = 0, meshProgram = 0;
     int screenSizeLoc = -1, textureLoc = -1;
+    MeshUniforms meshLoc;
+    std::array<GpuMesh, 8> meshes{};  // by MeshKind
+    std::vector<MeshDraw> meshDraws;
+    double now = 0;
+    Mat4 toFramebuffer{1};
     unsigned vao = 0, vbo = 0;
     size_t capacity = 0;
     unsigned white = 0;
@@ -157,27 +210,32 @@ struct UIRenderer::Impl {
     // --- GPU objects ---
 
     bool Init(std::string* error) {
-        const unsigned vs = Compile(GL_VERTEX_SHADER, kVertexSource, error);
-        if (!vs) return false;
-        const unsigned fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource, error);
-        if (!fs) {
-            gl::DeleteShader(vs);
-            return false;
+        program = Link(kVertexSource, kFragmentSource, "", error);
+        if (!program) return false;
+        meshProgram = Link(shaders::kMeshVertex, shaders::kMeshFragment, "#define LIT\n", error);
+        if (!meshProgram) return false;
+        const auto u = [&](const char* name) { return gl::GetUniformLocation(meshProgram, name); };
+        meshLoc = {u("uModel"), u("uNormalMatrix"), u("uViewProjection"), u("uColor"), u("uLightDirection"),
+                   u("uLightColor"), u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPosition"),
+                   u("uFogRange"), u("uRim")};
+        for (size_t k = 1; k < meshes.size(); ++k) {
+            const MeshData data = BuildMesh(pf::MeshKind(k));
+            GpuMesh& m = meshes[k];
+            gl::GenVertexArrays(1, &m.vao);
+            gl::GenBuffers(1, &m.vbo);
+            gl::BindVertexArray(m.vao);
+            gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+            gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)),
+                           data.vertices.data(), GL_STATIC_DRAW);
+            gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                    reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+            gl::EnableVertexAttribArray(0);
+            gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                    reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+            gl::EnableVertexAttribArray(1);
+            m.vertexCount = int(data.vertices.size());
         }
-        program = gl::CreateProgram();
-        gl::AttachShader(program, vs);
-        gl::AttachShader(program, fs);
-        gl::LinkProgram(program);
-        gl::DeleteShader(vs);
-        gl::DeleteShader(fs);
-        GLint ok = 0;
-        gl::GetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            gl::GetProgramInfoLog(program, sizeof log, nullptr, log);
-            if (error) *error = std::string("interface shader failed to link: ") + log;
-            return false;
-        }
+        gl::BindVertexArray(0);
         screenSizeLoc = gl::GetUniformLocation(program, "uScreenSize");
         textureLoc = gl::GetUniformLocation(program, "uTexture");
 
@@ -204,6 +262,7 @@ struct UIRenderer::Impl {
             fontError += " (texts are not drawn; Debian's fonts-dejavu-core package has the file)";
 
         vertices.reserve(8192);
+        meshDraws.reserve(64);
         batches.reserve(256);
         canvases.reserve(8);
         runs.reserve(16);
@@ -217,7 +276,13 @@ struct UIRenderer::Impl {
     void Shutdown() {
         if (!gl::DeleteProgram) return;  // never initialised: no context to release anything in
         if (program) gl::DeleteProgram(program);
-        program = 0;
+        if (meshProgram) gl::DeleteProgram(meshProgram);
+        program = meshProgram = 0;
+        for (GpuMesh& m : meshes) {
+            if (m.vbo) gl::DeleteBuffers(1, &m.vbo);
+            if (m.vao) gl::DeleteVertexArrays(1, &m.vao);
+            m = GpuMesh{};
+        }
         if (vbo) gl::DeleteBuffers(1, &vbo);
         if (vao) gl::DeleteVertexArrays(1, &vao);
         vbo = vao = 0;
@@ -271,8 +336,8 @@ struct UIRenderer::Impl {
     // --- batching ---
 
     void Use(unsigned texture) {
-        if (batches.empty() || batches.back().texture != texture)
-            batches.push_back({texture, GLint(vertices.size()), 0});
+        if (batches.empty() || batches.back().texture != texture || batches.back().mesh >= 0)
+            batches.push_back({texture, GLint(vertices.size()), 0, -1});
     }
     void Push(Vec2 p, Vec2 uv, const uint8_t rgba[4]) {
         vertices.push_back({p.x, p.y, uv.x, uv.y, {rgba[0], rgba[1], rgba[2], rgba[3]}});
@@ -287,35 +352,90 @@ struct UIRenderer::Impl {
     }
 
     void Flush(int width, int height) {
-        if (vertices.empty()) return;
+        if (batches.empty()) return;
         if (vertices.size() > capacity) {
             capacity = std::max(vertices.size(), capacity * 2);
             gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
             gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
         }
-        gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
-        gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
+        if (!vertices.empty()) {
+            gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
+            gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
+        }
         gl::Viewport(0, 0, width, height);
-        gl::Disable(GL_DEPTH_TEST);
-        gl::Disable(GL_CULL_FACE);
-        gl::DepthMask(GL_FALSE);
-        gl::Enable(GL_BLEND);
-        gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        gl::UseProgram(program);
-        gl::Uniform2f(screenSizeLoc, float(width), float(height));
-        gl::Uniform1i(textureLoc, 0);
-        gl::ActiveTexture(GL_TEXTURE0);
-        gl::BindVertexArray(vao);
+        bool flat = false, depthCleared = false;
         for (const Batch& b : batches) {
+            if (b.mesh >= 0) {
+                if (!depthCleared) {
+                    // Interface meshes hide only each other, never the 3D view under the canvas.
+                    gl::DepthMask(GL_TRUE);
+                    gl::Clear(GL_DEPTH_BUFFER_BIT);
+                    depthCleared = true;
+                }
+                DrawMesh(meshDraws[size_t(b.mesh)], width, height);
+                flat = false;
+                continue;
+            }
+            if (!flat) {
+                flat = true;
+                gl::Disable(GL_DEPTH_TEST);
+                gl::Disable(GL_CULL_FACE);
+                gl::DepthMask(GL_FALSE);
+                gl::Enable(GL_BLEND);
+                gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                gl::UseProgram(program);
+                gl::Uniform2f(screenSizeLoc, float(width), float(height));
+                gl::Uniform1i(textureLoc, 0);
+                gl::ActiveTexture(GL_TEXTURE0);
+                gl::BindVertexArray(vao);
+            }
             gl::BindTexture(GL_TEXTURE_2D, b.texture);
             gl::DrawArrays(GL_TRIANGLES, b.first, b.count);
             ++stats.drawCalls;
         }
         gl::BindVertexArray(0);
         gl::Disable(GL_BLEND);
+        gl::Disable(GL_DEPTH_TEST);
+        gl::Disable(GL_CULL_FACE);
         gl::DepthMask(GL_TRUE);
         vertices.clear();
         batches.clear();
+        meshDraws.clear();
+    }
+
+    void DrawMesh(const MeshDraw& d, int width, int height) {
+        const GpuMesh& m = meshes[size_t(d.kind)];
+        if (!m.vao) return;
+        // Framebuffer pixels in x and y; depth from canvas units, +z away from the viewer as in the world.
+        const Mat4 projection = glm::orthoLH_NO(0.f, float(width), 0.f, float(height), -20000.f, 20000.f);
+        gl::UseProgram(meshProgram);
+        gl::UniformMatrix4fv(meshLoc.viewProjection, 1, GL_FALSE, glm::value_ptr(projection));
+        gl::UniformMatrix4fv(meshLoc.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(d.model)));
+        gl::UniformMatrix3fv(meshLoc.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        // A studio light from the upper left, in front of the figure.
+        const pf::Vec3 light = glm::normalize(pf::Vec3(-0.45f, 0.7f, -0.55f));
+        gl::Uniform3f(meshLoc.lightDirection, light.x, light.y, light.z);
+        gl::Uniform3f(meshLoc.lightColor, 0.78f, 0.74f, 0.68f);
+        gl::Uniform3f(meshLoc.skyAmbient, 0.55f, 0.58f, 0.66f);
+        gl::Uniform3f(meshLoc.groundAmbient, 0.36f, 0.33f, 0.32f);
+        gl::Uniform3f(meshLoc.cameraPosition, float(width) * 0.5f, float(height) * 0.5f, -1e5f);
+        gl::Uniform2f(meshLoc.fogRange, 1e9f, 2e9f);
+        gl::Uniform1f(meshLoc.rim, 0.f);
+        gl::Uniform4f(meshLoc.color, d.color.r, d.color.g, d.color.b, 1.f);
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthFunc(GL_LESS);
+        gl::DepthMask(GL_TRUE);
+        gl::Disable(GL_BLEND);
+        // The canvas's scale keeps its sign, so outward faces stay clockwise as in the world view.
+        const bool mirrored = glm::determinant(glm::mat3(d.model)) < 0;
+        gl::Enable(GL_CULL_FACE);
+        gl::CullFace(GL_BACK);
+        gl::FrontFace(mirrored ? GL_CCW : GL_CW);
+        gl::BindVertexArray(m.vao);
+        gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
+        gl::FrontFace(GL_CCW);
+        ++stats.drawCalls;
     }
 
     // --- images ---
@@ -491,6 +611,11 @@ struct UIRenderer::Impl {
                     DrawText(*text, *rect, m);
             }
         }
+        if (const pf::Renderer* r = go.GetComponent<pf::Renderer>();
+            r && r->enabled() && r->mesh != pf::MeshKind::None && r->material.color.a > 0.004f) {
+            batches.push_back({0, 0, 0, int(meshDraws.size())});
+            meshDraws.push_back({r->mesh, toFramebuffer * AnimatedModel(node, now), r->material.color});
+        }
         for (const pf::Transform* child : node.children()) DrawNode(*child, m);
     }
 
@@ -507,8 +632,9 @@ struct UIRenderer::Impl {
         std::stable_sort(canvases.begin(), canvases.end(),
                          [](const pf::Canvas* a, const pf::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
+        now = pf::Time::UnscaledTime();
         // Canvas layout is in the game's screen pixels; the framebuffer may be bigger or smaller.
-        const Mat4 toFramebuffer = glm::scale(
+        toFramebuffer = glm::scale(
             Mat4(1), pf::Vec3(float(width) / float(pf::Screen::width()), float(height) / float(pf::Screen::height()), 1));
         for (const pf::Canvas* canvas : canvases) {
             const pf::Transform& t = canvas->transform();
