@@ -131,6 +131,7 @@ struct SwitchCase {
     UISTATE state;
     // loading, mainMenu, gameplay, tutorial, shop, settings, win, lose, leave, chooseCharacter, transition, tap
     std::array<Effect, 12> effects;
+    bool resetsClock;  // the time scale is set to 1
 };
 
 constexpr Effect U = Untouched, S = Shown, H = Hidden;
@@ -155,6 +156,7 @@ TEST_P(RealStateSwitch, ShowsAndHidesItsScreensThenLiftsTheBlocker) {
     const std::vector<pf::GameObject*> objects = Objects();
     for (pf::GameObject* go : objects) go->SetActive(startShown);
 
+    pf::Time::SetTimeScale(0.001f);  // as slow motion leaves it
     ui().UIState(c.state, 0);
     EXPECT_TRUE(Blocked()) << "blocked from the call on";
     ASSERT_TRUE(StepUntilState(c.state, 10));
@@ -162,7 +164,11 @@ TEST_P(RealStateSwitch, ShowsAndHidesItsScreensThenLiftsTheBlocker) {
         const bool expected = c.effects[i] == Untouched ? startShown : c.effects[i] == Shown;
         EXPECT_EQ(objects[i]->activeSelf(), expected) << objects[i]->name();
     }
-    EXPECT_EQ(pf::Time::TimeScale(), 1.f);
+    // The states that may follow slow motion put the clock back at once; the others leave it to recover.
+    if (c.resetsClock)
+        EXPECT_EQ(pf::Time::TimeScale(), 1.f);
+    else
+        EXPECT_LT(pf::Time::TimeScale(), 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,20 +176,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             //                              load main play tuto shop sett win  lose leav choo tran tap
-            SwitchCase{UISTATE::MENU, {H, S, H, U, H, H, H, H, H, U, U, H}},
-            SwitchCase{UISTATE::LEAVE, {U, U, U, U, U, U, U, U, S, U, U, U}},
-            SwitchCase{UISTATE::INGAME, {U, H, S, U, H, U, H, H, U, H, U, H}},
-            SwitchCase{UISTATE::SETTINGS, {U, U, U, U, U, S, U, U, U, U, U, U}},
-            SwitchCase{UISTATE::WIN, {U, U, H, U, U, U, S, H, U, U, U, U}},
-            SwitchCase{UISTATE::LOSE, {U, U, H, U, U, U, H, S, U, U, U, U}},
-            SwitchCase{UISTATE::SHOP, {U, H, U, U, S, U, U, U, U, U, U, U}},
-            SwitchCase{UISTATE::CHOOSECHARACTER, {U, H, U, U, H, U, H, H, U, S, U, U}}),
+            SwitchCase{UISTATE::MENU, {H, S, H, U, H, H, H, H, H, U, U, H}, false},
+            SwitchCase{UISTATE::LEAVE, {U, U, U, U, U, U, U, U, S, U, U, U}, false},
+            SwitchCase{UISTATE::INGAME, {U, H, S, U, H, U, H, H, U, H, U, H}, true},
+            SwitchCase{UISTATE::SETTINGS, {U, U, U, U, U, S, U, U, U, U, U, U}, false},
+            SwitchCase{UISTATE::WIN, {U, U, H, U, U, U, S, H, U, U, U, U}, true},
+            SwitchCase{UISTATE::LOSE, {U, U, H, U, U, U, H, S, U, U, U, U}, true},
+            SwitchCase{UISTATE::SHOP, {U, H, U, U, S, U, U, U, U, U, U, U}, false},
+            SwitchCase{UISTATE::CHOOSECHARACTER, {U, H, U, U, H, U, H, H, U, S, U, U}, true}),
         ::testing::Bool()),
     [](const auto& p) {
         return std::string(ToString(std::get<0>(p.param).state)) + (std::get<1>(p.param) ? "_FromShown" : "_FromHidden");
     });
 
 class RealStateMachine : public screens::RealGame {};
+
+TEST_F(RealStateMachine, InPlayWithTheHudDisabledStillStartsTheLevel) {
+    ASSERT_TRUE(Boot()) << Log();
+    gm().disableUIGameplay = true;
+    ASSERT_TRUE(Enter(UISTATE::INGAME));
+    EXPECT_FALSE(ui().gameplay->activeSelf());
+    EXPECT_TRUE(gm().IsGameplay()) << "the HUD's EnableUI ran";
+}
+
+TEST_F(RealStateMachine, AStateOutsideTheListOnlyRecordsItAndLiftsTheBlocker) {
+    ASSERT_TRUE(Boot()) << Log();
+    const auto unknown = UISTATE(42);
+    ui().UIState(unknown, 0);
+    ASSERT_TRUE(StepUntil([&] { return !Blocked(); }, 10));
+    EXPECT_EQ(ui().currState, unknown);
+    EXPECT_TRUE(ui().mainMenu->activeSelf());
+    EXPECT_FALSE(ui().leave->activeSelf());
+}
 
 TEST_F(RealStateMachine, BlocksEveryPressFromTheCallUntilTheDelayedSwitch) {
     ASSERT_TRUE(Boot()) << Log();
