@@ -10,6 +10,8 @@
 #include "characters/player_control.h"
 #include "core/enums.h"
 #include "core/game_manager.h"
+#include "platform/resources.h"
+#include "platform/template.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 #include "real_game_fixture.h"
@@ -94,6 +96,25 @@ TEST_F(RealStartUp, PutsTheLoadingScreenOverTheMenuAndUnderEveryLaterScreen) {
     EXPECT_EQ(loading, ui().tap->transform().GetSiblingIndex() + 2);
     for (size_t i = 2; i < kLoadOrder.size(); ++i)
         EXPECT_GT((ui().*kLoadOrder[i].field)->transform().GetSiblingIndex(), loading) << kLoadOrder[i].name;
+}
+
+TEST_F(RealStartUp, UsesALoadingScreenPlacedInTheSceneInsteadOfLoadingOne) {
+    ASSERT_TRUE(Load());
+    auto tpl = pf::Resources::Current().Load<pf::Template>("Prefabs/UI/Loading");
+    ASSERT_TRUE(tpl);
+    pf::GameObject& placed = pf::Instantiate(*tpl, ui().canvas.Get());
+    placed.SetActive(false);
+    ui().loadingScreen = &placed;
+    Step();
+    EXPECT_TRUE(placed.activeSelf()) << "shown at once";
+    ASSERT_TRUE(StepUntil([] { return MenuUp(); }, kBootFrames)) << Log();
+    EXPECT_EQ(ui().loadingScreen.Get(), &placed);
+    EXPECT_EQ(ui().uiLoading.Get(), placed.GetComponent<UILoading>());
+    EXPECT_NEAR(ui().uiLoading->currValue, 1.f, 1e-5f);
+    int loadingScreens = 0;
+    for (int i = 0; i < ui().canvas->childCount(); ++i)
+        loadingScreens += ui().canvas->GetChild(i)->gameObject().GetComponent<UILoading>() != nullptr;
+    EXPECT_EQ(loadingScreens, 1);
 }
 
 TEST_F(RealStartUp, EntersTheMenuWithTheBoardReset) {
