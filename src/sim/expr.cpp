@@ -35,7 +35,11 @@ bool ParsePath(std::string_view s, size_t& i, Expr& out, std::string& error) {
             size_t index = 0;
             auto [p, ec] = std::from_chars(s.data() + i, s.data() + s.size(), index);
             if (ec != std::errc() || p == s.data() + s.size() || *p != ']') {
-                error = "expected [index] in '" + std::string(s.substr(start)) + "'";
+                size_t end = i;
+                while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end])) &&
+                       std::string_view("=!<>").find(s[end]) == std::string_view::npos)
+                    ++end;
+                error = "expected [index] in '" + std::string(s.substr(start, end - start)) + "'";
                 return false;
             }
             out.path.emplace_back(index);

@@ -1,0 +1,98 @@
+// A booted session driven by scripts: clicks go through the normal pointer dispatch, so the input blocker
+// stops them; failed expectations name the line and the value found.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/scene.h"
+#include "screens/ui_manager.h"
+#include "sim/session.h"
+
+namespace {
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::RunOptions options;
+        if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
+        std::string error;
+        session = sim::Session::Start(options, error);
+        ASSERT_TRUE(session) << error;
+        ASSERT_EQ(Run("until MENU within 600\n"), 0) << err.str();
+    }
+
+    int Run(const std::string& text) {
+        out.str("");
+        err.str("");
+        std::string error;
+        auto script = sim::ParseScript(text, "t.txt", error);
+        if (!script) {
+            err << error;
+            return 2;
+        }
+        return sim::RunScript(*session, *script, {}, out, err);
+    }
+
+    std::unique_ptr<sim::Session> session;
+    std::ostringstream out, err;
+};
+
+TEST_F(SessionTest, TheBlockerStopsAClickThatGoesThroughWithoutIt) {
+    UIManager* ui = UIManager::Instance();
+    ASSERT_NE(ui, nullptr);
+    ui->RaycastTarget(true);
+    EXPECT_EQ(Run("click UIMenu.settings\nframes 5\nexpect screens.Settings == false\nexpect vibrations == 0\n"), 0)
+        << err.str();
+    EXPECT_NE(err.str().find("t.txt:1: note: click UIMenu.settings: the press lands on"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(ui->currState, UISTATE::MENU);
+
+    ui->RaycastTarget(false);
+    EXPECT_EQ(Run("click UIMenu.settings\nuntil SETTINGS within 10\nexpect vibrations == 1\n"), 0) << err.str();
+    EXPECT_EQ(err.str().find("note:"), std::string::npos) << err.str();
+}
+
+TEST_F(SessionTest, AFailedExpectationNamesTheLineAndTheValueAndStopsTheScript) {
+    EXPECT_EQ(Run("frames 1\nexpect lives == 2\nframes 100\n"), 1);
+    EXPECT_EQ(err.str(), "t.txt:2: expect lives == 2: failed, lives is 3\n");
+    EXPECT_EQ(out.str().find("ran "), std::string::npos);
+}
+
+TEST_F(SessionTest, AnUntilThatIsNotReachedFailsAfterItsBound) {
+    const long long before = session->frame();
+    EXPECT_EQ(Run("until WIN within 30\n"), 1);
+    EXPECT_EQ(session->frame(), before + 30);
+    EXPECT_EQ(err.str(), "t.txt:1: until WIN within 30: not reached within 30 frames (state \"MENU\", blocker false)\n");
+}
+
+TEST_F(SessionTest, TheStateLineReportsTheClipsPlayedSinceThePreviousOne) {
+    ASSERT_EQ(Run("state\nclick UIMenu.settings\nstate\nstate\n"), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string first, second, third;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    std::getline(lines, third);
+    const auto a = nlohmann::json::parse(first), b = nlohmann::json::parse(second), c = nlohmann::json::parse(third);
+    EXPECT_EQ(b["frame"].get<long long>(), a["frame"].get<long long>() + 2);  // down one frame, up the next
+    EXPECT_EQ(b["sound"]["played"], nlohmann::json::array({"Button"}));
+    EXPECT_EQ(c["sound"]["played"], nlohmann::json::array());
+    // The switch itself runs on a later frame: until then input is blocked.
+    EXPECT_EQ(b["state"], "MENU");
+    EXPECT_EQ(b["blocker"], true);
+}
+
+TEST_F(SessionTest, MaxFramesBoundsTheWholeRun) {
+    sim::RunOptions options;
+    if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
+    options.maxFrames = 10;
+    std::string error;
+    session.reset();  // one game at a time
+    session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_EQ(Run("frames 10\nframes 1\n"), 1);
+    EXPECT_EQ(session->frame(), 10);
+    EXPECT_EQ(err.str(), "t.txt:2: more than --max-frames 10 frames\n");
+}
+
+}  // namespace
