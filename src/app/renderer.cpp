@@ -98,7 +98,7 @@ unsigned MakeBeamCoreTexture() {
         for (int x = 0; x < w; ++x) {
             const float v = (float(y) + 0.5f) / float(h) - 0.5f;
             const float u = (float(x) + 0.5f) / float(w);
-            const float across = std::exp(-v * v / (2.f * 0.16f * 0.16f)) - std::exp(-0.5f / (0.16f * 0.16f) / 4.f);
+            const float across = std::exp(-v * v / (2.f * 0.2f * 0.2f)) - std::exp(-0.5f / (0.2f * 0.2f) / 4.f);
             const float along = 0.82f + 0.18f * std::sin(u * glm::two_pi<float>() * 3.f);
             px[size_t(y * w + x)] = Byte(std::max(across, 0.f) * along);
         }

@@ -118,11 +118,11 @@ void main() {
     vec2 noiseUv = vUv * uNoiseST.xy + uNoiseST.zw + vec2(-uTime * 3.3, uTime * 0.41);
     float core = texture(uMainTex, mainUv).r;
     float noise = texture(uNoise, noiseUv).r;
-    float glow = core * (0.55 + 0.9 * noise) * uColor.a;
-    vec3 color = uColor.rgb * glow + vec3(pow(core, 5.0) * 0.6 * uColor.a);
-    // Premultiplied: the glow also covers a little of what lies behind, so the colour holds on a bright
-    // ground instead of washing out to white.
-    fragColor = vec4(color, clamp(glow * 0.6, 0.0, 1.0));
+    float glow = core * (0.6 + 0.8 * noise) * uColor.a;
+    vec3 color = uColor.rgb * glow * 1.35 + vec3(pow(core, 6.0) * 0.4 * uColor.a);
+    // Premultiplied: the glow also covers most of what lies behind, so the beam keeps its own colour on a
+    // bright ground instead of washing out to white.
+    fragColor = vec4(color, clamp(glow * 0.9, 0.0, 1.0));
 }
 )";
 
