@@ -105,7 +105,7 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
         }
     }
 
-    pf::Log::SetEnabled(options.log);
+    if (options.log) pf::Log::SetEnabled(true);  // else BEAMDUO_LOG decides
     pf::Prefs::Use(std::move(store));
     if (!options.assetsDir.empty()) pf::Resources::SetDefaultRoot(options.assetsDir);
     pf::Random::InitState(options.seed);
