@@ -148,7 +148,8 @@ private:
             // The menu is up once shown with the input blocker lowered and the loading screen gone.
             UIManager* ui = UIManager::Instance();
             if (ui && ui->currState == UISTATE::MENU && ui->raycast && !ui->raycast->activeSelf() &&
-                ui->mainMenu && ui->mainMenu->activeSelf() && !(ui->loadingScreen && ui->loadingScreen->activeSelf()))
+                ui->mainMenu && ui->mainMenu->activeSelf() &&
+                !(ui->loadingScreen && ui->loadingScreen->activeSelf()))
                 return true;
         }
         return Fail("no menu within " + std::to_string(kMaxBootFrames) + " frames");
@@ -175,8 +176,7 @@ private:
         spawner->totalEnemyToSpawn = 0;
         spawner->waitBuff = float(kForever);
         ui->UIState(UISTATE::INGAME, 0);
-        if (!engine.StepUntil([&] { return gm->IsGameplay(); }, 120))
-            return Fail("the level did not start");
+        if (!engine.StepUntil([&] { return gm->IsGameplay(); }, 120)) return Fail("the level did not start");
         for (const auto& [kind, pool] : spawner->BuffObjectPools) pool->DisableAll();  // the first pick-up
 
         for (const auto& pc : gm->PlayerControls()) {
@@ -244,9 +244,9 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["logic %"] = 100.0 * double(logic) / frame;
     state.counters["physics %"] = 100.0 * double(physics) / frame;
     state.counters["nav %"] = 100.0 * double(navigation) / frame;
-    state.counters["steps/frame"] =
-        double(timings.fixedSteps) / double(std::max<int64_t>(timings.frames, 1));
-    state.counters["allocs/frame"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["steps/frame"] = double(timings.fixedSteps) / double(std::max<int64_t>(timings.frames, 1));
+    state.counters["allocs/frame"] =
+        benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
     // Every malloc, the libraries' and operator new's own included.
     state.counters["mallocs/frame"] = benchmark::Counter(double(mallocs), benchmark::Counter::kAvgIterations);
     // Growth against the smallest board, which runs first (the range goes upwards).
@@ -299,7 +299,8 @@ void BM_LevelRawWorlds(benchmark::State& state) {
     const auto& s = timings.stage;
     const double steps = double(std::max<int64_t>(timings.fixedSteps, 1));
     const double frames = double(std::max<int64_t>(timings.frames, 1));
-    const double stagePhysics = double(s[size_t(Stage::BeforePhysics)] + s[size_t(Stage::AfterPhysics)]) / 1e3;
+    const double stagePhysics =
+        double(s[size_t(Stage::BeforePhysics)] + s[size_t(Stage::AfterPhysics)]) / 1e3;
     const double stageNav = double(s[size_t(Stage::BeforeUpdate)]) / 1e3;
     const double n = double(std::max<int64_t>(int64_t(state.iterations()), 1));
     state.counters["raw step us"] = rawPhysics * 1e6 / n;
