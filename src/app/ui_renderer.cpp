@@ -629,8 +629,10 @@ struct UIRenderer::Impl {
         canvases.clear();
         engine.scene.FindObjectsOfType(canvases);
         std::erase_if(canvases, [](const pf::Canvas* c) { return !c->enabled() || !c->isRootCanvas(); });
-        std::stable_sort(canvases.begin(), canvases.end(),
-                         [](const pf::Canvas* a, const pf::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+        // By sortingOrder, ties in scene order; an insertion sort, since std::stable_sort may allocate.
+        for (size_t i = 1; i < canvases.size(); ++i)
+            for (size_t j = i; j > 0 && canvases[j - 1]->sortingOrder > canvases[j]->sortingOrder; --j)
+                std::swap(canvases[j - 1], canvases[j]);
 
         now = pf::Time::UnscaledTime();
         // Canvas layout is in the game's screen pixels; the framebuffer may be bigger or smaller.

@@ -164,6 +164,42 @@ TEST_F(UIDrawTest, AHorizontalFillShowsOnlyItsShareFromTheOrigin) {
     }
 }
 
+TEST_F(UIDrawTest, AHalfRadialFillFromTheBottomClockwiseShowsTheLeftHalf) {
+    pf::Image& dial = MakeImage("Dial", {50, 150}, {100, 100}, {1, 0, 0, 1});
+    dial.type = pf::ImageType::Filled;
+    dial.fillMethod = pf::FillMethod::Radial360;
+    dial.fillOrigin = pf::kOrigin360Bottom;
+    dial.fillClockwise = true;
+    dial.fillAmount = 0.5f;
+    Render();
+    EXPECT_TRUE(IsRed(At(60, 200))) << "left";
+    EXPECT_TRUE(IsRed(At(60, 160))) << "lower left";
+    EXPECT_TRUE(IsBackground(At(140, 200))) << "right";
+    EXPECT_TRUE(IsBackground(At(140, 240))) << "upper right";
+}
+
+TEST_F(UIDrawTest, TheOverlayWritesLightTextOnADarkPanelInTheTopLeftCorner) {
+    MakeImage("Backdrop", {0, 0}, {kWidth, kHeight}, {0.5f, 0.5f, 0.5f, 1});
+    engine.Step();
+    app::gl::ClearColor(0, 0, 0.25f, 1);
+    app::gl::Clear(GL_COLOR_BUFFER_BIT);
+    ui.Draw(kWidth, kHeight);
+    ui.DrawOverlay("FPS: 60\nMS: 16.7", kWidth, kHeight, 16);
+    pixels.assign(size_t(kWidth) * kHeight * 4, 0);
+    app::gl::ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int dark = 0, light = 0;
+    for (int y = kHeight - 40; y < kHeight; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const Rgb c = At(x, y);
+            dark += c.r < 90;
+            light += c.r > 200 && c.g > 200 && c.b > 200;
+        }
+    EXPECT_GT(light, 60) << "glyph pixels";
+    EXPECT_GT(dark, 600) << "the panel behind them";
+    EXPECT_EQ(At(kWidth - 5, kHeight - 5).r, At(kWidth - 5, 5).r) << "the panel ends after the text";
+    EXPECT_EQ(At(5, kHeight - 80).r, At(kWidth - 5, 5).r) << "... and below its two lines";
+}
+
 TEST_F(UIDrawTest, TextInksInsideItsRectangleOnTheAlignedSide) {
     pf::Text& label = MakeRect("Label", {0, 300}, {200, 60}).AddComponent<pf::Text>();
     label.text = "HIT";
