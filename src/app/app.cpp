@@ -16,14 +16,22 @@
 #include "app/renderer.h"
 #include "app/screenshot.h"
 #include "app/showcase.h"
+#include "app/ui_renderer.h"
+#include "content/game_types.h"
+#include "content/screen_optimizer.h"
 #include "platform/audio.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/resources.h"
 #include "platform/screen.h"
+#include "platform/template.h"
+#include "platform/ui.h"
 #include "sim/script.h"
 
 namespace app {
@@ -108,6 +116,19 @@ bool ReadFile(const std::string& path, std::string& text) {
     return true;
 }
 
+// The player's own preference store, in the user's data folder; empty when the system has none.
+std::string PlayerPrefsPath() {
+    std::string path;
+    if (char* dir = SDL_GetPrefPath("beamduo", "beamduo")) {
+        path = std::string(dir) + "prefs.sqlite";
+        SDL_free(dir);
+    }
+    return path;
+}
+
+// Thrown out of a script's frame when the window is closed: the script cannot go on.
+struct WindowClosed {};
+
 class App {
 public:
     explicit App(const AppOptions& options)
@@ -115,8 +136,9 @@ public:
 
     int Run() {
         std::optional<sim::Script> script;
+        std::string error;
         if (!options_.scriptPath.empty()) {
-            std::string text, error;
+            std::string text;
             if (!ReadFile(options_.scriptPath, text)) {
                 std::cerr << options_.scriptPath << ": cannot open the script\n";
                 return kExitUsage;
@@ -127,8 +149,12 @@ public:
                 return kExitUsage;
             }
         }
+        const bool game = options_.scene == "game";
+        if (game && !sim::CheckRunOptions(options_.run, error)) {
+            std::cerr << error << "\n";
+            return kExitUsage;
+        }
 
-        std::string error;
         if (!window_.Open(options_.window, &error)) {
             std::cerr << "beamduo: " << error << "\n";
             return kExitNoDisplay;
@@ -138,30 +164,63 @@ public:
                       << "'); nothing would be seen. Give --script FILE to run a script, or use beamduo-sim.\n";
             return kExitUsage;
         }
-        if (!renderer_.Init(&error)) {
+        if (!renderer_.Init(&error) || !ui_.Init(&error)) {
             std::cerr << "beamduo: " << error << "\n";
             return kExitNoDisplay;
         }
+        if (!ui_.fontError().empty()) std::cerr << "beamduo: " << ui_.fontError() << "\n";
+        OpenGamepads();
 
-        pf::Random::InitState(options_.seed);
-        pf::Engine engine;
-        engine_ = &engine;
-        input_ = &engine.Get<pf::InputState>();
-        ReportSize();
-        if (options_.sound) OpenSound(engine);
-        if (!BuildNamedScene(options_.scene, options_.primitives, engine.scene, &error)) {
-            std::cerr << "beamduo: " << error << "\n";
-            return kExitUsage;
+        int rc = kExitOk;
+        if (game) {
+            sim::RunOptions run = options_.run;
+            if (run.prefsPath.empty() && !script) run.prefsPath = PlayerPrefsPath();
+            // Before the scene is made: the game reads the screen size and finds its mixer from the start.
+            run.beforeScene = [this](pf::Engine& engine) { Attach(engine); };
+            std::unique_ptr<sim::Session> session = sim::Session::Start(run, error);
+            if (!session) {
+                std::cerr << "beamduo: " << error << "\n";
+                rc = kExitUsage;
+            } else {
+                session_ = session.get();
+                rc = script ? RunGameScript(*script) : Play();
+                session_ = nullptr;
+            }
+            Detach();
+        } else {
+            pf::Random::InitState(options_.run.seed);
+            pf::Engine engine;
+            Attach(engine);
+            if (!BuildNamedScene(options_.scene, options_.primitives, engine.scene, &error)) {
+                std::cerr << "beamduo: " << error << "\n";
+                rc = kExitUsage;
+            } else {
+                rc = script ? RunSceneScript(*script) : Play();
+            }
+            Detach();
         }
-
-        const int rc = script ? RunScript(*script) : Play();
-        engine_ = nullptr;
-        input_ = nullptr;
+        pf::Device::SetVibrationHook({});
+        if (pad_) SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+        ui_.Shutdown();
         renderer_.Shutdown();
         return rc;
     }
 
 private:
+    void Attach(pf::Engine& engine) {
+        engine_ = &engine;
+        input_ = &engine.Get<pf::InputState>();
+        ReportSize();
+        if (options_.sound) OpenSound(engine);
+    }
+    void Detach() {
+        engine_ = nullptr;
+        input_ = nullptr;
+        camera_.Reset();
+        optimizer_.Reset();
+    }
+
     // The real mixer in place of the recording one; without a sound device the game runs silent.
     static void OpenSound(pf::Engine& engine) {
         auto output = std::make_unique<pf::SdlAudioOutput>();
@@ -171,6 +230,19 @@ private:
             return;
         }
         engine.Get<pf::AudioSystem>().SetOutput(std::move(output));
+    }
+
+    // The game's vibrations rumble the first gamepad that has a motor; without one they stay counts.
+    void OpenGamepads() {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+        for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) TryPad(i);
+        pf::Device::SetVibrationHook([this](int ms) {
+            if (pad_) SDL_GameControllerRumble(pad_, 0xC000, 0xFFFF, Uint32(std::max(ms, 1)));
+        });
+    }
+    void TryPad(int index) {
+        if (pad_ || !SDL_IsGameController(index)) return;
+        pad_ = SDL_GameControllerOpen(index);
     }
 
     // Interactive play: real time, paused while the window is minimised or out of focus.
@@ -188,6 +260,7 @@ private:
             if (!paused_) {
                 const float dt = std::min(float(Seconds(now - last)), kLongestFrame);
                 engine_->Step(dt);
+                if (session_) session_->FrameStepped();
                 if (pf::Device::QuitRequested()) break;
             }
             last = now;  // a pause is not time the game lived through: it resumes where it was
@@ -199,58 +272,83 @@ private:
         return kExitOk;
     }
 
-    // A script run: simulated frames of 1/fps seconds whatever the wall clock, never paused, so what it
-    // draws and writes does not depend on the window's focus or the machine's speed.
-    int RunScript(const sim::Script& script) {
-        const float dt = 1.f / float(options_.fps);
+    // A script in the real game: the runner's whole language through the shared code, each frame drawn
+    // and shown, plus "screenshot PATH". Simulated frames of 1/fps seconds whatever the wall clock, never
+    // paused, so what it draws and writes does not depend on the window's focus or the machine's speed.
+    int RunGameScript(const sim::Script& script) {
+        const float dt = 1.f / float(options_.run.fps);
+        sim::Driver driver;
+        driver.stepFrame = [this, dt] {
+            if (!ScriptFrame(dt)) throw WindowClosed{};
+        };
+        driver.extra = [this](const sim::Command& c, std::string& error) {
+            return c.name == "screenshot" && Screenshot(c.args[0], error);
+        };
+        try {
+            return sim::RunScript(*session_, script, driver, std::cout, std::cerr);
+        } catch (const WindowClosed&) {
+            std::cerr << script.source << ": the window closed before the script ended\n";
+            return kExitFailure;
+        }
+    }
+
+    // A script in a scene built in code: only frames, seconds and screenshot mean anything there.
+    int RunSceneScript(const sim::Script& script) {
+        const int fps = options_.run.fps;
         long long frames = 0;
         for (const sim::Command& c : script.commands) {
             long long n = 0;
+            std::string error;
             if (c.name == "frames") {
                 n = std::stoll(c.args[0]);
             } else if (c.name == "seconds") {
-                n = std::llround(std::stod(c.args[0]) * options_.fps);
+                n = std::llround(std::stod(c.args[0]) * fps);
             } else if (c.name == "screenshot") {
-                if (!Screenshot(c.args[0], script.source, c.line)) return kExitFailure;
+                if (!Screenshot(c.args[0], error)) {
+                    std::cerr << script.source << ":" << c.line << ": " << error << "\n";
+                    return kExitFailure;
+                }
                 continue;
             } else {
-                std::cerr << script.source << ":" << c.line << ": '" << c.name << "' is not run in the window\n";
+                std::cerr << script.source << ":" << c.line << ": '" << c.name
+                          << "' needs the game (--scene game)\n";
                 return kExitFailure;
             }
             for (long long i = 0; i < n; ++i) {
-                if (++frames > options_.maxFrames) {
+                if (++frames > options_.run.maxFrames) {
                     std::cerr << script.source << ":" << c.line << ": more than --max-frames "
-                              << options_.maxFrames << " frames\n";
+                              << options_.run.maxFrames << " frames\n";
                     return kExitFailure;
                 }
-                PumpEvents(/*mayPause=*/false);
-                if (quit_ || pf::Device::QuitRequested()) {
+                if (!ScriptFrame(1.f / float(fps))) {
                     std::cerr << script.source << ":" << c.line << ": the window closed before the script ended\n";
                     return kExitFailure;
                 }
-                engine_->Step(dt);
-                DrawFrame();
-                window_.Swap();
-                ApplyScreenRequests();
-                limiter_.Wait(options_.maxFps < 0 ? options_.fps : options_.maxFps);
             }
         }
         std::cout << "ran " << frames << " frames\n";
         return kExitOk;
     }
 
+    // One simulated frame of a script, drawn and shown; false once the window is closed.
+    bool ScriptFrame(float dt) {
+        PumpEvents(/*mayPause=*/false);
+        if (quit_ || pf::Device::QuitRequested()) return false;
+        engine_->Step(dt);
+        DrawFrame();
+        window_.Swap();
+        ApplyScreenRequests();
+        limiter_.Wait(options_.maxFps < 0 ? options_.run.fps : options_.maxFps);
+        return true;
+    }
+
     // Draws the frame as it stands (without stepping the game), reads it back before the swap, writes it.
-    bool Screenshot(const std::string& path, const std::string& source, int line) {
+    bool Screenshot(const std::string& path, std::string& error) {
         PumpEvents(/*mayPause=*/false);
         DrawFrame();
         ReadFrame(window_.pixelWidth(), window_.pixelHeight(), pixels_);
         window_.Swap();
-        std::string error;
-        if (!WritePng(path, window_.pixelWidth(), window_.pixelHeight(), pixels_, &error)) {
-            std::cerr << source << ":" << line << ": " << error << "\n";
-            return false;
-        }
-        return true;
+        return WritePng(path, window_.pixelWidth(), window_.pixelHeight(), pixels_, &error);
     }
 
     int FrameCeiling() const {
@@ -272,6 +370,15 @@ private:
                     break;
                 case SDL_APP_DIDENTERFOREGROUND:
                     minimized_ = false;
+                    break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    TryPad(e.cdevice.which);
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+                        SDL_GameControllerClose(pad_);
+                        pad_ = nullptr;
+                    }
                     break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
@@ -354,6 +461,26 @@ private:
         return cam && cam->isActiveAndEnabled() ? cam : nullptr;
     }
 
+    // The frame-rate watcher's texts, for the overlay; looked up once a second while there is none.
+    void AppendOptimizerTexts(int& n) {
+        ScreenOptimizer* so = optimizer_.Get();
+        if (!so && engine_->clock.frameCount >= optimizerSearchFrame_ + 60) {
+            optimizerSearchFrame_ = engine_->clock.frameCount;
+            optimizer_ = engine_->scene.FindObjectOfType<ScreenOptimizer>(true);
+            so = optimizer_.Get();
+        }
+        if (!so) return;
+        auto line = [&](const char* label, const pf::Ref<pf::Text>& t) {
+            const pf::Text* text = t.Get();
+            if (!text || n >= int(sizeof text_) - 64) return;
+            n += std::snprintf(text_ + n, sizeof text_ - size_t(n), "%s %.40s\n", label, text->text.c_str());
+        };
+        line("optimizer fps", so->fpsText);
+        line("average fps", so->avgFpsText);
+        line("resolution", so->reso);
+        line("after", so->resoAfter);
+    }
+
     void DrawFrame() {
         const int w = window_.pixelWidth(), h = window_.pixelHeight();
         const float aspect = h > 0 ? float(w) / float(h) : 1.f;
@@ -361,6 +488,7 @@ private:
         const CameraView view = cam ? ViewFromCamera(*cam, aspect) : DefaultView(aspect);
         // Shader time is game time, as the scaled clock runs: slow motion slows the beam's flow too.
         renderer_.DrawScene(engine_->scene, view, w, h, float(engine_->clock.time));
+        ui_.Draw(w, h);
         if (paused_) renderer_.DrawVeil(w, h, {0.05f, 0.07f, 0.12f, 0.45f});
         fps_.Frame();
         if (overlay_ || paused_) {
@@ -368,21 +496,26 @@ private:
             const pf::Vec2 p = input_->pointerPosition();
             int n = 0;
             if (paused_) n = std::snprintf(text_, sizeof text_, "PAUSED\n\n");
-            if (overlay_)
-                std::snprintf(text_ + n, sizeof text_ - size_t(n),
-                              "fps %s  (%s ms)\n"
-                              "draws %d  tris %ld\n"
-                              "meshes %d  beams %d  particles %d\n"
-                              "%dx%d px  x%.2f  %s\n"
-                              "frame %llu  time %.1f s  scale %.3f\n"
-                              "pointer %.0f,%.0f%s\n"
-                              "%.40s\n"
-                              "F3 hides this",
-                              fps_.FpsText(), fps_.MsText(), s.drawCalls, s.triangles, s.meshes, s.lines,
-                              s.particles, w, h, double(window_.pixelScale()), window_.driver().c_str(),
-                              static_cast<unsigned long long>(engine_->clock.frameCount),
-                              engine_->clock.time, double(engine_->clock.timeScale), double(p.x), double(p.y),
-                              input_->pointerHeld() ? " held" : "", window_.glRenderer().c_str());
+            if (overlay_) {
+                n += std::snprintf(text_ + n, sizeof text_ - size_t(n),
+                                   "fps %s  (%s ms)\n"
+                                   "draws %d+%d  tris %ld\n"
+                                   "meshes %d  beams %d  particles %d\n"
+                                   "%dx%d px  x%.2f  %s\n"
+                                   "frame %llu  time %.1f s  scale %.3f\n"
+                                   "pointer %.0f,%.0f%s\n"
+                                   "%.40s\n",
+                                   fps_.FpsText(), fps_.MsText(), s.drawCalls, ui_.stats().drawCalls,
+                                   s.triangles, s.meshes, s.lines, s.particles, w, h, double(window_.pixelScale()),
+                                   window_.driver().c_str(),
+                                   static_cast<unsigned long long>(engine_->clock.frameCount),
+                                   engine_->clock.time, double(engine_->clock.timeScale), double(p.x),
+                                   double(p.y), input_->pointerHeld() ? " held" : "",
+                                   window_.glRenderer().c_str());
+                n = std::min(n, int(sizeof text_) - 1);
+                AppendOptimizerTexts(n);
+                if (n < int(sizeof text_) - 16) std::snprintf(text_ + n, sizeof text_ - size_t(n), "F3 hides this");
+            }
             renderer_.DrawOverlay(text_, w, h, 2.f * std::max(1.f, window_.pixelScale()));
         }
     }
@@ -390,13 +523,18 @@ private:
     const AppOptions& options_;
     Window window_;
     SceneRenderer renderer_;
+    UIRenderer ui_;
     InputBridge input_bridge_;
     FrameLimiter limiter_;
     FpsMeter fps_;
+    sim::Session* session_ = nullptr;  // the real game's, while Run holds it
     pf::Engine* engine_ = nullptr;     // lives in Run, around every use
     pf::InputState* input_ = nullptr;  // a service of engine_
+    SDL_GameController* pad_ = nullptr;  // the one that rumbles; closed in Run
     pf::Ref<pf::Camera> camera_;
+    pf::Ref<ScreenOptimizer> optimizer_;
     uint64_t cameraSearchFrame_ = 0;
+    uint64_t optimizerSearchFrame_ = 0;
     uint64_t seenRequests_ = 0;
     int appliedSleep_ = pf::Screen::kSystemSetting;
     std::vector<uint8_t> pixels_;

@@ -15,20 +15,19 @@ int main(int argc, char** argv) {
     cli.add_flag("--fullscreen", o.window.fullscreen, "fill the screen");
     cli.add_option("--script", o.scriptPath, "run a scenario script in the window, then exit")
         ->check(CLI::ExistingFile);
-    cli.add_option("--scene", o.scene, "scene built in code: showcase, grid or empty")
-        ->check(CLI::IsMember({"showcase", "grid", "empty"}))
+    cli.add_option("--scene", o.scene, "game (the real game), or a scene built in code: showcase, grid, empty")
+        ->check(CLI::IsMember({"game", "showcase", "grid", "empty"}))
         ->capture_default_str();
     cli.add_option("--primitives", o.primitives, "primitives in the grid scene")
         ->check(CLI::Range(1, 100000))
         ->capture_default_str();
-    cli.add_option("--seed", o.seed, "seed of all randomness")->capture_default_str();
-    cli.add_option("--fps", o.fps, "simulated frames per second of a script run")
-        ->check(CLI::Range(1, 1000))
-        ->capture_default_str();
     cli.add_option("--max-fps", o.maxFps, "frame-rate ceiling; 0 for none (default: the game's target, 60)")
         ->check(CLI::Range(0, 1000));
-    cli.add_option("--max-frames", o.maxFrames, "hard bound on frames a script runs; exceeding it is an error")
-        ->check(CLI::Range(1LL, 1'000'000'000LL));
+    // The runner's own options, with its meanings, so a script runs here as it does headless.
+    sim::AddRunOptions(cli, o.run);
+    cli.get_option("--prefs")->description(
+        "preference store file (default: the player's own when playing, one that lives only in the run for a "
+        "script)");
     cli.add_flag("--overlay", o.overlay, "start with the frame statistics shown");
     cli.add_flag("!--no-sound", o.sound, "play no sound");
     try {

@@ -1,0 +1,325 @@
+// The README's pictures, taken again and looked at: the real `beamduo` program runs docs/screens/shoot.txt in
+// its window (on an X server that xvfb-run starts, else the offscreen driver) into a fresh folder, and each
+// picture is checked for what must be in it. Skips only when the program is not built or no OpenGL context
+// can be made at all.
+//
+// BEAMDUO_SHOTS=DIR checks the pictures already in DIR instead of taking them (for tuning the checks).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitNoDisplay = 3;
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    Rgb At(int x, int y) const {
+        const unsigned char* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+using PixelTest = std::function<bool(Rgb)>;
+
+// Colours of the authored interface and board, with room for shading and anti-aliasing.
+bool Near(Rgb p, Rgb want, int tolerance) {
+    return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+           std::abs(p.b - want.b) <= tolerance;
+}
+const PixelTest kHeartRed = [](Rgb p) { return Near(p, {255, 90, 95}, 30); };
+const PixelTest kTeal = [](Rgb p) { return Near(p, {46, 196, 182}, 30); };
+const PixelTest kGold = [](Rgb p) { return p.r > 220 && p.g > 160 && p.g < 240 && p.b < 150 && p.r - p.b > 90; };
+const PixelTest kWhite = [](Rgb p) { return p.r > 235 && p.g > 235 && p.b > 235; };
+const PixelTest kCream = [](Rgb p) { return Near(p, {255, 246, 229}, 12); };
+const PixelTest kLoadingPurple = [](Rgb p) { return Near(p, {91, 60, 196}, 25); };
+// The beam's hot core: additive orange-white over the ground.
+const PixelTest kBeam = [](Rgb p) { return p.r >= 230 && p.g >= 120 && p.b >= 80 && p.r - p.b >= 45; };
+// The boy's blue clothes and the girl's pink dress on the board, in shade or light.
+const PixelTest kBoy = [](Rgb p) { return p.b > 100 && p.b > p.r + 60 && p.b > p.g + 40 && p.g < 140; };
+const PixelTest kGirl = [](Rgb p) { return p.r > p.g + 40 && p.b > p.g + 25 && p.r < 200; };
+// A pick-up: a bright blue core in a mint glow.
+const PixelTest kPickUp = [](Rgb p) {
+    return (p.b > 200 && p.g > 130 && p.r < 170) || (p.g > 235 && p.b > 160 && p.r < 180);
+};
+// An enemy's red body (darker and less blue than the hearts).
+const PixelTest kEnemy = [](Rgb p) { return p.r > 110 && p.g < 90 && p.b < 100 && p.r > 2 * p.g; };
+
+// Fraction of the pixels passing `test` in the rectangle given in fractions of the picture.
+double Share(const Image& im, double x0, double y0, double x1, double y1, const PixelTest& test) {
+    int n = 0, hit = 0;
+    for (int y = int(y0 * im.height); y < int(y1 * im.height); ++y)
+        for (int x = int(x0 * im.width); x < int(x1 * im.width); ++x, ++n) hit += test(im.At(x, y));
+    return n ? double(hit) / n : 0;
+}
+int Count(const Image& im, double x0, double y0, double x1, double y1, const PixelTest& test) {
+    return int(std::lround(Share(im, x0, y0, x1, y1, test) * (int(x1 * im.width) - int(x0 * im.width)) *
+                           (int(y1 * im.height) - int(y0 * im.height))));
+}
+
+// Separate runs of `test` pixels along a row, between two fractions of the width; gaps under 4 px join.
+int Runs(const Image& im, double y, double x0, double x1, const PixelTest& test) {
+    int runs = 0, gap = 1000;
+    const int row = int(y * im.height);
+    for (int x = int(x0 * im.width); x < int(x1 * im.width); ++x) {
+        if (test(im.At(x, row))) {
+            if (gap >= 4) ++runs;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return runs;
+}
+
+struct Point {
+    double x, y;
+};
+std::vector<Point> Pixels(const Image& im, double y0, double y1, const PixelTest& test) {
+    std::vector<Point> out;
+    for (int y = int(y0 * im.height); y < int(y1 * im.height); ++y)
+        for (int x = 0; x < im.width; ++x)
+            if (test(im.At(x, y))) out.push_back({double(x), double(y)});
+    return out;
+}
+// The largest group of points joined by steps of at most `reach` pixels (stray sparks and glints fall away).
+std::vector<Point> LargestGroup(const std::vector<Point>& points, double reach) {
+    std::vector<int> group(points.size(), -1);
+    std::vector<Point> best;
+    for (size_t seed = 0; seed < points.size(); ++seed) {
+        if (group[seed] >= 0) continue;
+        std::vector<size_t> members{seed}, open{seed};
+        group[seed] = int(seed);
+        while (!open.empty()) {
+            const size_t i = open.back();
+            open.pop_back();
+            for (size_t j = 0; j < points.size(); ++j)
+                if (group[j] < 0 && std::abs(points[j].x - points[i].x) <= reach &&
+                    std::abs(points[j].y - points[i].y) <= reach) {
+                    group[j] = int(seed);
+                    members.push_back(j);
+                    open.push_back(j);
+                }
+        }
+        if (members.size() > best.size()) {
+            best.clear();
+            for (size_t m : members) best.push_back(points[m]);
+        }
+    }
+    return best;
+}
+
+double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Nearest(const std::vector<Point>& set, Point p) {
+    double best = 1e9;
+    for (const Point& q : set) best = std::min(best, Distance(p, q));
+    return best;
+}
+
+// Colours seen, quantised to 4 bits a channel: a blank or one-colour frame has very few.
+int Colours(const Image& im) {
+    std::vector<bool> seen(4096);
+    int n = 0;
+    for (size_t i = 0; i < im.rgba.size(); i += 4) {
+        const size_t q = size_t(im.rgba[i] >> 4) << 8 | size_t(im.rgba[i + 1] >> 4) << 4 | size_t(im.rgba[i + 2] >> 4);
+        if (!seen[q]) seen[q] = true, ++n;
+    }
+    return n;
+}
+
+fs::path Program() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path() / "beamduo";
+}
+fs::path Script() { return fs::path(BEAMDUO_ASSET_DIR).parent_path() / "docs" / "screens" / "shoot.txt"; }
+
+const char* const kPictures[] = {"loading",  "menu",     "choose_character", "level",
+                                 "beam_pickup", "grab_tap", "win",              "shop"};
+
+// Takes the pictures once for the whole suite.
+class WindowShootTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (const char* dir = std::getenv("BEAMDUO_SHOTS"); dir && *dir) {
+            dir_ = dir;
+            ran_ = true;
+            return;
+        }
+        if (!fs::exists(Program())) {
+            skip_ = "the desktop front end is not built (" + Program().string() + ")";
+            return;
+        }
+        dir_ = fs::temp_directory_path() / ("beamduo_shoot_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // An X server of its own where xvfb-run exists (as on CI), else the offscreen driver.
+        const bool xvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+        const std::string launcher = xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11"
+                                          : "env SDL_VIDEODRIVER=offscreen";
+        const std::string command = "cd '" + dir_.string() + "' && " + launcher + " SDL_AUDIODRIVER=dummy '" +
+                                    Program().string() + "' --max-fps 0 --script '" + Script().string() + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[512];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output_.append(buffer, n);
+        const int status = pclose(pipe);
+        const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (rc == kExitNoDisplay) {
+            skip_ = "no OpenGL context: " + output_;
+            return;
+        }
+        ASSERT_EQ(rc, 0) << "the shooting script failed (the steering is fixed for the default seed: a change "
+                            "in play may need it retuned)\n"
+                         << output_;
+        ran_ = true;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (!std::getenv("BEAMDUO_SHOTS") && !dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        ASSERT_TRUE(ran_) << output_;
+    }
+
+    static const Image& Picture(const std::string& name) {
+        static std::map<std::string, Image> cache;
+        Image& im = cache[name];
+        if (im.rgba.empty()) {
+            int channels = 0;
+            const fs::path path = dir_ / (name + ".png");
+            unsigned char* data = stbi_load(path.c_str(), &im.width, &im.height, &channels, 4);
+            EXPECT_NE(data, nullptr) << path << " was not written";
+            if (data) {
+                im.rgba.assign(data, data + size_t(im.width) * size_t(im.height) * 4);
+                stbi_image_free(data);
+            }
+        }
+        return im;
+    }
+
+    static inline fs::path dir_;
+    static inline std::string output_, skip_;
+    static inline bool ran_ = false;
+};
+
+TEST_F(WindowShootTest, EveryPictureIsAFullPortraitFrameOfManyColours) {
+    for (const char* name : kPictures) {
+        SCOPED_TRACE(name);
+        const Image& im = Picture(name);
+        ASSERT_FALSE(im.rgba.empty());
+        EXPECT_EQ(im.width * 16, im.height * 9) << im.width << "x" << im.height;
+        EXPECT_GT(Colours(im), 30);
+    }
+}
+
+TEST_F(WindowShootTest, TheLoadingScreenShowsABarPartlyFilled) {
+    const Image& im = Picture("loading");
+    EXPECT_GT(Share(im, 0, 0, 1, 1, kLoadingPurple), 0.5) << "the loading screen's background";
+    // The bar runs across the lower quarter: filled from the left, not yet to the right.
+    EXPECT_GT(Share(im, 0.15, 0.76, 0.2, 0.78, kTeal), 0.6);
+    EXPECT_LT(Share(im, 0.8, 0.76, 0.85, 0.78, kTeal), 0.05);
+}
+
+TEST_F(WindowShootTest, TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton) {
+    const Image& im = Picture("menu");
+    EXPECT_GT(Count(im, 0.03, 0.02, 0.15, 0.09, kGold), 500) << "the coin";
+    EXPECT_GT(Count(im, 0.14, 0.03, 0.3, 0.08, kWhite), 150) << "the money's digits";
+    EXPECT_GT(Share(im, 0.25, 0.71, 0.75, 0.8, kTeal), 0.4) << "the play button";
+    EXPECT_EQ(Share(im, 0.25, 0.71, 0.75, 0.8, kHeartRed), 0) << "no game HUD over the menu";
+}
+
+TEST_F(WindowShootTest, TheCharacterChoiceShowsBothFiguresAndItsPlayButton) {
+    const Image& im = Picture("choose_character");
+    EXPECT_GT(Count(im, 0, 0.25, 1, 0.75, kBoy), 20) << "the boy";
+    EXPECT_GT(Count(im, 0, 0.25, 1, 0.75, kGirl), 20) << "the girl";
+    EXPECT_GT(Share(im, 0.25, 0.8, 0.75, 0.88, kTeal), 0.4) << "the play button";
+}
+
+TEST_F(WindowShootTest, TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoard) {
+    for (const char* name : {"level", "beam_pickup", "grab_tap"}) {
+        SCOPED_TRACE(name);
+        const Image& im = Picture(name);
+        // The hearts sit in a row under the level title, centred.
+        EXPECT_EQ(Runs(im, 0.145, 0.25, 0.75, kHeartRed), 3);
+        EXPECT_EQ(Runs(im, 0.145, 0, 0.25, kHeartRed) + Runs(im, 0.145, 0.75, 1, kHeartRed), 0);
+    }
+    EXPECT_GT(Count(Picture("level"), 0, 0.25, 1, 0.78, kEnemy), 40) << "enemies";
+}
+
+TEST_F(WindowShootTest, TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard) {
+    const Image& im = Picture("beam_pickup");
+    EXPECT_GT(Count(im, 0, 0.25, 1, 0.78, kPickUp), 50) << "a pick-up";
+    const std::vector<Point> beam = LargestGroup(Pixels(im, 0.25, 0.78, kBeam), 2);
+    ASSERT_GT(beam.size(), 30u) << "no beam-coloured pixels on the board";
+    // The beam's two ends: the pair of its pixels farthest apart.
+    Point a = beam.front(), b = beam.front();
+    for (const Point& p : beam)
+        if (Distance(p, beam.front()) > Distance(a, beam.front())) a = p;
+    for (const Point& p : beam)
+        if (Distance(p, a) > Distance(b, a)) b = p;
+    ASSERT_GT(Distance(a, b), 40) << "the beam is a line, not a dot";
+    // Its colour all along the line between the ends ...
+    int covered = 0;
+    constexpr int kSamples = 40;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double t = double(i) / kSamples;
+        covered += Nearest(beam, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}) <= 3;
+    }
+    EXPECT_GE(covered, kSamples * 8 / 10) << "beam from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
+    // ... and a character at each end, one the boy and the other the girl.
+    const std::vector<Point> boy = Pixels(im, 0.25, 0.78, kBoy), girl = Pixels(im, 0.25, 0.78, kGirl);
+    ASSERT_FALSE(boy.empty());
+    ASSERT_FALSE(girl.empty());
+    const bool boyAtA = Nearest(boy, a) <= 30 && Nearest(girl, b) <= 30;
+    const bool boyAtB = Nearest(boy, b) <= 30 && Nearest(girl, a) <= 30;
+    EXPECT_TRUE(boyAtA || boyAtB) << "ends " << a.x << "," << a.y << " and " << b.x << "," << b.y;
+}
+
+TEST_F(WindowShootTest, AGrabShowsTheTapPromptWithItsLabel) {
+    const Image& im = Picture("grab_tap");
+    EXPECT_GT(Share(im, 0.28, 0.67, 0.72, 0.76, kHeartRed), 0.5) << "the tap button";
+    EXPECT_GT(Count(im, 0.38, 0.69, 0.62, 0.74, kWhite), 200) << "its label";
+    EXPECT_EQ(Share(Picture("level"), 0.28, 0.67, 0.72, 0.76, kHeartRed), 0) << "no prompt outside a grab";
+}
+
+TEST_F(WindowShootTest, TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton) {
+    const Image& im = Picture("win");
+    EXPECT_GT(Share(im, 0.12, 0.3, 0.88, 0.7, kCream), 0.4) << "the panel";
+    EXPECT_GT(Count(im, 0.35, 0.28, 0.65, 0.44, kGold), 3000) << "the star coin";
+    EXPECT_GT(Share(im, 0.25, 0.61, 0.75, 0.69, kTeal), 0.4) << "the continue button";
+}
+
+TEST_F(WindowShootTest, TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin) {
+    const Image& im = Picture("shop");
+    const PixelTest blue = [](Rgb p) { return Near(p, {59, 134, 254}, 30); };
+    const PixelTest pink = [](Rgb p) { return p.r > 230 && p.g > 100 && p.g < 160 && p.b > 160; };
+    const PixelTest yellow = [](Rgb p) { return p.r > 230 && p.g > 180 && p.b < 110; };
+    EXPECT_GT(Share(im, 0.07, 0.44, 0.3, 0.5, blue), 0.4) << "the boy's tab";
+    EXPECT_GT(Share(im, 0.38, 0.44, 0.62, 0.5, pink), 0.4) << "the girl's tab";
+    EXPECT_GT(Share(im, 0.7, 0.44, 0.93, 0.5, yellow), 0.4) << "the weapon's tab";
+    EXPECT_GT(Count(im, 0.62, 0.02, 0.74, 0.09, kGold), 400) << "the coin by the money";
+}
+
+}  // namespace
