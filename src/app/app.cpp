@@ -116,16 +116,6 @@ bool ReadFile(const std::string& path, std::string& text) {
     return true;
 }
 
-// The player's own preference store, in the user's data folder; empty when the system has none.
-std::string PlayerPrefsPath() {
-    std::string path;
-    if (char* dir = SDL_GetPrefPath("beamduo", "beamduo")) {
-        path = std::string(dir) + "prefs.sqlite";
-        SDL_free(dir);
-    }
-    return path;
-}
-
 // Thrown out of a script's frame when the window is closed: the script cannot go on.
 struct WindowClosed {};
 
@@ -174,7 +164,7 @@ public:
         int rc = kExitOk;
         if (game) {
             sim::RunOptions run = options_.run;
-            if (run.prefsPath.empty() && !script) run.prefsPath = PlayerPrefsPath();
+            if (run.prefsPath.empty() && !script) run.prefsPath = pf::DefaultPrefsPath();
             // Before the scene is made: the game reads the screen size and finds its mixer from the start.
             run.beforeScene = [this](pf::Engine& engine) { Attach(engine); };
             std::unique_ptr<sim::Session> session = sim::Session::Start(run, error);
