@@ -75,14 +75,13 @@ void Result(json& s, const char* key, const UIResult* r) {
                : json{{"reward", nullptr}, {"playerCoin", nullptr}};
 }
 
-void Sound(json& s, const Session& session, size_t& soundSeen) {
+void Sound(json& s, Session& session, size_t& soundSeen) {
     json sound = json::object();
     const AudioManager* am = AudioManager::Instance();
     sound["muted"] = am && am->audioSourceSFX ? json(am->audioSourceSFX->mute) : json(nullptr);
     sound["humVolume"] = am && am->audioSourceSFXLaser ? json(am->audioSourceSFXLaser->volume) : json(nullptr);
     json played = json::array();
-    auto& engine = const_cast<Session&>(session).engine();
-    if (const pf::AudioSystem* audio = engine.Find<pf::AudioSystem>())
+    if (const pf::AudioSystem* audio = session.engine().Find<pf::AudioSystem>())
         if (const pf::RecordingAudioOutput* rec = audio->recording()) {
             // The ring keeps the newest events: the total ever recorded is what it holds plus what it dropped.
             const size_t total = rec->DroppedCount() + rec->EventCount();
@@ -211,7 +210,7 @@ void Prefs(json& s) {
 
 }  // namespace
 
-json BuildState(const Session& session, size_t& soundSeen) {
+json BuildState(Session& session, size_t& soundSeen) {
     json s = json::object();
     const pf::Clock& clock = pf::Time::Get();
     s["frame"] = session.frame();

@@ -10,6 +10,6 @@ class Session;
 
 // Reads the game as it stands. `soundSeen` counts the mixer events already reported; the clips played since
 // then go into "sound.played" and the count moves on.
-nlohmann::json BuildState(const Session& session, size_t& soundSeen);
+nlohmann::json BuildState(Session& session, size_t& soundSeen);
 
 }  // namespace sim

@@ -133,6 +133,12 @@ bool ParseWidgetPath(std::string_view text, WidgetPath& out, std::string& error)
     return false;
 }
 
+std::vector<std::string> KnownWidgets() {
+    std::vector<std::string> names;
+    for (const Entry& e : kEntries) names.push_back(std::string(e.name) + (e.list ? "[]" : ""));
+    return names;
+}
+
 pf::Selectable* ResolveWidget(const WidgetPath& path, std::string& error) {
     const UIManager* ui = UIManager::Instance();
     if (ui == nullptr || path.entry < 0 || size_t(path.entry) >= std::size(kEntries)) {

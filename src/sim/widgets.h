@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pf {
 class Selectable;
@@ -19,6 +20,9 @@ struct WidgetPath {
 
 // Checks the name against the known fields (and that a list field has an index, a single one none).
 bool ParseWidgetPath(std::string_view text, WidgetPath& out, std::string& error);
+
+// Every known field, "UIShop.boySkin[]" for a list.
+std::vector<std::string> KnownWidgets();
 
 // The widget the path names in the running game, or nullptr with `error` saying what is missing.
 pf::Selectable* ResolveWidget(const WidgetPath& path, std::string& error);

@@ -8,6 +8,7 @@
 #include "platform/scene.h"
 #include "screens/ui_manager.h"
 #include "sim/session.h"
+#include "sim/widgets.h"
 
 namespace {
 
@@ -51,6 +52,16 @@ TEST_F(SessionTest, TheBlockerStopsAClickThatGoesThroughWithoutIt) {
     ui->RaycastTarget(false);
     EXPECT_EQ(Run("click UIMenu.settings\nuntil SETTINGS within 10\nexpect vibrations == 1\n"), 0) << err.str();
     EXPECT_EQ(err.str().find("note:"), std::string::npos) << err.str();
+}
+
+TEST_F(SessionTest, EveryKnownWidgetIsThereInTheAuthoredScreens) {
+    for (std::string name : sim::KnownWidgets()) {
+        if (name.ends_with("[]")) name.replace(name.size() - 2, 2, "[0]");
+        sim::WidgetPath path;
+        std::string error;
+        ASSERT_TRUE(sim::ParseWidgetPath(name, path, error)) << error;
+        EXPECT_NE(sim::ResolveWidget(path, error), nullptr) << error;
+    }
 }
 
 TEST_F(SessionTest, AFailedExpectationNamesTheLineAndTheValueAndStopsTheScript) {
