@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Opens the game window where a display exists; otherwise runs the headless demo.
-set -euo pipefail
+# Opens the game window where a display exists; otherwise says so and plays the headless demo.
+set -uo pipefail
 BUILD=${1:-build}
+cd "$(dirname "$0")/.."
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$BUILD/beamduo" ]; then
-  exec "$BUILD/beamduo"
-fi
-if [ -x "$BUILD/beamduo" ]; then
-  echo "No display found: running the headless demo instead of the window."
+  "$BUILD/beamduo"
+  rc=$?
+  # 3: no window or OpenGL context could be made after all (a display that cannot be reached).
+  [ "$rc" -ne 3 ] && exit "$rc"
+  echo "The window could not be opened: playing the headless demo instead."
+elif [ -x "$BUILD/beamduo" ]; then
+  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): playing the headless demo instead of the window."
 else
-  echo "Running the headless demo."
+  echo "The window program is not built: playing the headless demo."
 fi
-exec "$BUILD/beamduo-sim" --log tools/demo.txt
+exec "$BUILD/beamduo-sim" tools/demo.txt

@@ -152,7 +152,7 @@ public:
         if (!window_.IsVisibleDriver() && !script) {
             std::cerr << "beamduo: no display (video driver '" << window_.driver()
                       << "'); nothing would be seen. Give --script FILE to run a script, or use beamduo-sim.\n";
-            return kExitUsage;
+            return kExitNoDisplay;
         }
         if (!renderer_.Init(&error) || !ui_.Init(&error)) {
             std::cerr << "beamduo: " << error << "\n";
