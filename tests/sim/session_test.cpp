@@ -2,9 +2,14 @@
 // stops them; failed expectations name the line and the value found.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "platform/prefs.h"
 #include "platform/scene.h"
 #include "screens/ui_manager.h"
 #include "sim/session.h"
@@ -91,6 +96,58 @@ TEST_F(SessionTest, TheStateLineReportsTheClipsPlayedSinceThePreviousOne) {
     // The switch itself runs on a later frame: until then input is blocked.
     EXPECT_EQ(b["state"], "MENU");
     EXPECT_EQ(b["blocker"], true);
+}
+
+// Options of a fresh session (the fixture's own is dropped first: one game at a time).
+sim::RunOptions Options() {
+    sim::RunOptions options;
+    if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
+    return options;
+}
+
+std::filesystem::path TempPath(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("beamduo_session_" + std::to_string(getpid()) + "_" + name);
+}
+
+TEST_F(SessionTest, TheTraceHasOneStateLinePerFrame) {
+    const std::filesystem::path trace = TempPath("trace.jsonl");
+    sim::RunOptions options = Options();
+    options.tracePath = trace.string();
+    std::string error;
+    session.reset();
+    session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    ASSERT_EQ(Run("frames 3\n"), 0) << err.str();
+    session.reset();  // closes the file
+    std::ifstream in(trace);
+    std::vector<long long> frames;
+    for (std::string line; std::getline(in, line);) frames.push_back(nlohmann::json::parse(line)["frame"]);
+    std::filesystem::remove(trace);
+    EXPECT_EQ(frames, (std::vector<long long>{1, 2, 3}));
+}
+
+TEST_F(SessionTest, ANamedStoreKeepsWhatTheRunChangedForTheNextRun) {
+    const std::filesystem::path store = TempPath("prefs.db");
+    std::filesystem::remove(store);
+    sim::RunOptions options = Options();
+    options.prefsPath = store.string();
+    std::string error;
+    session.reset();
+    session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    ASSERT_EQ(Run("until MENU within 600\nclick UIMenu.settings\nuntil SETTINGS\nclick UISettings.toggleData[1]\n"),
+              0)
+        << err.str();
+    session.reset();
+    pf::Prefs::Use(nullptr);  // saves and closes the file
+
+    session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_EQ(Run("until MENU within 600\nexpect settings.vibrate == false\nexpect vibrationEnabled == false\n"), 0)
+        << err.str();
+    session.reset();
+    pf::Prefs::Use(nullptr);
+    std::filesystem::remove(store);
 }
 
 TEST_F(SessionTest, MaxFramesBoundsTheWholeRun) {
