@@ -258,6 +258,7 @@ bool SceneRenderer::Build(Program& p, const char* vertex, const char* fragment, 
     p.color = u("uColor");
     p.dissolve = u("uDissolve");
     p.rim = u("uRim");
+    p.floor = u("uFloor");
     p.lightDirection = u("uLightDirection");
     p.lightColor = u("uLightColor");
     p.skyAmbient = u("uSkyAmbient");
@@ -551,6 +552,8 @@ void SceneRenderer::DrawMeshes() {
         const bool round = r.mesh == pf::MeshKind::Sphere || r.mesh == pf::MeshKind::Capsule;
         const float rim = item.pass == Pass::Transparent || (item.pass == Pass::Additive && round) ? 1.f : 0.f;
         if (bound->rim >= 0) gl::Uniform1f(bound->rim, rim);
+        const bool wide = glm::length(Vec3(model[0])) > 4.f && glm::length(Vec3(model[2])) > 4.f;
+        if (bound->floor >= 0) gl::Uniform1f(bound->floor, wide ? 1.f : 0.f);
         const GpuMesh& m = meshes_[size_t(r.mesh)];
         gl::BindVertexArray(m.vao);
         gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);

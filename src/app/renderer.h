@@ -82,7 +82,7 @@ public:
 private:
     struct Program {
         unsigned id = 0;
-        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, dissolve = -1, rim = -1;
+        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, dissolve = -1, rim = -1, floor = -1;
         int lightDirection = -1, lightColor = -1, skyAmbient = -1, groundAmbient = -1;
         int cameraPosition = -1, fogColor = -1, fogRange = -1;
         int mainTex = -1, noiseTex = -1, mainST = -1, noiseST = -1, time = -1;

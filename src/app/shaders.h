@@ -37,6 +37,7 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;  // start, end distance
 uniform float uDissolve;
 uniform float uRim;  // 0..1: how much a glancing view brightens the surface (glows and veils)
+uniform float uFloor;  // 1 on a wide flat object (a board): its top gets the checker
 out vec4 fragColor;
 
 #ifdef DISSOLVE
@@ -67,6 +68,10 @@ void main() {
 #endif
 #if defined(LIT) || defined(DISSOLVE)
     vec3 normal = normalize(vNormal);
+#ifdef LIT
+    // A faint one-unit checker on boards, so the ground reads with distance and scale.
+    if (normal.y > 0.9) color *= 1.0 - 0.045 * uFloor * mod(floor(vWorld.x + 0.5) + floor(vWorld.z + 0.5), 2.0);
+#endif
     float diffuse = max(dot(normal, uLightDirection), 0.0);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
     color *= ambient + uLightColor * diffuse;
