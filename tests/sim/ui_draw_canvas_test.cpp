@@ -12,6 +12,7 @@
 #include "app/gl.h"
 #include "app/ui_renderer.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
 
@@ -198,6 +199,28 @@ TEST_F(UIDrawTest, TheOverlayWritesLightTextOnADarkPanelInTheTopLeftCorner) {
     EXPECT_GT(dark, 600) << "the panel behind them";
     EXPECT_EQ(At(kWidth - 5, kHeight - 5).r, At(kWidth - 5, 5).r) << "the panel ends after the text";
     EXPECT_EQ(At(5, kHeight - 80).r, At(kWidth - 5, 5).r) << "... and below its two lines";
+}
+
+TEST_F(UIDrawTest, TheJoystickShowsWhereTheFingerHoldsItAndGoesWithTheLift) {
+    pf::GameObject& area = MakeRect("Stick", {0, 0}, {kWidth, kHeight});
+    auto& stick = area.AddComponent<pf::FloatingJoystick>();
+    pf::GameObject& ring = engine.scene.CreateObject("Ring", &area.transform());
+    auto& ringRect = ring.AddComponent<pf::RectTransform>();
+    ringRect.sizeDelta = {60, 60};
+    ring.AddComponent<pf::Image>().color = {1, 0, 0, 1};
+    stick.background = ringRect;
+    pf::InputState& input = engine.Get<pf::InputState>();
+
+    Render();
+    EXPECT_TRUE(IsBackground(At(100, 100))) << "hidden until pressed";
+    input.PointerDown(100, 100);
+    Render();
+    EXPECT_TRUE(IsRed(At(100, 100))) << "centred on the press";
+    EXPECT_TRUE(IsRed(At(75, 125)));
+    EXPECT_TRUE(IsBackground(At(100, 135)));
+    input.PointerUp(100, 100);
+    Render();
+    EXPECT_TRUE(IsBackground(At(100, 100))) << "hidden again after the lift";
 }
 
 TEST_F(UIDrawTest, TextInksInsideItsRectangleOnTheAlignedSide) {
