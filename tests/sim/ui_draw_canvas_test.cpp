@@ -16,6 +16,14 @@
 #include "platform/screen.h"
 #include "platform/ui.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BEAMDUO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BEAMDUO_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 using pf::Vec2;
@@ -29,6 +37,11 @@ struct Rgb {
 class UIDrawTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+#ifdef BEAMDUO_UNDER_ASAN
+        // The GL driver leaves allocations behind at exit that the leak checker counts against the test.
+        skipReason_ = "the OpenGL driver is not leak-clean under the sanitizers";
+        return;
+#endif
         setenv("SDL_VIDEODRIVER", "offscreen", 1);  // EGL without a display
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             skipReason_ = std::string("no video: ") + SDL_GetError();
