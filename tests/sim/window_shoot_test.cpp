@@ -158,6 +158,8 @@ const char* const kPictures[] = {"loading",  "menu",     "choose_character", "le
                                  "beam_pickup", "grab_tap", "win",              "shop"};
 
 // Takes the pictures once for the whole suite.
+const Image& Picture(const std::string& name);
+
 class WindowShootTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -203,7 +205,8 @@ protected:
         ASSERT_TRUE(ran_) << output_;
     }
 
-    static const Image& Picture(const std::string& name) {
+public:
+    static const Image& Load(const std::string& name) {
         static std::map<std::string, Image> cache;
         Image& im = cache[name];
         if (im.rgba.empty()) {
@@ -219,12 +222,13 @@ protected:
         return im;
     }
 
+private:
     static inline fs::path dir_;
     static inline std::string output_, skip_;
     static inline bool ran_ = false;
 };
 
-TEST_F(WindowShootTest, EveryPictureIsAFullPortraitFrameOfManyColours) {
+void EveryPictureIsAFullPortraitFrameOfManyColours() {
     for (const char* name : kPictures) {
         SCOPED_TRACE(name);
         const Image& im = Picture(name);
@@ -234,7 +238,7 @@ TEST_F(WindowShootTest, EveryPictureIsAFullPortraitFrameOfManyColours) {
     }
 }
 
-TEST_F(WindowShootTest, TheLoadingScreenShowsABarPartlyFilled) {
+void TheLoadingScreenShowsABarPartlyFilled() {
     const Image& im = Picture("loading");
     EXPECT_GT(Share(im, 0, 0, 1, 1, kLoadingPurple), 0.5) << "the loading screen's background";
     // The bar runs across the lower quarter: filled from the left, not yet to the right.
@@ -242,7 +246,7 @@ TEST_F(WindowShootTest, TheLoadingScreenShowsABarPartlyFilled) {
     EXPECT_LT(Share(im, 0.8, 0.76, 0.85, 0.78, kTeal), 0.05);
 }
 
-TEST_F(WindowShootTest, TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton) {
+void TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton() {
     const Image& im = Picture("menu");
     EXPECT_GT(Count(im, 0.03, 0.02, 0.15, 0.09, kGold), 500) << "the coin";
     EXPECT_GT(Count(im, 0.14, 0.03, 0.3, 0.08, kWhite), 150) << "the money's digits";
@@ -250,14 +254,14 @@ TEST_F(WindowShootTest, TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton) {
     EXPECT_EQ(Share(im, 0.25, 0.71, 0.75, 0.8, kHeartRed), 0) << "no game HUD over the menu";
 }
 
-TEST_F(WindowShootTest, TheCharacterChoiceShowsBothFiguresAndItsPlayButton) {
+void TheCharacterChoiceShowsBothFiguresAndItsPlayButton() {
     const Image& im = Picture("choose_character");
     EXPECT_GT(Count(im, 0, 0.25, 1, 0.75, kBoy), 20) << "the boy";
     EXPECT_GT(Count(im, 0, 0.25, 1, 0.75, kGirl), 20) << "the girl";
     EXPECT_GT(Share(im, 0.25, 0.8, 0.75, 0.88, kTeal), 0.4) << "the play button";
 }
 
-TEST_F(WindowShootTest, TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoard) {
+void TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoard() {
     for (const char* name : {"level", "beam_pickup", "grab_tap"}) {
         SCOPED_TRACE(name);
         const Image& im = Picture(name);
@@ -268,7 +272,7 @@ TEST_F(WindowShootTest, TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoar
     EXPECT_GT(Count(Picture("level"), 0, 0.25, 1, 0.78, kEnemy), 40) << "enemies";
 }
 
-TEST_F(WindowShootTest, TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard) {
+void TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard() {
     const Image& im = Picture("beam_pickup");
     EXPECT_GT(Count(im, 0, 0.25, 1, 0.78, kPickUp), 50) << "a pick-up";
     const std::vector<Point> beam = LargestGroup(Pixels(im, 0.25, 0.78, kBeam), 2);
@@ -297,21 +301,21 @@ TEST_F(WindowShootTest, TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBo
     EXPECT_TRUE(boyAtA || boyAtB) << "ends " << a.x << "," << a.y << " and " << b.x << "," << b.y;
 }
 
-TEST_F(WindowShootTest, AGrabShowsTheTapPromptWithItsLabel) {
+void AGrabShowsTheTapPromptWithItsLabel() {
     const Image& im = Picture("grab_tap");
     EXPECT_GT(Share(im, 0.28, 0.67, 0.72, 0.76, kHeartRed), 0.5) << "the tap button";
     EXPECT_GT(Count(im, 0.38, 0.69, 0.62, 0.74, kWhite), 200) << "its label";
     EXPECT_EQ(Share(Picture("level"), 0.28, 0.67, 0.72, 0.76, kHeartRed), 0) << "no prompt outside a grab";
 }
 
-TEST_F(WindowShootTest, TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton) {
+void TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton() {
     const Image& im = Picture("win");
     EXPECT_GT(Share(im, 0.12, 0.3, 0.88, 0.7, kCream), 0.4) << "the panel";
     EXPECT_GT(Count(im, 0.35, 0.28, 0.65, 0.44, kGold), 3000) << "the star coin";
     EXPECT_GT(Share(im, 0.25, 0.61, 0.75, 0.69, kTeal), 0.4) << "the continue button";
 }
 
-TEST_F(WindowShootTest, TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin) {
+void TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin() {
     const Image& im = Picture("shop");
     const PixelTest blue = [](Rgb p) { return Near(p, {59, 134, 254}, 30); };
     const PixelTest pink = [](Rgb p) { return p.r > 230 && p.g > 100 && p.g < 160 && p.b > 160; };
@@ -320,6 +324,48 @@ TEST_F(WindowShootTest, TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin) {
     EXPECT_GT(Share(im, 0.38, 0.44, 0.62, 0.5, pink), 0.4) << "the girl's tab";
     EXPECT_GT(Share(im, 0.7, 0.44, 0.93, 0.5, yellow), 0.4) << "the weapon's tab";
     EXPECT_GT(Count(im, 0.62, 0.02, 0.74, 0.09, kGold), 400) << "the coin by the money";
+}
+
+const Image& Picture(const std::string& name) { return WindowShootTest::Load(name); }
+
+// One test for all the pictures: taking them is a whole played level, done once.
+TEST_F(WindowShootTest, EachPictureShowsWhatItsScreenMustShow) {
+    {
+        SCOPED_TRACE("EveryPictureIsAFullPortraitFrameOfManyColours");
+        EveryPictureIsAFullPortraitFrameOfManyColours();
+    }
+    {
+        SCOPED_TRACE("TheLoadingScreenShowsABarPartlyFilled");
+        TheLoadingScreenShowsABarPartlyFilled();
+    }
+    {
+        SCOPED_TRACE("TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton");
+        TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton();
+    }
+    {
+        SCOPED_TRACE("TheCharacterChoiceShowsBothFiguresAndItsPlayButton");
+        TheCharacterChoiceShowsBothFiguresAndItsPlayButton();
+    }
+    {
+        SCOPED_TRACE("TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoard");
+        TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoard();
+    }
+    {
+        SCOPED_TRACE("TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard");
+        TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard();
+    }
+    {
+        SCOPED_TRACE("AGrabShowsTheTapPromptWithItsLabel");
+        AGrabShowsTheTapPromptWithItsLabel();
+    }
+    {
+        SCOPED_TRACE("TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton");
+        TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton();
+    }
+    {
+        SCOPED_TRACE("TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin");
+        TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin();
+    }
 }
 
 }  // namespace
