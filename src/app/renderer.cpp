@@ -191,6 +191,23 @@ bool InInterface(const pf::Transform& transform) {
     return false;
 }
 
+bool WearsFreezeShell(const pf::Transform& body) {
+    for (const pf::Transform* child : body.children()) {
+        if (!child->gameObject().activeInHierarchy()) continue;
+        const pf::Renderer* r = child->gameObject().GetComponent<pf::Renderer>();
+        if (r && r->enabled() && r->material.shader == "Additive" &&
+            (r->mesh == pf::MeshKind::Sphere || r->mesh == pf::MeshKind::Capsule))
+            return true;
+    }
+    return false;
+}
+
+const pf::Transform* AnimatedRoot(const pf::Transform& transform) {
+    for (const pf::Transform* t = &transform; t; t = t->parent())
+        if (const pf::Animator* a = t->gameObject().GetComponent<pf::Animator>(); a && a->enabled()) return t;
+    return nullptr;
+}
+
 Mat4 AnimatedModel(const pf::Transform& transform, double now) {
     Mat4 model = transform.localToWorldMatrix();
     for (const pf::Transform* t = &transform; t; t = t->parent()) {
@@ -541,11 +558,15 @@ void SceneRenderer::DrawMeshes() {
             BindSceneUniforms(*bound);
         }
         const pf::Renderer& r = *item.renderer;
-        const Mat4 model = AnimatedModel(r.transform(), now);
+        // A frozen body (one wearing its ice shell) stands still and takes on the ice's colour.
+        const pf::Transform* body = AnimatedRoot(r.transform());
+        const bool frozen = body && item.pass != Pass::Additive && WearsFreezeShell(*body);
+        const Mat4 model = frozen ? r.transform().localToWorldMatrix() : AnimatedModel(r.transform(), now);
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         gl::UniformMatrix4fv(bound->model, 1, GL_FALSE, glm::value_ptr(model));
         gl::UniformMatrix3fv(bound->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        const Color& c = r.material.color;
+        const Color c = frozen ? pf::Lerp(r.material.color, Color{0.72f, 0.9f, 1.f, r.material.color.a}, 0.55f)
+                               : r.material.color;
         gl::Uniform4f(bound->color, c.r, c.g, c.b, c.a);
         if (bound->dissolve >= 0) gl::Uniform1f(bound->dissolve, r.material.GetFloat("_DissolveValue1"));
         // Veils (the invulnerability aura) and round glows (the freeze shell) read as shells, not blobs.

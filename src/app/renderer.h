@@ -45,6 +45,12 @@ pf::Mat4 AnimatedModel(const pf::Transform& transform, double now);
 // such meshes in canvas order, the scene renderer skips them.
 bool InInterface(const pf::Transform& transform);
 
+// The nearest transform at or above `transform` with an enabled Animator, or nullptr.
+const pf::Transform* AnimatedRoot(const pf::Transform& transform);
+// Whether an animated body shows its freeze effect: an active additive sphere or capsule among its children
+// (the ice shell enemies wear while frozen). Such a body is drawn still and tinted icy.
+bool WearsFreezeShell(const pf::Transform& body);
+
 // What the last frame drew.
 struct RenderStats {
     int drawCalls = 0;

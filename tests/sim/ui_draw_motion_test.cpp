@@ -121,3 +121,27 @@ TEST(InInterfaceTest, MeshesUnderACanvasBelongToTheInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FreezeLookTest, ABodyShowingItsAdditiveShellIsFrozenAndOneWithoutIsNot) {
+    pf::Engine engine;
+    pf::GameObject& enemy = engine.scene.CreateObject("Enemy");
+    enemy.AddComponent<pf::Animator>();
+    pf::GameObject& body = engine.scene.CreateObject("Body", &enemy.transform());
+    body.AddComponent<pf::Renderer>().mesh = pf::MeshKind::Capsule;
+    pf::GameObject& shell = engine.scene.CreateObject("FreezeEffect", &enemy.transform());
+    auto& glow = shell.AddComponent<pf::Renderer>();
+    glow.mesh = pf::MeshKind::Sphere;
+    glow.material.shader = "Additive";
+
+    EXPECT_EQ(app::AnimatedRoot(body.transform()), &enemy.transform());
+    EXPECT_TRUE(app::WearsFreezeShell(enemy.transform()));
+    shell.SetActive(false);
+    EXPECT_FALSE(app::WearsFreezeShell(enemy.transform())) << "the shell is hidden when the freeze ends";
+    shell.SetActive(true);
+    glow.mesh = pf::MeshKind::Cylinder;  // a flat additive ring (the invulnerability mark) is no ice
+    EXPECT_FALSE(app::WearsFreezeShell(enemy.transform()));
+}
+
+}  // namespace
