@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/gl.h"
 #include "app/input_bridge.h"
 #include "app/renderer.h"
 #include "app/screenshot.h"
@@ -116,13 +117,72 @@ bool ReadFile(const std::string& path, std::string& text) {
     return true;
 }
 
+constexpr float kSmallestRenderScale = 0.1f;
+
+// An offscreen colour and depth buffer for drawing below the window's resolution, stretched over it after.
+class RenderTarget {
+public:
+    ~RenderTarget() { Release(); }
+    // Binds the target for drawing at `width` x `height`, (re)making it when the size changed. False when
+    // the driver cannot make one (the default framebuffer is bound then).
+    bool Bind(int width, int height) {
+        if (width != width_ || height != height_) {
+            Release();
+            gl::GenFramebuffers(1, &fbo_);
+            gl::GenRenderbuffers(2, buffers_);
+            gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+            gl::BindRenderbuffer(GL_RENDERBUFFER, buffers_[0]);
+            gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers_[0]);
+            gl::BindRenderbuffer(GL_RENDERBUFFER, buffers_[1]);
+            gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+            gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers_[1]);
+            gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
+            if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Release();
+                return false;
+            }
+            width_ = width;
+            height_ = height;
+        }
+        gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        return true;
+    }
+    // Stretches what was drawn over the window's framebuffer, which stays bound. Nearest pixels: the frame
+    // looks as a phone's screen at that resolution would, not smeared.
+    void BlitToWindow(int width, int height) {
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    // Needs the context still current.
+    void Release() {
+        if (fbo_) {
+            gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl::DeleteFramebuffers(1, &fbo_);
+        }
+        if (buffers_[0]) gl::DeleteRenderbuffers(2, buffers_);
+        fbo_ = buffers_[0] = buffers_[1] = 0;
+        width_ = height_ = 0;
+    }
+
+private:
+    unsigned fbo_ = 0;
+    unsigned buffers_[2] = {0, 0};
+    int width_ = 0, height_ = 0;
+};
+
 // Thrown out of a script's frame when the window is closed: the script cannot go on.
 struct WindowClosed {};
 
 class App {
 public:
     explicit App(const AppOptions& options)
-        : options_(options), overlay_(options.overlay), fullscreen_(options.window.fullscreen) {}
+        : options_(options),
+          renderScale_(std::clamp(options.renderScale, kSmallestRenderScale, 1.f)),
+          overlay_(options.overlay),
+          fullscreen_(options.window.fullscreen) {}
 
     int Run() {
         std::optional<sim::Script> script;
@@ -192,6 +252,7 @@ public:
         pf::Device::SetVibrationHook({});
         if (pad_) SDL_GameControllerClose(pad_);
         pad_ = nullptr;
+        target_.Release();
         ui_.Shutdown();
         renderer_.Shutdown();
         return rc;
@@ -417,16 +478,23 @@ private:
         }
     }
 
+    // The game sees its render resolution: the drawable's size times the render scale.
     void ReportSize() {
         window_.RefreshSize();
-        pf::Screen::SetSize(window_.pixelWidth(), window_.pixelHeight());
+        renderWidth_ = std::max(1, int(std::lround(float(window_.pixelWidth()) * renderScale_)));
+        renderHeight_ = std::max(1, int(std::lround(float(window_.pixelHeight()) * renderScale_)));
+        input_bridge_.SetRenderScale(float(renderWidth_) / float(std::max(1, window_.pixelWidth())));
+        pf::Screen::SetSize(renderWidth_, renderHeight_);
     }
 
-    // The game's screen requests. A desktop window keeps its own size: a resolution request is answered with
-    // the real drawable size again, which is what the game then reads.
+    // The game's screen requests. A desktop window keeps its own size: a resolution request becomes the
+    // render scale (its width against the window's), kept through later resizes, and the frame is drawn at
+    // that size and stretched to the window.
     void ApplyScreenRequests() {
         if (pf::Screen::resolutionRequests() != seenRequests_) {
             seenRequests_ = pf::Screen::resolutionRequests();
+            const float asked = float(pf::Screen::width()) / float(std::max(1, window_.pixelWidth()));
+            renderScale_ = std::clamp(asked, kSmallestRenderScale, 1.f);
             ReportSize();
         }
         if (pf::Screen::sleepTimeout != appliedSleep_) {
@@ -471,15 +539,26 @@ private:
         line("after", so->resoAfter);
     }
 
+    // Draws the game at its render resolution, into the window or (when lower) into the render target that
+    // is then stretched over the window; the pause veil and the overlay go on top at the window's own size.
     void DrawFrame() {
-        const int w = window_.pixelWidth(), h = window_.pixelHeight();
+        const int w = renderWidth_, h = renderHeight_;
+        const int ww = window_.pixelWidth(), wh = window_.pixelHeight();
+        const bool scaled = w != ww || h != wh;
+        if (scaled && !target_.Bind(w, h)) {
+            std::cerr << "beamduo: no render target of " << w << "x" << h << "; drawing at the window's size\n";
+            renderScale_ = 1;
+            ReportSize();
+            return DrawFrame();
+        }
         const float aspect = h > 0 ? float(w) / float(h) : 1.f;
         const pf::Camera* cam = FindCamera();
         const CameraView view = cam ? ViewFromCamera(*cam, aspect) : DefaultView(aspect);
         // Shader time is game time, as the scaled clock runs: slow motion slows the beam's flow too.
         renderer_.DrawScene(engine_->scene, view, w, h, float(engine_->clock.time));
         ui_.Draw(w, h);
-        if (paused_) renderer_.DrawVeil(w, h, {0.05f, 0.07f, 0.12f, 0.45f});
+        if (scaled) target_.BlitToWindow(ww, wh);
+        if (paused_) renderer_.DrawVeil(ww, wh, {0.05f, 0.07f, 0.12f, 0.45f});
         fps_.Frame();
         if (overlay_ || paused_) {
             const RenderStats s = renderer_.stats();
@@ -491,12 +570,12 @@ private:
                                    "fps %s  (%s ms)\n"
                                    "draws %d+%d  tris %ld\n"
                                    "meshes %d  beams %d  particles %d\n"
-                                   "%dx%d px  x%.2f  %s\n"
+                                   "%dx%d of %dx%d px  x%.2f  %s\n"
                                    "frame %llu  time %.1f s  scale %.3f\n"
                                    "pointer %.0f,%.0f%s\n"
                                    "%.40s\n",
                                    fps_.FpsText(), fps_.MsText(), s.drawCalls, ui_.stats().drawCalls,
-                                   s.triangles, s.meshes, s.lines, s.particles, w, h, double(window_.pixelScale()),
+                                   s.triangles, s.meshes, s.lines, s.particles, w, h, ww, wh, double(window_.pixelScale()),
                                    window_.driver().c_str(),
                                    static_cast<unsigned long long>(engine_->clock.frameCount),
                                    engine_->clock.time, double(engine_->clock.timeScale), double(p.x),
@@ -506,7 +585,7 @@ private:
                 AppendOptimizerTexts(n);
                 if (n < int(sizeof text_) - 16) std::snprintf(text_ + n, sizeof text_ - size_t(n), "F3 hides this");
             }
-            renderer_.DrawOverlay(text_, w, h, 2.f * std::max(1.f, window_.pixelScale()));
+            renderer_.DrawOverlay(text_, ww, wh, 2.f * std::max(1.f, window_.pixelScale()));
         }
     }
 
@@ -514,6 +593,9 @@ private:
     Window window_;
     SceneRenderer renderer_;
     UIRenderer ui_;
+    RenderTarget target_;
+    float renderScale_ = 1;  // render pixels per window pixel, (0, 1]
+    int renderWidth_ = 1, renderHeight_ = 1;
     InputBridge input_bridge_;
     FrameLimiter limiter_;
     FpsMeter fps_;

@@ -17,6 +17,8 @@ struct AppOptions {
     // beamduo-sim. An empty preference path means the player's own store in the user's data folder when
     // playing, and one that lives only in the run for a script.
     sim::RunOptions run;
+    // Render resolution against the window's, (0, 1]; the game's own resolution requests change it too.
+    float renderScale = 1;
     int maxFps = -1;             // frame-rate ceiling; -1 follows the game's target (60 by default), 0 none
     bool overlay = false;        // start with the debug overlay shown
     bool sound = true;           // play through the sound device (else the silent recording mixer)

@@ -68,7 +68,17 @@ namespace app::gl {
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                    \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                              \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                              \
-    X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)
+    X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                            \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                          \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                          \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                    \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)            \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)          \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                        \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                        \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                  \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                  \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
 
 #define BEAMDUO_GL_DECLARE(type, name) extern type name;
 BEAMDUO_GL_FUNCTIONS(BEAMDUO_GL_DECLARE)

@@ -31,10 +31,14 @@ pf::Key KeyFromSdl(int32_t k) {
 bool InputBridge::Handle(const SDL_Event& e, const Window& window, pf::InputState& input) {
     const float scale = window.pixelScale();
     const float pixelHeight = float(window.pixelHeight());
-    // Window coordinates run down from the top in screen units; the game's run up from the bottom in pixels.
-    auto fromWindow = [&](int x, int y) { return pf::Vec2(float(x) * scale, pixelHeight - float(y) * scale); };
+    const float r = renderScale_;
+    // Window coordinates run down from the top in screen units; the game's run up from the bottom in pixels
+    // of its render resolution.
+    auto fromWindow = [&](int x, int y) {
+        return pf::Vec2(float(x) * scale * r, (pixelHeight - float(y) * scale) * r);
+    };
     auto fromTouch = [&](float x, float y) {
-        return pf::Vec2(x * float(window.pixelWidth()), (1.f - y) * pixelHeight);
+        return pf::Vec2(x * float(window.pixelWidth()) * r, (1.f - y) * pixelHeight * r);
     };
     switch (e.type) {
         case SDL_KEYDOWN:

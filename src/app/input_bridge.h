@@ -20,8 +20,11 @@ public:
     bool Handle(const SDL_Event& event, const Window& window, pf::InputState& input);
     // Lifts every held key and the pointer: after a focus loss the window never hears their release.
     void ReleaseAll(pf::InputState& input);
+    // Render pixels per drawable pixel, when the game draws at a lower resolution than the window's. (0, 1]
+    void SetRenderScale(float scale) { renderScale_ = scale; }
 
 private:
+    float renderScale_ = 1;
     bool mouseDown_ = false;
     bool fingerDown_ = false;
     int64_t finger_ = 0;  // the finger that is the pointer while fingerDown_

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
     cli.add_option("--primitives", o.primitives, "primitives in the grid scene")
         ->check(CLI::Range(1, 100000))
         ->capture_default_str();
+    cli.add_option("--render-scale", o.renderScale, "draw at this fraction of the window's resolution")
+        ->check(CLI::Range(0.1f, 1.f))
+        ->capture_default_str();
     cli.add_option("--max-fps", o.maxFps, "frame-rate ceiling; 0 for none (default: the game's target, 60)")
         ->check(CLI::Range(0, 1000));
     // The runner's own options, with its meanings, so a script runs here as it does headless.

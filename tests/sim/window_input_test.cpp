@@ -169,4 +169,15 @@ TEST_F(WindowInputTest, LettingGoOfEverythingLiftsHeldKeysAndThePointer) {
     EXPECT_FALSE(input.pointerHeld());
 }
 
+TEST_F(WindowInputTest, AtALowerRenderResolutionThePointerIsInItsPixels) {
+    bridge.SetRenderScale(0.5f);
+    Feed(MouseButton(true));  // 10 window pixels from the left edge
+    Frame();
+    EXPECT_FLOAT_EQ(input.pointerPosition().x, 5.f);
+    bridge.SetRenderScale(1.f);
+    Feed(MouseButton(false));
+    Frame();
+    EXPECT_FLOAT_EQ(input.pointerUpPosition().x, 10.f);
+}
+
 }  // namespace
