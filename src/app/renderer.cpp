@@ -556,6 +556,7 @@ void SceneRenderer::DrawMeshes() {
         if (item.program != bound) {
             bound = item.program;
             BindSceneUniforms(*bound);
+            if (bound->time >= 0) gl::Uniform1f(bound->time, float(now));
         }
         const pf::Renderer& r = *item.renderer;
         // A frozen body (one wearing its ice shell) stands still and takes on the ice's colour.

@@ -38,6 +38,7 @@ uniform vec2 uFogRange;  // start, end distance
 uniform float uDissolve;
 uniform float uRim;  // 0..1: how much a glancing view brightens the surface (glows and veils)
 uniform float uFloor;  // 1 on a wide flat object (a board): its top gets the checker
+uniform float uTime;   // seconds, for the veils' pulse
 out vec4 fragColor;
 
 #ifdef DISSOLVE
@@ -91,7 +92,9 @@ void main() {
     fragColor = vec4(color, uColor.a * (1.0 - smoothstep(0.35, 1.0, r)) * (1.0 - fog));
 #else
     color += uColor.rgb * uRim * 0.6 * pow(1.0 - facing, 2.0);
-    fragColor = vec4(mix(color, uFogColor, fog), clamp(uColor.a * rim, 0.0, 1.0));
+    // A veil breathes (the invulnerability aura), so a protected character reads at a glance.
+    float pulse = mix(1.0, 0.72 + 0.28 * sin(uTime * 9.0), uRim);
+    fragColor = vec4(mix(color, uFogColor, fog), clamp(uColor.a * rim * pulse, 0.0, 1.0));
 #endif
 }
 )";
