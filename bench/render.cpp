@@ -9,20 +9,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
-#include <string>
-
-#include "app/gl.h"
-#include "app/renderer.h"
-#include "app/showcase.h"
-#include "app/window.h"
-
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "alloc_counter.h"
+#include "app/gl.h"
+#include "app/renderer.h"
+#include "app/showcase.h"
 #include "app/ui_renderer.h"
+#include "app/window.h"
 #include "characters/player_control.h"
 #include "core/game_manager.h"
 #include "platform/engine.h"
@@ -90,12 +88,14 @@ void RunFrames(benchmark::State& state, void (*build)(pf::Scene&, int), int coun
 }
 
 void BM_FrameGrid(benchmark::State& state) {
-    RunFrames(state, [](pf::Scene& s, int n) { app::BuildGrid(s, n); }, int(state.range(0)));
+    RunFrames(
+        state, [](pf::Scene& s, int n) { app::BuildGrid(s, n); }, int(state.range(0)));
 }
 BENCHMARK(BM_FrameGrid)->Arg(60)->Arg(240)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameShowcase(benchmark::State& state) {
-    RunFrames(state, [](pf::Scene& s, int) { app::BuildShowcase(s); }, 0);
+    RunFrames(
+        state, [](pf::Scene& s, int) { app::BuildShowcase(s); }, 0);
 }
 BENCHMARK(BM_FrameShowcase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -172,7 +172,8 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     const long long allocations = gAllocations.load() - allocationsBefore;
     state.counters["alive_before"] = aliveBefore;
     state.counters["alive_after"] = alive();
-    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["allocs_per_frame"] =
+        double(allocations) / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = renderer.stats().drawCalls + ui.stats().drawCalls;
     state.counters["triangles"] = double(renderer.stats().triangles);

@@ -10,7 +10,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$BUILD/beamduo" ]; then
   [ "$rc" -ne 3 ] && exit "$rc"
   echo "The window could not be opened: playing the headless demo instead."
 elif [ -x "$BUILD/beamduo" ]; then
-  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): playing the headless demo instead of the window."
+  echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): playing the headless demo instead."
 else
   echo "The window program is not built: playing the headless demo."
 fi

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "app/gl.h"
@@ -46,7 +46,9 @@ constexpr int kDefaultFrameRate = 60;
 constexpr int kPausedFrameRate = 10;    // a paused but visible window still redraws, slowly
 constexpr float kLongestFrame = 0.25f;  // a stall (a dragged window, a breakpoint) counts as this much
 
-double Seconds(uint64_t ticks) { return double(ticks) / double(SDL_GetPerformanceFrequency()); }
+double Seconds(uint64_t ticks) {
+    return double(ticks) / double(SDL_GetPerformanceFrequency());
+}
 
 // Holds frames to a ceiling without drifting: each frame is due one period after the previous one was due.
 class FrameLimiter {
@@ -136,7 +138,8 @@ public:
             gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers_[0]);
             gl::BindRenderbuffer(GL_RENDERBUFFER, buffers_[1]);
             gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-            gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers_[1]);
+            gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                        buffers_[1]);
             gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
             if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
                 Release();
@@ -210,8 +213,9 @@ public:
             return kExitNoDisplay;
         }
         if (!window_.IsVisibleDriver() && !script) {
-            std::cerr << "beamduo: no display (video driver '" << window_.driver()
-                      << "'); nothing would be seen. Give --script FILE to run a script, or use beamduo-sim.\n";
+            std::cerr
+                << "beamduo: no display (video driver '" << window_.driver()
+                << "'); nothing would be seen. Give --script FILE to run a script, or use beamduo-sim.\n";
             return kExitNoDisplay;
         }
         if (!renderer_.Init(&error) || !ui_.Init(&error)) {
@@ -372,7 +376,8 @@ private:
                     return kExitFailure;
                 }
                 if (!ScriptFrame(1.f / float(fps))) {
-                    std::cerr << script.source << ":" << c.line << ": the window closed before the script ended\n";
+                    std::cerr << script.source << ":" << c.line
+                              << ": the window closed before the script ended\n";
                     return kExitFailure;
                 }
             }
@@ -426,23 +431,37 @@ private:
                     TryPad(e.cdevice.which);
                     break;
                 case SDL_CONTROLLERDEVICEREMOVED:
-                    if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+                    if (pad_ &&
+                        SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
                         SDL_GameControllerClose(pad_);
                         pad_ = nullptr;
                     }
                     break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
-                        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
-                        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+                        case SDL_WINDOWEVENT_CLOSE:
+                            quit_ = true;
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            minimized_ = true;
+                            break;
                         case SDL_WINDOWEVENT_RESTORED:
                         case SDL_WINDOWEVENT_MAXIMIZED:
-                        case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST: unfocused_ = true; break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
+                        case SDL_WINDOWEVENT_SHOWN:
+                            minimized_ = false;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            unfocused_ = true;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            unfocused_ = false;
+                            break;
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        case SDL_WINDOWEVENT_RESIZED: ReportSize(); break;
-                        default: break;
+                        case SDL_WINDOWEVENT_RESIZED:
+                            ReportSize();
+                            break;
+                        default:
+                            break;
                     }
                     break;
                 case SDL_KEYDOWN:
@@ -546,7 +565,8 @@ private:
         const int ww = window_.pixelWidth(), wh = window_.pixelHeight();
         const bool scaled = w != ww || h != wh;
         if (scaled && !target_.Bind(w, h)) {
-            std::cerr << "beamduo: no render target of " << w << "x" << h << "; drawing at the window's size\n";
+            std::cerr << "beamduo: no render target of " << w << "x" << h
+                      << "; drawing at the window's size\n";
             renderScale_ = 1;
             ReportSize();
             return DrawFrame();
@@ -566,24 +586,24 @@ private:
             int n = 0;
             if (paused_) n = std::snprintf(text_, sizeof text_, "PAUSED\n\n");
             if (overlay_) {
-                n += std::snprintf(text_ + n, sizeof text_ - size_t(n),
-                                   "fps %s  (%s ms)\n"
-                                   "draws %d+%d  tris %ld\n"
-                                   "meshes %d  beams %d  particles %d\n"
-                                   "%dx%d of %dx%d px  x%.2f  %s\n"
-                                   "frame %llu  time %.1f s  scale %.3f\n"
-                                   "pointer %.0f,%.0f%s\n"
-                                   "%.40s\n",
-                                   fps_.FpsText(), fps_.MsText(), s.drawCalls, ui_.stats().drawCalls,
-                                   s.triangles, s.meshes, s.lines, s.particles, w, h, ww, wh, double(window_.pixelScale()),
-                                   window_.driver().c_str(),
-                                   static_cast<unsigned long long>(engine_->clock.frameCount),
-                                   engine_->clock.time, double(engine_->clock.timeScale), double(p.x),
-                                   double(p.y), input_->pointerHeld() ? " held" : "",
-                                   window_.glRenderer().c_str());
+                n += std::snprintf(
+                    text_ + n, sizeof text_ - size_t(n),
+                    "fps %s  (%s ms)\n"
+                    "draws %d+%d  tris %ld\n"
+                    "meshes %d  beams %d  particles %d\n"
+                    "%dx%d of %dx%d px  x%.2f  %s\n"
+                    "frame %llu  time %.1f s  scale %.3f\n"
+                    "pointer %.0f,%.0f%s\n"
+                    "%.40s\n",
+                    fps_.FpsText(), fps_.MsText(), s.drawCalls, ui_.stats().drawCalls, s.triangles, s.meshes,
+                    s.lines, s.particles, w, h, ww, wh, double(window_.pixelScale()),
+                    window_.driver().c_str(), static_cast<unsigned long long>(engine_->clock.frameCount),
+                    engine_->clock.time, double(engine_->clock.timeScale), double(p.x), double(p.y),
+                    input_->pointerHeld() ? " held" : "", window_.glRenderer().c_str());
                 n = std::min(n, int(sizeof text_) - 1);
                 AppendOptimizerTexts(n);
-                if (n < int(sizeof text_) - 16) std::snprintf(text_ + n, sizeof text_ - size_t(n), "F3 hides this");
+                if (n < int(sizeof text_) - 16)
+                    std::snprintf(text_ + n, sizeof text_ - size_t(n), "F3 hides this");
             }
             renderer_.DrawOverlay(text_, ww, wh, 2.f * std::max(1.f, window_.pixelScale()));
         }
@@ -599,9 +619,9 @@ private:
     InputBridge input_bridge_;
     FrameLimiter limiter_;
     FpsMeter fps_;
-    sim::Session* session_ = nullptr;  // the real game's, while Run holds it
-    pf::Engine* engine_ = nullptr;     // lives in Run, around every use
-    pf::InputState* input_ = nullptr;  // a service of engine_
+    sim::Session* session_ = nullptr;    // the real game's, while Run holds it
+    pf::Engine* engine_ = nullptr;       // lives in Run, around every use
+    pf::InputState* input_ = nullptr;    // a service of engine_
     SDL_GameController* pad_ = nullptr;  // the one that rumbles; closed in Run
     pf::Ref<pf::Camera> camera_;
     pf::Ref<ScreenOptimizer> optimizer_;

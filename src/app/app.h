@@ -10,18 +10,19 @@ namespace app {
 
 struct AppOptions {
     WindowOptions window;
-    std::string scriptPath;      // a scenario script to run, then exit; empty to play until closed
-    std::string scene = "game";  // "game" (the real game), or a scene built in code: "showcase", "grid", "empty"
-    int primitives = 60;         // size of the "grid" scene
+    std::string scriptPath;  // a scenario script to run, then exit; empty to play until closed
+    std::string scene =
+        "game";           // "game" (the real game), or a scene built in code: "showcase", "grid", "empty"
+    int primitives = 60;  // size of the "grid" scene
     // The runner's options (seed, preferences, assets, simulated fps, frame bound, trace, log), shared with
     // beamduo-sim. An empty preference path means the player's own store in the user's data folder when
     // playing, and one that lives only in the run for a script.
     sim::RunOptions run;
     // Render resolution against the window's, (0, 1]; the game's own resolution requests change it too.
     float renderScale = 1;
-    int maxFps = -1;             // frame-rate ceiling; -1 follows the game's target (60 by default), 0 none
-    bool overlay = false;        // start with the debug overlay shown
-    bool sound = true;           // play through the sound device (else the silent recording mixer)
+    int maxFps = -1;       // frame-rate ceiling; -1 follows the game's target (60 by default), 0 none
+    bool overlay = false;  // start with the debug overlay shown
+    bool sound = true;     // play through the sound device (else the silent recording mixer)
 };
 
 // Exit codes of the program.

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--fullscreen", o.window.fullscreen, "fill the screen");
     cli.add_option("--script", o.scriptPath, "run a scenario script in the window, then exit")
         ->check(CLI::ExistingFile);
-    cli.add_option("--scene", o.scene, "game (the real game), or a scene built in code: showcase, grid, empty")
+    cli.add_option("--scene", o.scene,
+                   "game (the real game), or a scene built in code: showcase, grid, empty")
         ->check(CLI::IsMember({"game", "showcase", "grid", "empty"}))
         ->capture_default_str();
     cli.add_option("--primitives", o.primitives, "primitives in the grid scene")

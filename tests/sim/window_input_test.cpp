@@ -1,8 +1,7 @@
 // The window's input bridge: SDL events to the engine's input, checked on the frame after they are fed.
 // No window is opened: the bridge reads only the window's size, which an unopened window reports as zero.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
@@ -58,7 +57,9 @@ struct KeyCase {
     SDL_Keycode sdl;
     Key key;
 };
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << SDL_GetKeyName(c.sdl); }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << SDL_GetKeyName(c.sdl);
+}
 
 class WindowGameKeyTest : public WindowInputTest, public testing::WithParamInterface<KeyCase> {};
 
@@ -79,16 +80,19 @@ TEST_P(WindowGameKeyTest, AKeyPressReachesTheGameForOneFrameWhileItsHoldLasts) {
 
 // The keys the game reads, and a phone's back button as Escape.
 INSTANTIATE_TEST_SUITE_P(GameKeys, WindowGameKeyTest,
-                         testing::Values(KeyCase{SDLK_b, Key::B}, KeyCase{SDLK_k, Key::K}, KeyCase{SDLK_l, Key::L},
-                                         KeyCase{SDLK_p, Key::P}, KeyCase{SDLK_i, Key::I},
-                                         KeyCase{SDLK_ESCAPE, Key::Escape}, KeyCase{SDLK_AC_BACK, Key::Escape}));
+                         testing::Values(KeyCase{SDLK_b, Key::B}, KeyCase{SDLK_k, Key::K},
+                                         KeyCase{SDLK_l, Key::L}, KeyCase{SDLK_p, Key::P},
+                                         KeyCase{SDLK_i, Key::I}, KeyCase{SDLK_ESCAPE, Key::Escape},
+                                         KeyCase{SDLK_AC_BACK, Key::Escape}));
 
 struct SteerCase {
     const char* name;
     std::vector<SDL_Keycode> held;
     float horizontal, vertical;
 };
-void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SteerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowSteerTest : public WindowInputTest, public testing::WithParamInterface<SteerCase> {};
 

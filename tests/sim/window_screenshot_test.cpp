@@ -74,7 +74,9 @@ struct Driver {
     bool needsXvfb;
 };
 
-void PrintTo(const Driver& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Driver& d, std::ostream* os) {
+    *os << d.name;
+}
 
 const Driver kDrivers[] = {
     {"offscreen", "SDL_VIDEODRIVER=offscreen", false},
@@ -84,7 +86,8 @@ const Driver kDrivers[] = {
 class WindowScreenshotTest : public testing::TestWithParam<Driver> {
 protected:
     void SetUp() override {
-        if (!fs::exists(Program())) GTEST_SKIP() << "the desktop front end is not built (" << Program() << ")";
+        if (!fs::exists(Program()))
+            GTEST_SKIP() << "the desktop front end is not built (" << Program() << ")";
         if (GetParam().needsXvfb && std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xvfb-run is not installed";
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -106,22 +109,24 @@ protected:
     }
     // Runs the script in the showcase scene as fast as the machine goes.
     RunResult RunScript(const std::string& text, const std::string& extraArgs = "") const {
-        return RunProgram(GetParam().launcher,
-                          "--scene showcase --max-fps 0 --script " + Quote(WriteScript(text).string()) + " " + extraArgs);
+        return RunProgram(GetParam().launcher, "--scene showcase --max-fps 0 --script " +
+                                                   Quote(WriteScript(text).string()) + " " + extraArgs);
     }
 
     fs::path dir_;
 };
 
-#define SKIP_WITHOUT_CONTEXT(run)                                                                 \
+#define SKIP_WITHOUT_CONTEXT(run) \
     if ((run).exitCode == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << (run).output
 
-bool IsRed(const unsigned char* p) { return p[0] > 120 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; }
+bool IsRed(const unsigned char* p) {
+    return p[0] > 120 && p[0] > 2 * p[1] && p[0] > 2 * p[2];
+}
 
 TEST_P(WindowScreenshotTest, ShowsTheSceneWithTheRedBoxAtTheCentreAndMovesOn) {
     const fs::path first = dir_ / "first.png", later = dir_ / "shots" / "later.png";
     const RunResult run = RunScript("frames 3\nscreenshot " + first.string() + "\nseconds 0.5\nscreenshot " +
-                              later.string() + "\n");
+                                    later.string() + "\n");
     SKIP_WITHOUT_CONTEXT(run);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -137,7 +142,8 @@ TEST_P(WindowScreenshotTest, ShowsTheSceneWithTheRedBoxAtTheCentreAndMovesOn) {
     std::vector<bool> seen(4096);
     int colours = 0;
     for (size_t i = 0; i < a.rgba.size(); i += 4) {
-        const size_t q = size_t(a.rgba[i] >> 4) << 8 | size_t(a.rgba[i + 1] >> 4) << 4 | size_t(a.rgba[i + 2] >> 4);
+        const size_t q =
+            size_t(a.rgba[i] >> 4) << 8 | size_t(a.rgba[i + 1] >> 4) << 4 | size_t(a.rgba[i + 2] >> 4);
         if (!seen[q]) seen[q] = true, ++colours;
     }
     EXPECT_GT(colours, 40);
@@ -147,7 +153,8 @@ TEST_P(WindowScreenshotTest, ShowsTheSceneWithTheRedBoxAtTheCentreAndMovesOn) {
     for (int dy = -4; dy <= 4; ++dy)
         for (int dx = -4; dx <= 4; ++dx) red += IsRed(a.At(a.width / 2 + dx, a.height / 2 + dy));
     EXPECT_EQ(red, 81) << "centre pixel rgb " << int(a.At(a.width / 2, a.height / 2)[0]) << ","
-                       << int(a.At(a.width / 2, a.height / 2)[1]) << "," << int(a.At(a.width / 2, a.height / 2)[2]);
+                       << int(a.At(a.width / 2, a.height / 2)[1]) << ","
+                       << int(a.At(a.width / 2, a.height / 2)[2]);
     // ... and nowhere near the corners.
     EXPECT_FALSE(IsRed(a.At(2, a.height - 3)));
     EXPECT_FALSE(IsRed(a.At(a.width - 3, 2)));
@@ -155,7 +162,9 @@ TEST_P(WindowScreenshotTest, ShowsTheSceneWithTheRedBoxAtTheCentreAndMovesOn) {
     // Half a second later the scene has moved (the box turns, the beam flows).
     int changed = 0;
     for (size_t i = 0; i < a.rgba.size(); i += 4)
-        changed += std::abs(int(a.rgba[i]) - int(b.rgba[i])) + std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) > 24;
+        changed +=
+            std::abs(int(a.rgba[i]) - int(b.rgba[i])) + std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) >
+            24;
     EXPECT_GT(changed, 500);
 }
 
@@ -171,7 +180,9 @@ TEST_P(WindowScreenshotTest, AScreenshotThatCannotBeWrittenFailsNamingTheFile) {
     EXPECT_EQ(run.output.find("ran "), std::string::npos) << "the script must stop at the failed step";
 }
 
-std::string DriverName(const testing::TestParamInfo<Driver>& p) { return p.param.name; }
+std::string DriverName(const testing::TestParamInfo<Driver>& p) {
+    return p.param.name;
+}
 INSTANTIATE_TEST_SUITE_P(Drivers, WindowScreenshotTest, testing::ValuesIn(kDrivers), DriverName);
 
 class WindowOverlayTest : public WindowScreenshotTest {};

@@ -50,7 +50,9 @@ bool Near(Rgb p, Rgb want, int tolerance) {
 }
 const PixelTest kHeartRed = [](Rgb p) { return Near(p, {255, 90, 95}, 30); };
 const PixelTest kTeal = [](Rgb p) { return Near(p, {46, 196, 182}, 30); };
-const PixelTest kGold = [](Rgb p) { return p.r > 220 && p.g > 160 && p.g < 240 && p.b < 150 && p.r - p.b > 90; };
+const PixelTest kGold = [](Rgb p) {
+    return p.r > 220 && p.g > 160 && p.g < 240 && p.b < 150 && p.r - p.b > 90;
+};
 const PixelTest kWhite = [](Rgb p) { return p.r > 235 && p.g > 235 && p.b > 235; };
 const PixelTest kCream = [](Rgb p) { return Near(p, {255, 246, 229}, 12); };
 const PixelTest kLoadingPurple = [](Rgb p) { return Near(p, {91, 60, 196}, 25); };
@@ -130,7 +132,9 @@ std::vector<Point> LargestGroup(const std::vector<Point>& points, double reach) 
     return best;
 }
 
-double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Distance(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 double Nearest(const std::vector<Point>& set, Point p) {
     double best = 1e9;
     for (const Point& q : set) best = std::min(best, Distance(p, q));
@@ -142,7 +146,8 @@ int Colours(const Image& im) {
     std::vector<bool> seen(4096);
     int n = 0;
     for (size_t i = 0; i < im.rgba.size(); i += 4) {
-        const size_t q = size_t(im.rgba[i] >> 4) << 8 | size_t(im.rgba[i + 1] >> 4) << 4 | size_t(im.rgba[i + 2] >> 4);
+        const size_t q =
+            size_t(im.rgba[i] >> 4) << 8 | size_t(im.rgba[i + 1] >> 4) << 4 | size_t(im.rgba[i + 2] >> 4);
         if (!seen[q]) seen[q] = true, ++n;
     }
     return n;
@@ -152,10 +157,12 @@ fs::path Program() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path() / "beamduo";
 }
-fs::path Script() { return fs::path(BEAMDUO_ASSET_DIR).parent_path() / "docs" / "screens" / "shoot.txt"; }
+fs::path Script() {
+    return fs::path(BEAMDUO_ASSET_DIR).parent_path() / "docs" / "screens" / "shoot.txt";
+}
 
-const char* const kPictures[] = {"loading",  "menu",     "choose_character", "level",
-                                 "beam_pickup", "grab_tap", "win",              "shop"};
+const char* const kPictures[] = {"loading", "menu", "choose_character", "level", "beam_pickup", "grab_tap",
+                                 "win",     "shop"};
 
 // Takes the pictures once for the whole suite.
 const Image& Picture(const std::string& name);
@@ -180,7 +187,8 @@ protected:
         const std::string launcher = xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11"
                                           : "env SDL_VIDEODRIVER=offscreen";
         const std::string command = "cd '" + dir_.string() + "' && " + launcher + " SDL_AUDIODRIVER=dummy '" +
-                                    Program().string() + "' --max-fps 0 --script '" + Script().string() + "' 2>&1";
+                                    Program().string() + "' --max-fps 0 --script '" + Script().string() +
+                                    "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         char buffer[512];
@@ -191,9 +199,10 @@ protected:
             skip_ = "no OpenGL context: " + output_;
             return;
         }
-        ASSERT_EQ(rc, 0) << "the shooting script failed (the steering is fixed for the default seed: a change "
-                            "in play may need it retuned)\n"
-                         << output_;
+        ASSERT_EQ(rc, 0)
+            << "the shooting script failed (the steering is fixed for the default seed: a change "
+               "in play may need it retuned)\n"
+            << output_;
         ran_ = true;
     }
     static void TearDownTestSuite() {
@@ -326,7 +335,9 @@ void TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin() {
     EXPECT_GT(Count(im, 0.62, 0.02, 0.74, 0.09, kGold), 400) << "the coin by the money";
 }
 
-const Image& Picture(const std::string& name) { return WindowShootTest::Load(name); }
+const Image& Picture(const std::string& name) {
+    return WindowShootTest::Load(name);
+}
 
 // One test for all the pictures: taking them is a whole played level, done once.
 TEST_F(WindowShootTest, EachPictureShowsWhatItsScreenMustShow) {
