@@ -624,15 +624,13 @@ struct UIRenderer::Impl {
         stats.textures = int(textures.size());
         if (!ready || width <= 0 || height <= 0 || !pf::Engine::HasCurrent()) return;
         pf::Engine& engine = pf::Engine::Current();
-        if (auto* events = engine.Find<pf::UIEventSystem>()) events->UpdateLayout();
-
+        // The event system keeps the enabled canvases, so drawing and hitting share one order and no frame
+        // searches the scene.
         canvases.clear();
-        engine.scene.FindObjectsOfType(canvases);
-        std::erase_if(canvases, [](const pf::Canvas* c) { return !c->enabled() || !c->isRootCanvas(); });
-        // By sortingOrder, ties in scene order; an insertion sort, since std::stable_sort may allocate.
-        for (size_t i = 1; i < canvases.size(); ++i)
-            for (size_t j = i; j > 0 && canvases[j - 1]->sortingOrder > canvases[j]->sortingOrder; --j)
-                std::swap(canvases[j - 1], canvases[j]);
+        if (auto* events = engine.Find<pf::UIEventSystem>()) {
+            events->UpdateLayout();
+            events->RootCanvasesInDrawOrder(canvases);
+        }
 
         now = pf::Time::UnscaledTime();
         // Canvas layout is in the game's screen pixels; the framebuffer may be bigger or smaller.

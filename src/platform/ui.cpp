@@ -597,6 +597,15 @@ Graphic* UIEventSystem::HitTest(Vec2 screenPoint) {
     return nullptr;
 }
 
+void UIEventSystem::RootCanvasesInDrawOrder(std::vector<Canvas*>& out) {
+    out.clear();
+    SortCanvases();
+    for (const Ref<Canvas>& ref : canvases_) {
+        Canvas* canvas = ref.Get();
+        if (canvas && canvas->isRootCanvas() && canvas->isActiveAndEnabled()) out.push_back(canvas);
+    }
+}
+
 Graphic* UIEventSystem::Raycast(Vec2 screenPoint) {
     UpdateLayout();
     return HitTest(screenPoint);

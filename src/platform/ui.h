@@ -461,6 +461,9 @@ public:
     Selectable* pressed() const { return pressed_.Get(); }
     // Brings every active rectangle under the root canvases up to date.
     void UpdateLayout();
+    // The enabled root canvases in draw order, bottom first (presses hit them in the reverse order), into
+    // `out` (cleared first; nothing is allocated once it has grown).
+    void RootCanvasesInDrawOrder(std::vector<Canvas*>& out);
 
     void Step(Stage stage) override;
 
