@@ -461,9 +461,11 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
     lines_.clear();
     systems_.clear();
     scene_ = &scene;
-    scene.FindObjectsOfType(renderers_);
-    scene.FindObjectsOfType(lines_);
-    scene.FindObjectsOfType(systems_);
+    if (const pf::DrawList* list = pf::DrawList::Find()) {
+        list->Renderers(renderers_);
+        list->Lines(lines_);
+        list->Particles(systems_);
+    }
 
     // Meshes: opaque, then blended back to front, then additive.
     DrawMeshes();
@@ -590,7 +592,7 @@ void SceneRenderer::DrawShadows(double now) {
     // A soft dark disc on the ground under every animated body (characters, enemies, the menu figures): it
     // anchors them to the board from the high game camera, and stays put while a body hops or topples.
     animators_.clear();
-    scene_->FindObjectsOfType(animators_);
+    if (const pf::DrawList* list = pf::DrawList::Find()) list->Animators(animators_);
     bool bound = false;
     const GpuMesh& disc = meshes_[size_t(pf::MeshKind::Cylinder)];
     for (const pf::Animator* a : animators_) {

@@ -2,9 +2,13 @@
 
 #include <cassert>
 
+#include "platform/render.h"
 #include "platform/time.h"
 
 namespace pf {
+
+void Animator::OnEnable() { DrawList::Enabled(*this); }
+void Animator::OnDisable() { DrawList::Disabled(*this); }
 
 void Animator::Play(std::string_view state) {
     current_.assign(state);

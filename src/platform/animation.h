@@ -21,6 +21,8 @@ public:
     double stateStartTime() const { return stateStart_; }
     int playCount() const { return plays_; }
 
+    void OnEnable() override;
+    void OnDisable() override;
     void SetFloat(std::string_view name, float value);
     float GetFloat(std::string_view name) const;
 

@@ -68,6 +68,13 @@ void ParticleSystem::Play() {
 
 void ParticleSystem::Stop() { playing_ = false; }
 
+void Renderer::OnEnable() { DrawList::Enabled(*this); }
+void Renderer::OnDisable() { DrawList::Disabled(*this); }
+void LineRenderer::OnEnable() { DrawList::Enabled(*this); }
+void LineRenderer::OnDisable() { DrawList::Disabled(*this); }
+void ParticleSystem::OnEnable() { DrawList::Enabled(*this); }
+void ParticleSystem::OnDisable() { DrawList::Disabled(*this); }
+
 void ParticleSystem::Awake() {
     if (playOnAwake) Play();
 }

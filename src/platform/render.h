@@ -1,11 +1,15 @@
 #pragma once
 // Render data: what a renderer needs to draw, kept by the components that the game talks to. Headless runs
 // keep and test the same data; the desktop front end draws it.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/animation.h"
+#include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 
@@ -65,6 +69,9 @@ public:
     MeshKind mesh = MeshKind::Box;
     Material material;
     bool castShadows = true;
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // A two-point line drawn as a camera-facing strip (the beam). Its material holds "_MainTex" and "_Noise".
@@ -77,6 +84,9 @@ public:
     Material material;
     void SetPosition(int index, const Vec3& p) { positions[size_t(index & 1)] = p; }
     Vec3 GetPosition(int index) const { return positions[size_t(index & 1)]; }
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // A one-shot or looping particle effect. Headless, it keeps its play state and clock; the front end
@@ -114,12 +124,65 @@ public:
     int playCount() const { return plays_; }
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:
     bool playing_ = false;
     float time_ = 0;
     int plays_ = 0;
+};
+
+// What the front end draws: the enabled renderers, lines, effects and animators (for their motion), kept by
+// the components themselves as they are enabled and disabled, so drawing a frame never searches the scene.
+// Lists keep the order components were enabled in.
+class DrawList final : public Service {
+public:
+    explicit DrawList(Engine&) {}
+    void Step(Stage) override {}
+
+    // The current engine's list, or nullptr while nothing drawable has been enabled in it.
+    static DrawList* Find() { return Engine::HasCurrent() ? Engine::Current().Find<DrawList>() : nullptr; }
+
+    // The live entries into `out` (cleared first; nothing is allocated once it has grown).
+    void Renderers(std::vector<Renderer*>& out) const { Collect(renderers_, out); }
+    void Lines(std::vector<LineRenderer*>& out) const { Collect(lines_, out); }
+    void Particles(std::vector<ParticleSystem*>& out) const { Collect(particles_, out); }
+    void Animators(std::vector<Animator*>& out) const { Collect(animators_, out); }
+
+    // Called by the components.
+    static void Enabled(Renderer& c) { Add(Get().renderers_, c); }
+    static void Enabled(LineRenderer& c) { Add(Get().lines_, c); }
+    static void Enabled(ParticleSystem& c) { Add(Get().particles_, c); }
+    static void Enabled(Animator& c) { Add(Get().animators_, c); }
+    static void Disabled(const Renderer& c) { if (DrawList* d = Find()) Remove(d->renderers_, c); }
+    static void Disabled(const LineRenderer& c) { if (DrawList* d = Find()) Remove(d->lines_, c); }
+    static void Disabled(const ParticleSystem& c) { if (DrawList* d = Find()) Remove(d->particles_, c); }
+    static void Disabled(const Animator& c) { if (DrawList* d = Find()) Remove(d->animators_, c); }
+
+private:
+    static DrawList& Get() { return Engine::Current().Get<DrawList>(); }
+    template <class T>
+    static void Add(std::vector<Ref<T>>& list, T& c) {
+        Remove(list, c);
+        list.push_back(c);
+    }
+    template <class T>
+    static void Remove(std::vector<Ref<T>>& list, const T& c) {
+        std::erase_if(list, [&](const Ref<T>& r) { return !r || r.Id() == c.Id(); });
+    }
+    template <class T>
+    static void Collect(const std::vector<Ref<T>>& list, std::vector<T*>& out) {
+        out.clear();
+        for (const Ref<T>& r : list)
+            if (T* c = r.Get()) out.push_back(c);
+    }
+
+    std::vector<Ref<Renderer>> renderers_;
+    std::vector<Ref<LineRenderer>> lines_;
+    std::vector<Ref<ParticleSystem>> particles_;
+    std::vector<Ref<Animator>> animators_;
 };
 
 }  // namespace pf
