@@ -88,6 +88,10 @@ BEAMDUO_GL_FUNCTIONS(BEAMDUO_GL_DECLARE)
 // missing functions in `error` when the driver lacks any of them.
 bool Load(std::string* error);
 
+// Compiles a vertex and a fragment shader (each given "#version 330 core" and then `defines`) and links them;
+// the program, or 0 with the compiler's or linker's log in `error`.
+unsigned BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string* error);
+
 // The context's version as major * 10 + minor (45 for 4.5), read from GL_MAJOR_VERSION / GL_MINOR_VERSION.
 int ContextVersion();
 

@@ -55,23 +55,6 @@ uint32_t Hash(uint32_t x) {
 }
 float Unit(uint32_t h) { return float(h >> 8) * (1.f / 16777216.f); }
 
-unsigned Compile(unsigned type, const char* source, const char* defines, std::string* error) {
-    const unsigned s = gl::CreateShader(type);
-    const char* parts[] = {"#version 330 core\n", defines, source};
-    gl::ShaderSource(s, 3, parts, nullptr);
-    gl::CompileShader(s);
-    GLint ok = 0;
-    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader compile failed: ") + log;
-        gl::DeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 // A tiling texture of one channel repeated into RGBA.
 unsigned MakeTexture(int w, int h, const std::vector<uint8_t>& luminance) {
     std::vector<uint8_t> rgba(size_t(w * h * 4));
@@ -247,27 +230,8 @@ SceneRenderer::~SceneRenderer() { Shutdown(); }
 
 bool SceneRenderer::Build(Program& p, const char* vertex, const char* fragment, const char* defines,
                           std::string* error) {
-    const unsigned vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
-    if (!vs) return false;
-    const unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, defines, error);
-    if (!fs) {
-        gl::DeleteShader(vs);
-        return false;
-    }
-    p.id = gl::CreateProgram();
-    gl::AttachShader(p.id, vs);
-    gl::AttachShader(p.id, fs);
-    gl::LinkProgram(p.id);
-    gl::DeleteShader(vs);
-    gl::DeleteShader(fs);
-    GLint ok = 0;
-    gl::GetProgramiv(p.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        gl::GetProgramInfoLog(p.id, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader link failed: ") + log;
-        return false;
-    }
+    p.id = gl::BuildProgram(vertex, fragment, defines, error);
+    if (!p.id) return false;
     auto u = [&](const char* name) { return gl::GetUniformLocation(p.id, name); };
     p.model = u("uModel");
     p.normalMatrix = u("uNormalMatrix");

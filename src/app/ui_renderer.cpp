@@ -89,46 +89,9 @@ bool Usable(const pf::Sprite* s) {
            s->texture->pixels.size() == size_t(s->texture->width) * size_t(s->texture->height) * 4;
 }
 
-unsigned Compile(unsigned type, const char* source, const char* defines, std::string* error) {
-    const unsigned s = gl::CreateShader(type);
-    const char* parts[] = {"#version 330 core\n", defines, source};
-    gl::ShaderSource(s, 3, parts, nullptr);
-    gl::CompileShader(s);
-    GLint ok = 0;
-    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string("interface shader failed to compile: ") + log;
-        gl::DeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 unsigned Link(const char* vertex, const char* fragment, const char* defines, std::string* error) {
-    const unsigned vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
-    if (!vs) return 0;
-    const unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, defines, error);
-    if (!fs) {
-        gl::DeleteShader(vs);
-        return 0;
-    }
-    const unsigned program = gl::CreateProgram();
-    gl::AttachShader(program, vs);
-    gl::AttachShader(program, fs);
-    gl::LinkProgram(program);
-    gl::DeleteShader(vs);
-    gl::DeleteShader(fs);
-    GLint ok = 0;
-    gl::GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl::GetProgramInfoLog(program, sizeof log, nullptr, log);
-        if (error) *error = std::string("interface shader failed to link: ") + log;
-        gl::DeleteProgram(program);
-        return 0;
-    }
+    const unsigned program = gl::BuildProgram(vertex, fragment, defines, error);
+    if (!program && error) *error = "interface " + *error;
     return program;
 }
 
