@@ -268,7 +268,7 @@ void PlayerControl::Attacked() {
     // The swoop runs on real time: the game itself is nearly stopped.
     if (gm.cam && dummy) {
         const pf::Vec3 d = dummy->transform().position();
-        pf::Tweens::DOMove(gm.cam->transform(), {d.x, d.y + 5.f, d.z + 3.f}, 1.5f).SetUpdate(true);
+        swoop_ = pf::Tweens::DOMove(gm.cam->transform(), {d.x, d.y + 5.f, d.z + 3.f}, 1.5f).SetUpdate(true);
     }
 }
 
@@ -281,6 +281,9 @@ void PlayerControl::CanTap() {
 }
 
 void PlayerControl::DoneAttack(bool isSuccess) {
+    // Seven quick taps can come before the 1.5 s swoop has landed; left running, it would outlast the 1 s
+    // zoom-out and leave the camera in close-up for the rest of the level.
+    swoop_.Kill();
     // The outcome waits for the camera to be back: until then the grab holds and time stays slowed.
     GameManager::Instance()->ZoomOutCamera(1.f, [self = pf::Ref<PlayerControl>(this), isSuccess] {
         PlayerControl* c = self.Get();

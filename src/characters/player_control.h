@@ -12,6 +12,7 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/tween.h"
 
 namespace pf {
 class Template;
@@ -89,4 +90,6 @@ private:
 
     int Prefab = 0;
     pf::Ref<pf::Camera> mainCamera_;
+    // The camera's swoop onto this character; a quick escape ends it before the zoom-out starts.
+    pf::Tween swoop_;
 };

@@ -106,6 +106,20 @@ TEST_F(GrabTest, SixTapsDoNotFreeTheSeventhCallsTheThunderWhichStillCostsALife) 
     EXPECT_FALSE(board.boy().laserScript->UpdateSaver);
 }
 
+TEST_F(GrabTest, AnEscapeBeforeTheSwoopLandsStillBringsTheCameraBackForGood) {
+    chars::StageState(5, 5);
+    Enemy& grabber = chars::MakeEnemy(NearBoy({0, 0, 1}));
+    Grab(grabber);
+    Taps(7);  // seven frames: the 1.5 s swoop has barely begun
+    StepSeconds(1.1f);
+    EXPECT_FALSE(board.gm->isAttacked);
+    StepSeconds(1.f);  // past the end the swoop would have had
+    const pf::Vec3 cam = board.cam->transform().position();
+    EXPECT_NEAR(cam.x, 0, 1e-3f);
+    EXPECT_NEAR(cam.y, 21, 1e-3f);
+    EXPECT_NEAR(cam.z, 11, 1e-3f);
+}
+
 TEST_F(GrabTest, WithoutTapsTheWindowClosesAfter150FramesAndOnlyTheGrabbedOneTurnsInvulnerable) {
     chars::StageState(1, 5);
     Enemy& grabber = chars::MakeEnemy(NearBoy({0, 0, 1}));
