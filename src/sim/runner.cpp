@@ -80,24 +80,24 @@ private:
     }
 
     bool Until(const Command& c) {
-        UntilSpec spec;
+        UntilGoal goal;
         std::string error, actual;
-        ParseUntil(c, spec, error);  // checked when the script was read
+        ParseUntil(c, goal, error);  // checked when the script was read
         auto holds = [&] {
-            if (spec.state) return StateReached(*spec.state);
-            return Evaluate(spec.expr, session_.State(/*report=*/false), actual);
+            if (goal.state) return StateReached(*goal.state);
+            return Evaluate(goal.expr, session_.State(/*report=*/false), actual);
         };
         for (long long i = 0;; ++i) {
             if (holds()) return true;
-            if (i == spec.within) break;
+            if (i == goal.within) break;
             if (!Step()) return false;
         }
-        Fail() << "until " << c.rest << ": not reached within " << spec.within << " frames (";
-        if (spec.state) {
+        Fail() << "until " << c.rest << ": not reached within " << goal.within << " frames (";
+        if (goal.state) {
             const nlohmann::json s = session_.State(false);
             err_ << "state " << s["state"].dump() << ", blocker " << s["blocker"].dump();
         } else {
-            err_ << spec.expr.pathText << " is " << actual;
+            err_ << goal.expr.pathText << " is " << actual;
         }
         err_ << ")\n";
         return false;

@@ -65,7 +65,7 @@ std::optional<UISTATE> StateFromName(std::string_view name) {
     return std::nullopt;
 }
 
-bool ParseUntil(const Command& c, UntilSpec& out, std::string& error) {
+bool ParseUntil(const Command& c, UntilGoal& out, std::string& error) {
     out = {};
     std::string body = c.rest;
     // A trailing "within N" bounds the wait.
@@ -128,8 +128,8 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
         if (c.name == "seconds" && !ParseFloat(c.args[0], 0, 100'000))
             return fail("'seconds' needs a number of seconds from 0 to 100000, got '" + c.args[0] + "'");
         if (c.name == "until") {
-            UntilSpec spec;
-            if (!ParseUntil(c, spec, why)) return fail("until: " + why);
+            UntilGoal goal;
+            if (!ParseUntil(c, goal, why)) return fail("until: " + why);
         }
         if (c.name == "expect") {
             Expr e;

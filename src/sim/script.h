@@ -36,12 +36,12 @@ struct ExtraCommand {
 // Parses and checks every line; on failure answers nothing and sets `error` to "FILE:LINE: what is wrong".
 // `extra` commands are accepted besides the built-in ones.
 // The wait of an `until`: a screen state (reached with the input blocker down) or a condition.
-struct UntilSpec {
+struct UntilGoal {
     std::optional<UISTATE> state;
     Expr expr;  // when no state
     long long within = 3600;
 };
-bool ParseUntil(const Command& c, UntilSpec& out, std::string& error);
+bool ParseUntil(const Command& c, UntilGoal& out, std::string& error);
 std::optional<UISTATE> StateFromName(std::string_view name);
 
 std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,

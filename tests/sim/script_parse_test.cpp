@@ -79,10 +79,10 @@ TEST(ScriptParseTest, UntilReadsAStateOrAConditionAndItsBound) {
         std::string error;
         const auto script = sim::ParseScript(u.line, "s.txt", error);
         ASSERT_TRUE(script) << u.line << ": " << error;
-        sim::UntilSpec spec;
-        ASSERT_TRUE(sim::ParseUntil(script->commands[0], spec, error)) << error;
-        EXPECT_EQ(spec.state.has_value(), u.isState) << u.line;
-        EXPECT_EQ(spec.within, u.within) << u.line;
+        sim::UntilGoal goal;
+        ASSERT_TRUE(sim::ParseUntil(script->commands[0], goal, error)) << error;
+        EXPECT_EQ(goal.state.has_value(), u.isState) << u.line;
+        EXPECT_EQ(goal.within, u.within) << u.line;
     }
 }
 
