@@ -7,7 +7,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/gl.h"
-#include "app/mesh.h"
 #include "app/shaders.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
@@ -276,26 +275,7 @@ bool SceneRenderer::Init(std::string* error) {
         return false;
     }
 
-    for (size_t k = 1; k < meshes_.size(); ++k) {
-        const MeshData data = BuildMesh(pf::MeshKind(k));
-        GpuMesh& m = meshes_[k];
-        gl::GenVertexArrays(1, &m.vao);
-        gl::GenBuffers(1, &m.vbo);
-        gl::BindVertexArray(m.vao);
-        gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
-                       GL_STATIC_DRAW);
-        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        gl::EnableVertexAttribArray(1);
-        gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-        gl::EnableVertexAttribArray(2);
-        m.vertexCount = int(data.vertices.size());
-    }
+    UploadMeshes(meshes_);
 
     gl::GenVertexArrays(1, &emptyVao_);
 
@@ -356,11 +336,7 @@ void SceneRenderer::Shutdown() {
         if (p->id) gl::DeleteProgram(p->id);
         *p = Program{};
     }
-    for (GpuMesh& m : meshes_) {
-        if (m.vbo) gl::DeleteBuffers(1, &m.vbo);
-        if (m.vao) gl::DeleteVertexArrays(1, &m.vao);
-        m = GpuMesh{};
-    }
+    ReleaseMeshes(meshes_);
     for (unsigned* b : {&lineVbo_, &particleVbo_, &flatVbo_})
         if (*b) gl::DeleteBuffers(1, b), *b = 0;
     for (unsigned* a : {&emptyVao_, &lineVao_, &particleVao_, &flatVao_})

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/gpu_mesh.h"
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/math.h"
@@ -95,10 +96,6 @@ private:
         int inverseViewProjection = -1, zenith = -1, horizon = -1, ground = -1;
         int screenSize = -1;
     };
-    struct GpuMesh {
-        unsigned vao = 0, vbo = 0;
-        int vertexCount = 0;
-    };
     enum class Pass : uint8_t { Opaque, Transparent, Additive };
     struct DrawItem {
         const pf::Renderer* renderer;
@@ -131,7 +128,7 @@ private:
     void DrawColorTriangles(const ColorVertex* vertices, size_t count, int width, int height);
 
     Program lit_, unlit_, dissolve_, additive_, shadow_, beam_, particle_, sky_, flat2d_;
-    std::array<GpuMesh, 8> meshes_{};  // by MeshKind
+    GpuMeshes meshes_{};
     unsigned emptyVao_ = 0;            // the sky's full-screen triangle needs no attributes
     unsigned lineVao_ = 0, lineVbo_ = 0;
     unsigned particleVao_ = 0, particleVbo_ = 0;

@@ -13,7 +13,7 @@
 
 #include "app/font.h"
 #include "app/gl.h"
-#include "app/mesh.h"
+#include "app/gpu_mesh.h"
 #include "app/renderer.h"
 #include "app/shaders.h"
 #include "platform/engine.h"
@@ -118,10 +118,6 @@ struct UIRenderer::Impl {
         Mat4 model;  // to framebuffer pixels, depth in canvas units
         Color color;
     };
-    struct GpuMesh {
-        unsigned vao = 0, vbo = 0;
-        int vertexCount = 0;
-    };
     struct MeshUniforms {
         int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, lightDirection = -1, lightColor = -1,
             skyAmbient = -1, groundAmbient = -1, cameraPosition = -1, fogRange = -1, rim = -1;
@@ -149,7 +145,7 @@ struct UIRenderer::Impl {
     unsigned program = 0, meshProgram = 0;
     int screenSizeLoc = -1, textureLoc = -1;
     MeshUniforms meshLoc;
-    std::array<GpuMesh, 8> meshes{};  // by MeshKind
+    GpuMeshes meshes{};
     std::vector<MeshDraw> meshDraws;
     double now = 0;
     Mat4 toFramebuffer{1};
@@ -181,24 +177,7 @@ struct UIRenderer::Impl {
         meshLoc = {u("uModel"), u("uNormalMatrix"), u("uViewProjection"), u("uColor"), u("uLightDirection"),
                    u("uLightColor"), u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPosition"),
                    u("uFogRange"), u("uRim")};
-        for (size_t k = 1; k < meshes.size(); ++k) {
-            const MeshData data = BuildMesh(pf::MeshKind(k));
-            GpuMesh& m = meshes[k];
-            gl::GenVertexArrays(1, &m.vao);
-            gl::GenBuffers(1, &m.vbo);
-            gl::BindVertexArray(m.vao);
-            gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-            gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)),
-                           data.vertices.data(), GL_STATIC_DRAW);
-            gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                    reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-            gl::EnableVertexAttribArray(0);
-            gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                    reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-            gl::EnableVertexAttribArray(1);
-            m.vertexCount = int(data.vertices.size());
-        }
-        gl::BindVertexArray(0);
+        UploadMeshes(meshes);
         screenSizeLoc = gl::GetUniformLocation(program, "uScreenSize");
         textureLoc = gl::GetUniformLocation(program, "uTexture");
 
@@ -241,11 +220,7 @@ struct UIRenderer::Impl {
         if (program) gl::DeleteProgram(program);
         if (meshProgram) gl::DeleteProgram(meshProgram);
         program = meshProgram = 0;
-        for (GpuMesh& m : meshes) {
-            if (m.vbo) gl::DeleteBuffers(1, &m.vbo);
-            if (m.vao) gl::DeleteVertexArrays(1, &m.vao);
-            m = GpuMesh{};
-        }
+        ReleaseMeshes(meshes);
         if (vbo) gl::DeleteBuffers(1, &vbo);
         if (vao) gl::DeleteVertexArrays(1, &vao);
         vbo = vao = 0;
