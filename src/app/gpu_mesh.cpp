@@ -15,8 +15,8 @@ void UploadMeshes(GpuMeshes& meshes) {
         gl::GenBuffers(1, &m.vbo);
         gl::BindVertexArray(m.vao);
         gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
-                       GL_STATIC_DRAW);
+        gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)),
+                       data.vertices.data(), GL_STATIC_DRAW);
         gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                                 reinterpret_cast<void*>(offsetof(MeshVertex, position)));
         gl::EnableVertexAttribArray(0);

@@ -16,9 +16,7 @@ class GrabTest : public board::BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        board.gm->SetIsGameplay(true);
-        board.gm->SetupPlayer();
-        board.girl().agent->SetEnabled(false);
+        PlayWithTheGirlHeld();
         // The screen manager only for its tap handling and the tap prompt: switched off, it never boots
         // the screens.
         pf::Scene& scene = pf::Scene::Current();

@@ -16,9 +16,7 @@ class PickUpTest : public board::BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        board.gm->SetIsGameplay(true);
-        board.gm->SetupPlayer();
-        board.girl().agent->SetEnabled(false);
+        PlayWithTheGirlHeld();
         chars::StageState(5, 5);
     }
     // A pick-up put where the character stands, and the frames for the physics to report the touch.

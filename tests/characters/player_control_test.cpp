@@ -21,11 +21,8 @@ class CharacterTest : public board::BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        // A level in play with the boy steered. The girl's agent is held off unless a test wants her
-        // walking, so distances stay where the test puts them.
-        board.gm->SetIsGameplay(true);
-        board.gm->SetupPlayer();
-        board.girl().agent->SetEnabled(false);
+        // Tests that want the girl walking enable her agent again.
+        PlayWithTheGirlHeld();
         board.boy().speed = 5;
         board.cam->transform().SetEulerAngles({30, 0, 0});
         chars::StageState(5, 5);

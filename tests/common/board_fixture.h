@@ -33,6 +33,14 @@ protected:
         while (engine.clock.unscaledTime + 1e-6 < end) engine.Step(dt);
     }
 
+    // A level in play with the boy steered; the girl's agent is held off, so distances stay where a test
+    // puts them.
+    void PlayWithTheGirlHeld() {
+        board.gm->SetIsGameplay(true);
+        board.gm->SetupPlayer();
+        board.girl().agent->SetEnabled(false);
+    }
+
     pf::Engine engine;
     Board board;
 };
