@@ -355,6 +355,26 @@ void DrawVibrationOff(Picture& p) {
     p.Fill(Capsule({28, 100}, {100, 28}, 5), palette::kWhite);
 }
 
+// Two beamed quavers in the middle of a 128 icon.
+void Notes(Picture& p) {
+    p.Fill(Circle({42, 92}, 14), palette::kWhite);
+    p.Fill(Circle({88, 82}, 14), palette::kWhite);
+    p.Fill(Capsule({53, 92}, {53, 34}, 4.5f), palette::kWhite);
+    p.Fill(Capsule({99, 82}, {99, 24}, 4.5f), palette::kWhite);
+    p.Fill(Polygon({{49, 24}, {103, 12}, {103, 30}, {49, 42}}), palette::kWhite);
+}
+
+void DrawMusicOn(Picture& p) {
+    Notes(p);
+}
+
+void DrawMusicOff(Picture& p) {
+    Notes(p);
+    // The slash has a gap cut around it, as on the vibration switch.
+    p.Erase(Capsule({24, 104}, {104, 24}, 10));
+    p.Fill(Capsule({24, 104}, {104, 24}, 5), palette::kWhite);
+}
+
 void DrawHome(Picture& p) {
     const Shape roof = Polygon({{64, 20}, {108, 60}, {96, 60}, {96, 104}, {32, 104}, {32, 60}, {20, 60}});
     p.Fill(Minus(roof, RoundBox({64, 88}, {11, 17}, 3)), palette::kWhite);
@@ -576,6 +596,8 @@ const SpriteDef kSprites[] = {
     {"SoundOff", 128, 128, DrawSoundOff},
     {"VibrationOn", 128, 128, DrawVibrationOn},
     {"VibrationOff", 128, 128, DrawVibrationOff},
+    {"MusicOn", 128, 128, DrawMusicOn},
+    {"MusicOff", 128, 128, DrawMusicOff},
     {"Home", 128, 128, DrawHome},
     {"Switch", 128, 128, DrawSwitch},
     {"Close", 128, 128, DrawClose},

@@ -1,11 +1,13 @@
 #include "content/audio_manager.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
 #include "content/preloader.h"
 #include "core/game_manager.h"
 #include "platform/audio_source.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -32,9 +34,13 @@ pf::Routine AudioManager::Preload() {
     audioSourceBGM = MakePlayer(gameObject());
     audioSourceSFXLaser = MakePlayer(gameObject());
     audioSourceSFXLaser->volume = kLaserInitialVolume;
+    audioSourceBGMFade = MakePlayer(gameObject());
 
     SFXClip.fill(nullptr);
     BGMClip.fill(nullptr);
+    // The music loads beside the effects rather than after them: start-up takes no longer for it, and the
+    // first track is wanted only at the menu, a second and more after the loads are done.
+    for (int tag = 0; tag < Const::TOTAL_BGM; ++tag) StartCoroutine(LoadMusic(tag));
 
     co_await pf::WaitForFixedUpdate{};
 
@@ -58,6 +64,13 @@ pf::Routine AudioManager::Preload() {
         hum->clip = SFXClip[size_t(SFX::LASER)];
         hum->Play();
     }
+}
+
+pf::Routine AudioManager::LoadMusic(int tag) {
+    auto keep = [self = pf::Ref<AudioManager>(this), tag](std::shared_ptr<const pf::AudioClip> clip) {
+        if (AudioManager* m = self.Get()) m->BGMClip[size_t(tag)] = std::move(clip);
+    };
+    co_await PreLoader::LoadAudio(std::string(Const::BGM_PATH) + std::string(SBBGM(tag)), keep);
 }
 
 void AudioManager::PlaySFX(SFX sfx) {
@@ -85,19 +98,54 @@ void AudioManager::MuteSound(bool sound) {
 }
 
 void AudioManager::MuteBGM(bool sound) {
-    // Only the setting is stored; no player is touched.
+    if (pf::AudioSource* music = audioSourceBGM.Get()) music->mute = sound;
+    if (pf::AudioSource* fading = audioSourceBGMFade.Get()) fading->mute = sound;
     if (GameManager* game = GameManager::Instance()) game->SetBGM(!sound);
 }
 
 void AudioManager::PlayBGM(BGM bgm) {
-    pf::AudioSource* music = audioSourceBGM.Get();
-    if (!music || BGMClip.empty()) return;
     const int index = int(bgm);
     assert(index >= 0 && index < Const::TOTAL_BGM && "PlayBGM: no such music track");
     if (index < 0 || index >= Const::TOTAL_BGM) return;
-    music->loop = true;
-    music->clip = BGMClip[size_t(index)];
-    music->Play();
+    pf::AudioSource* current = audioSourceBGM.Get();
+    pf::AudioSource* spare = audioSourceBGMFade.Get();
+    if (!current || !spare) return;  // before Preload
+    // Coming back to the menu from its overlays must not start its track again.
+    if (index == currentBGM_ && current->isPlaying()) return;
+    currentBGM_ = index;
+
+    // The track playing now fades out from where it stands; the new one comes in on the other player. A
+    // crossfade cut short leaves its outgoing track behind: that one is the quietest and simply stops.
+    spare->Stop();
+    std::swap(audioSourceBGM, audioSourceBGMFade);
+    fadeOutFrom_ = current->isPlaying() ? current->volume : 0.f;
+    fade_ = 0;
+    const GameManager* game = GameManager::Instance();
+    const bool muted = game != nullptr && !game->BGM();
+    spare->loop = true;
+    spare->clip = BGMClip[size_t(index)];
+    spare->volume = 0;
+    spare->mute = muted;
+    current->mute = muted;
+    spare->Play();
+}
+
+void AudioManager::Update() {
+    pf::AudioSource* in = audioSourceBGM.Get();
+    if (!in) return;
+    const float dt = pf::Time::UnscaledDeltaTime();
+    if (fade_ < 1) fade_ = std::min(1.f, fade_ + dt / kCrossfadeSeconds);
+    // The level's track steps back while a grab slows time, so the taps and the countdown stand out.
+    const bool slowed = currentBGM_ == int(BGM::LEVEL) && pf::Time::TimeScale() < 1;
+    const float target = slowed ? kDuckedGain : 1.f;
+    const float step = dt * (1 - kDuckedGain) / kDuckSeconds;
+    duck_ = duck_ < target ? std::min(target, duck_ + step) : std::max(target, duck_ - step);
+
+    in->volume = kMusicVolume * fade_ * duck_;
+    if (pf::AudioSource* out = audioSourceBGMFade.Get()) {
+        out->volume = fadeOutFrom_ * (1 - fade_);
+        if (fade_ >= 1 && out->isPlaying()) out->Stop();
+    }
 }
 
 std::string_view AudioManager::SBSFX(int tag) {
@@ -117,6 +165,14 @@ std::string_view AudioManager::SBSFX(int tag) {
         case 12: return "Enemy dead";
         case 13: return "Thunder";
         case 14: return "Collect";
+        default: return "";
+    }
+}
+
+std::string_view AudioManager::SBBGM(int tag) {
+    switch (tag) {
+        case 0: return "Menu";
+        case 1: return "Level";
         default: return "";
     }
 }

@@ -38,6 +38,12 @@ void SetShown(const pf::Ref<pf::GameObject>& screen, bool shown, const char* fie
     MDL::LogError(std::string("UIManager.") + field + " is empty: the screen was not loaded");
 }
 
+// The calm track plays on the menu and the result screens (the shop and the overlays open from the menu and
+// keep it), the lively one in play.
+void PlayMusic(BGM track) {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM(track);
+}
+
 template <class T>
 void Enable(const pf::Ref<T>& controller) {
     if (T* c = controller.Get()) c->EnableUI();
@@ -153,6 +159,7 @@ void UIManager::SwitchState(UISTATE state) {
             SetShown(win, false, "win");
             SetShown(lose, false, "lose");
             if (tap) tap->gameObject().SetActive(false);
+            PlayMusic(BGM::MENU);
             break;
         case UISTATE::LEAVE:
             SetShown(leave, true, "leave");
@@ -167,6 +174,7 @@ void UIManager::SwitchState(UISTATE state) {
             SetShown(shop, false, "shop");
             SetShown(chooseCharacter, false, "chooseCharacter");
             if (tap) tap->gameObject().SetActive(false);
+            PlayMusic(BGM::LEVEL);
             break;
         case UISTATE::SETTINGS:
             SetShown(settings, true, "settings");
@@ -177,6 +185,7 @@ void UIManager::SwitchState(UISTATE state) {
             SetShown(gameplay, false, "gameplay");
             SetShown(win, true, "win");
             SetShown(lose, false, "lose");
+            PlayMusic(BGM::MENU);
             break;
         case UISTATE::LOSE:
             // The lose screen is shown first; its EnableUI runs on the visible screen.
@@ -185,6 +194,7 @@ void UIManager::SwitchState(UISTATE state) {
             pf::Time::SetTimeScale(1);
             SetShown(gameplay, false, "gameplay");
             SetShown(win, false, "win");
+            PlayMusic(BGM::MENU);
             break;
         case UISTATE::SHOP:
             Enable(uiShop);

@@ -43,10 +43,16 @@ void UISettings::Init() {
         vibration->onValueChanged.AddListener([self = pf::Ref<UISettings>(this)](bool on) {
             if (self) self->Vibrate(on);
         });
+    pf::Toggle* musicSwitch = music.toggle.Get();
+    if (musicSwitch)
+        musicSwitch->onValueChanged.AddListener([self = pf::Ref<UISettings>(this)](bool on) {
+            if (self) self->Music(on);
+        });
     GameManager* gm = GameManager::Instance();
     if (gm == nullptr) return;
     if (sound) sound->SetIsOn(gm->Sound());
     if (vibration) vibration->SetIsOn(gm->Vibrate());
+    if (musicSwitch) musicSwitch->SetIsOn(gm->BGM());
 }
 
 void UISettings::Accept() {
@@ -69,6 +75,12 @@ void UISettings::Vibrate(bool active) {
     pf::Device::SetVibrationEnabled(active);
 }
 
+void UISettings::Music(bool active) {
+    if (gameObject().activeInHierarchy()) Click();
+    music.ShowIcon(active);
+    if (AudioManager* audio = AudioManager::Instance()) audio->MuteBGM(!active);
+}
+
 void UISettings::DisableUI() {
     gameObject().SetActive(false);
 }
@@ -77,4 +89,5 @@ void UISettings::Reflect(pf::TypeInfoBuilder<UISettings>& b) {
     b.Field("anim", &UISettings::anim);
     b.Field("accept", &UISettings::accept);
     b.Field("toggleData", &UISettings::toggleData);
+    b.Field("music", &UISettings::music);
 }

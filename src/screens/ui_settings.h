@@ -1,6 +1,6 @@
 #pragma once
-// The settings overlay over the menu: the sound-effect and vibration switches and the accept button. Its
-// vibration switch is the one that turns every screen's 25 ms vibration on or off.
+// The settings overlay over the menu: the sound-effect, vibration and music switches and the accept button.
+// Its vibration switch is the one that turns every screen's 25 ms vibration on or off.
 #include <vector>
 
 #include "platform/fields_fwd.h"
@@ -19,6 +19,7 @@ public:
     pf::Ref<pf::Animator> anim;  // the panel's animator; looked up on the panel by Init when not set
     pf::Ref<pf::Button> accept;
     std::vector<ToggleData> toggleData;  // 0: sound effects, 1: vibration
+    ToggleData music;                    // the music switch, persisted as BGM
 
     // Once, at start-up: listeners, then both switches set to the stored values. The panel is inactive
     // then, so only a stored value that differs from the switch's authored state fires its listener,
@@ -31,6 +32,8 @@ public:
     // Switch 1: icon, stored, device vibration enabled or not. The click's pulse comes before the switch
     // takes effect: turning vibration off still gives one last pulse, turning it on gives none.
     void Vibrate(bool active);
+    // The music switch: icon, music muted when off, stored as BGM. Clicks while shown.
+    void Music(bool active);
     void DisableUI();
 
     static void Reflect(pf::TypeInfoBuilder<UISettings>& b);

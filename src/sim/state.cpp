@@ -97,6 +97,15 @@ void Sound(json& s, Session& session, size_t& soundSeen) {
             soundSeen = total;
         }
     sound["played"] = std::move(played);
+    // The track asked for and whether it reaches the ear: playing, not muted, not faded to nothing.
+    json music = {{"track", nullptr}, {"heard", false}, {"volume", nullptr}, {"ducked", false}};
+    if (am && am->currentBGM() >= 0) music["track"] = std::string(AudioManager::SBBGM(am->currentBGM()));
+    if (const pf::AudioSource* player = am ? am->audioSourceBGM.Get() : nullptr) {
+        music["heard"] = player->isPlaying() && !player->mute && player->volume > 0;
+        music["volume"] = player->volume;
+        music["ducked"] = am->musicDuck() < 1;
+    }
+    sound["music"] = std::move(music);
     s["sound"] = std::move(sound);
 }
 
@@ -273,6 +282,8 @@ json BuildState(Session& session, size_t& soundSeen) {
     const UISettings* settings = ui ? ui->uiSettings.Get() : nullptr;
     s["settings"] = {{"sound", settings ? ToggleValue(settings->toggleData, 0) : json(nullptr)},
                      {"vibrate", settings ? ToggleValue(settings->toggleData, 1) : json(nullptr)}};
+    s["settings"]["music"] =
+        settings && settings->music.toggle ? json(settings->music.toggle->isOn()) : json(nullptr);
 
     Sound(s, session, soundSeen);
     s["vibrations"] = pf::Device::VibrationCount();

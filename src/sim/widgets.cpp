@@ -80,6 +80,12 @@ const Entry kEntries[] = {
     LIST(UIMenu, uiMenu, toggleData, Switch),
     SINGLE(UISettings, uiSettings, accept),
     LIST(UISettings, uiSettings, toggleData, Switch),
+    {"UISettings.music", false,
+     [](const UIManager& ui, size_t) -> pf::Selectable* {
+         const UISettings* c = Ctl(ui.uiSettings);
+         return c ? c->music.toggle.Get() : nullptr;
+     },
+     nullptr},
     SINGLE(UIShop, uiShop, backHome),
     SINGLE(UIShop, uiShop, boyBtn),
     LIST(UIShop, uiShop, boySkin, SkinCell),

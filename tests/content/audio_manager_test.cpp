@@ -8,6 +8,7 @@
 #include "content_fixture.h"
 #include "core/game_manager.h"
 #include "platform/audio_source.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -56,7 +57,11 @@ TEST_F(AudioManagerTest, PreloadFillsTheTableInTagOrderSkippingTheTagWithoutACli
         ASSERT_TRUE(clip) << tag;
         EXPECT_EQ(clip->Name(), AudioManager::SBSFX(tag));
     }
-    EXPECT_FALSE(audio.BGMClip[0]);
+    // The music arrives beside the effects, within the same steps.
+    for (int tag = 0; tag < Const::TOTAL_BGM; ++tag) {
+        ASSERT_TRUE(audio.BGMClip[size_t(tag)]) << tag;
+        EXPECT_EQ(audio.BGMClip[size_t(tag)]->Name(), AudioManager::SBBGM(tag));
+    }
     // One step first, then fourteen loads one after another, two steps each.
     EXPECT_EQ(PhysicsSteps(), start + 1 + 14 * 2);
     EXPECT_EQ(WarningsWith("This Path"), 0u);
@@ -73,10 +78,11 @@ TEST_F(AudioManagerTest, AfterPreloadTheHumLoopsSilentlyOnItsOwnPlayer) {
     EXPECT_EQ(hum.clip->Name(), "Laser");
     EXPECT_FALSE(audio.audioSourceSFX->isPlaying());
     EXPECT_FALSE(audio.audioSourceBGM->isPlaying());
-    // The three players sit on the manager's own object.
+    EXPECT_FALSE(audio.audioSourceBGMFade->isPlaying());
+    // The four players (effects, hum, two for music) sit on the manager's own object.
     std::vector<pf::AudioSource*> sources;
     audio.gameObject().GetComponents(sources);
-    EXPECT_EQ(sources.size(), 3u);
+    EXPECT_EQ(sources.size(), 4u);
 }
 
 TEST_F(AudioManagerTest, PlayLaserTwiceKeepsTheVolumeAndNeverRestartsTheHum) {
@@ -115,15 +121,35 @@ TEST_F(AudioManagerTest, MuteSoundSilencesEffectsAndHumLeavesMusicAloneAndStores
     EXPECT_TRUE(game.Sound());
 }
 
-TEST_F(AudioManagerTest, MuteBGMOnlyStoresTheSetting) {
+TEST_F(AudioManagerTest, MuteBGMSilencesBothMusicPlayersAndStoresTheSetting) {
     Preload();
     GameManager& game = *GameManager::Instance();
     game.SetBGM(true);
-    rec.Clear();
+    audio.PlayBGM(BGM::MENU);
+    engine.Step();
+    audio.PlayBGM(BGM::LEVEL);  // mid-crossfade: both players sound
+    engine.Step();
     audio.MuteBGM(true);
     engine.Step();
     EXPECT_FALSE(game.BGM());
-    EXPECT_EQ(rec.EventCount(), 0u);
+    EXPECT_TRUE(Voice(audio.audioSourceBGM).muted);
+    EXPECT_TRUE(Voice(audio.audioSourceBGMFade).muted);
+    EXPECT_FALSE(Voice(audio.audioSourceSFX).muted) << "effects keep their own setting";
+    EXPECT_TRUE(audio.audioSourceBGM->isPlaying()) << "muted, not stopped: switching back goes on in time";
+
+    audio.MuteBGM(false);
+    engine.Step();
+    EXPECT_TRUE(game.BGM());
+    EXPECT_FALSE(Voice(audio.audioSourceBGM).muted);
+}
+
+TEST_F(AudioManagerTest, WithTheStoredSettingOffATrackStartsMuted) {
+    Preload();
+    GameManager::Instance()->SetBGM(false);
+    audio.PlayBGM(BGM::MENU);
+    engine.Step();
+    EXPECT_TRUE(Voice(audio.audioSourceBGM).muted);
+    EXPECT_TRUE(Voice(audio.audioSourceBGM).playing);
 }
 
 TEST_F(AudioManagerTest, EffectsPlayOnceOnTheEffectsPlayerAtFullVolume) {
@@ -155,12 +181,89 @@ TEST_F(AudioManagerTest, BeforePreloadEveryOperationIsHarmless) {
     EXPECT_FALSE(GameManager::Instance()->Sound());  // the setting is stored all the same
 }
 
-TEST_F(AudioManagerTest, PlayBGMStartsTheMusicPlayerLoopingWithItsEmptyClip) {
+TEST(AudioManagerNames, EveryMusicTrackHasItsClipName) {
+    static_assert(Const::TOTAL_BGM == 2);
+    EXPECT_EQ(AudioManager::SBBGM(int(BGM::MENU)), "Menu");
+    EXPECT_EQ(AudioManager::SBBGM(int(BGM::LEVEL)), "Level");
+    for (int tag : {-1, 2, 1000}) EXPECT_EQ(AudioManager::SBBGM(tag), "") << tag;
+}
+
+// Frames of 1/60 s of real time.
+int Frames(float seconds) { return int(seconds * 60.f + 0.5f); }
+
+TEST_F(AudioManagerTest, ATrackFadesInOverTheCrossfadeInRealTimeAndLoops) {
     Preload();
-    audio.PlayBGM(BGM(0));
+    rec.Clear();
+    pf::Time::SetTimeScale(0.1f);  // a slowed game clock does not slow the fade
+    audio.PlayBGM(BGM::MENU);
+    engine.Step();
+    ASSERT_TRUE(audio.audioSourceBGM->isPlaying());
+    EXPECT_EQ(audio.audioSourceBGM->clip->Name(), "Menu");
     EXPECT_TRUE(audio.audioSourceBGM->loop);
-    EXPECT_FALSE(audio.audioSourceBGM->clip);
-    EXPECT_FALSE(audio.audioSourceBGM->isPlaying());  // nothing to hear
+    EXPECT_LT(Voice(audio.audioSourceBGM).volume, 0.1f * AudioManager::kMusicVolume) << "it starts from silence";
+    for (int i = 0; i < Frames(AudioManager::kCrossfadeSeconds); ++i) engine.Step();
+    EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume);
+    EXPECT_EQ(Count(Kind::Play), 1u);
+    pf::Time::SetTimeScale(1);
+}
+
+TEST_F(AudioManagerTest, ANewTrackCrossfadesWithTheOldOneWhichThenStops) {
+    Preload();
+    audio.PlayBGM(BGM::MENU);
+    for (int i = 0; i < Frames(1); ++i) engine.Step();
+    const pf::Ref<pf::AudioSource> menu = audio.audioSourceBGM;
+    rec.Clear();
+    audio.PlayBGM(BGM::LEVEL);
+    for (int i = 0; i < Frames(AudioManager::kCrossfadeSeconds / 2); ++i) engine.Step();
+    // Halfway: both sound, near half their full volume each.
+    ASSERT_NE(audio.audioSourceBGM, menu);
+    EXPECT_EQ(audio.audioSourceBGM->clip->Name(), "Level");
+    EXPECT_TRUE(menu->isPlaying());
+    EXPECT_NEAR(Voice(menu).volume, AudioManager::kMusicVolume / 2, 0.05f);
+    EXPECT_NEAR(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume / 2, 0.05f);
+    for (int i = 0; i < Frames(AudioManager::kCrossfadeSeconds / 2) + 1; ++i) engine.Step();
+    EXPECT_FALSE(menu->isPlaying());
+    EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume);
+    EXPECT_EQ(Count(Kind::Play), 1u);
+    EXPECT_EQ(Count(Kind::Stop), 1u);
+    EXPECT_EQ(audio.currentBGM(), int(BGM::LEVEL));
+}
+
+TEST_F(AudioManagerTest, AskingForTheTrackThatPlaysLeavesItRunning) {
+    Preload();
+    audio.PlayBGM(BGM::MENU);
+    for (int i = 0; i < Frames(1); ++i) engine.Step();
+    rec.Clear();
+    audio.PlayBGM(BGM::MENU);  // back on the menu from the settings
+    for (int i = 0; i < 10; ++i) engine.Step();
+    EXPECT_EQ(rec.EventCount(), 0u);
+}
+
+TEST_F(AudioManagerTest, TheLevelTrackDucksWhileTimeIsSlowedAndComesBackAfter) {
+    Preload();
+    audio.PlayBGM(BGM::LEVEL);
+    for (int i = 0; i < Frames(1); ++i) engine.Step();
+    // A grab; held each frame, as the game manager's own easing would bring time back otherwise.
+    auto slowed = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            pf::Time::SetTimeScale(0.05f);
+            engine.Step();
+        }
+    };
+    slowed(Frames(AudioManager::kDuckSeconds) + 1);
+    EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume * AudioManager::kDuckedGain);
+    pf::Time::SetTimeScale(1);
+    engine.Step();
+    EXPECT_GT(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume * AudioManager::kDuckedGain)
+        << "it comes back gradually";
+    for (int i = 0; i < Frames(AudioManager::kDuckSeconds) + 1; ++i) engine.Step();
+    EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume);
+
+    // The menu's track is never ducked.
+    audio.PlayBGM(BGM::MENU);
+    slowed(Frames(1));
+    EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume);
+    pf::Time::SetTimeScale(1);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST_F(RealMenu, TheLeaveScreenCancelsBackToTheMenuOrQuits) {
     EXPECT_TRUE(Blocked());
     ASSERT_TRUE(StepUntilState(UISTATE::MENU, 30));
     EXPECT_FALSE(ui().leave->activeSelf());
+    StepSeconds(AudioManager::kCrossfadeSeconds);  // the menu's music has faded in and holds its volume
 
     PressKey(pf::Key::Escape);
     ASSERT_TRUE(StepUntilState(UISTATE::LEAVE));

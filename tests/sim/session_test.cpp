@@ -150,6 +150,33 @@ TEST_F(SessionTest, ANamedStoreKeepsWhatTheRunChangedForTheNextRun) {
     std::filesystem::remove(store);
 }
 
+TEST_F(SessionTest, TheMusicSwitchedOffStaysSilentAtTheNextStart) {
+    const std::filesystem::path store = TempPath("music.db");
+    std::filesystem::remove(store);
+    sim::RunOptions options = Options();
+    options.prefsPath = store.string();
+    std::string error;
+    session.reset();
+    session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    ASSERT_EQ(Run("until MENU within 600\nuntil sound.music.heard == true within 60\nclick UIMenu.settings\n"
+                  "until SETTINGS\nclick UISettings.music\nexpect sound.music.heard == false\n"),
+              0)
+        << err.str();
+    session.reset();
+    pf::Prefs::Use(nullptr);  // saves and closes the file
+
+    session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_EQ(Run("until MENU within 600\nexpect settings.music == false\nexpect sound.music.track == \"Menu\"\n"
+                  "seconds 1\nexpect sound.music.heard == false\n"),
+              0)
+        << err.str();
+    session.reset();
+    pf::Prefs::Use(nullptr);
+    std::filesystem::remove(store);
+}
+
 TEST_F(SessionTest, MaxFramesBoundsTheWholeRun) {
     sim::RunOptions options;
     if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;

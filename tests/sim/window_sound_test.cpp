@@ -1,6 +1,7 @@
 // The window's sound really goes through the mixer: SDL's disk audio driver writes the device's mix to a
-// file, which is silent while the menu only stands there and carries the button's sound once a button is
-// pressed. Skips when the program is not built or no OpenGL context can be made.
+// file, which carries the menu's music, is silent while the menu only stands there with the music switched
+// off, and carries the button's sound once a button is pressed. Skips when the program is not built or no
+// OpenGL context can be made.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,11 +39,13 @@ protected:
     }
 
     // Runs the script in the real game with the mix going to `mix`; the exit code and the output.
-    int Run(const std::string& script, const fs::path& mix, const std::string& extra, std::string& output) {
+    // `maxFps` 0 runs frames as fast as they come; 60 at the real pace.
+    int Run(const std::string& script, const fs::path& mix, const std::string& extra, std::string& output,
+            int maxFps = 0) {
         const fs::path path = dir_ / "script.txt";
         std::ofstream(path) << script;
         const std::string command = "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                                    mix.string() + "' '" + Program().string() + "' --max-fps 0 " + extra +
+                                    mix.string() + "' '" + Program().string() + "' --max-fps " + std::to_string(maxFps) + " " + extra +
                                     " --script '" + path.string() + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return -1;
@@ -65,20 +68,35 @@ protected:
 };
 
 constexpr const char* kToMenu = "until MENU within 900\nseconds 0.5\n";
+// The stored music setting off, as the settings' music switch leaves it.
+constexpr const char* kMusicOff = R"(--set-pref '_data="{\"BGM\":false}"')";
 
-TEST_F(WindowSoundTest, TheMixIsSilentOnTheIdleMenuAndCarriesTheButtonSoundAfterAPress) {
+TEST_F(WindowSoundTest, WithTheMusicOffTheMixIsSilentOnTheIdleMenuAndCarriesTheButtonSoundAfterAPress) {
     const fs::path idle = dir_ / "idle.raw", pressed = dir_ / "pressed.raw";
     std::string out;
-    int rc = Run(kToMenu, idle, "", out);
+    int rc = Run(std::string(kToMenu) + "expect settings.music == false\n", idle, kMusicOff, out);
     if (rc == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << out;
     ASSERT_EQ(rc, 0) << out;
     ASSERT_TRUE(fs::exists(idle)) << "the sound device was not opened\n" << out;
     EXPECT_GT(fs::file_size(idle), 0u);
-    EXPECT_EQ(Loud(idle), 0) << "nothing sounds on the menu by itself";
+    EXPECT_EQ(Loud(idle), 0) << "nothing sounds on the menu by itself with the music off";
 
-    rc = Run(std::string(kToMenu) + "click UIMenu.play\nseconds 0.5\n", pressed, "", out);
+    rc = Run(std::string(kToMenu) + "click UIMenu.play\nseconds 0.5\n", pressed, kMusicOff, out);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_GT(Loud(pressed), 1000) << "the button's sound reached the device";
+}
+
+TEST_F(WindowSoundTest, TheMenuMusicIsMixedIntoTheOutput) {
+    const fs::path mix = dir_ / "music.raw";
+    std::string out;
+    // Real-time frames: the disk driver writes the mix at the device's pace, so the music needs real time to
+    // be heard at all.
+    const int rc =
+        Run(std::string(kToMenu) + "until sound.music.heard == true within 60\nseconds 1\n", mix, "", out, 60);
+    if (rc == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << out;
+    ASSERT_EQ(rc, 0) << out;
+    ASSERT_TRUE(fs::exists(mix)) << "the sound device was not opened\n" << out;
+    EXPECT_GT(Loud(mix), 20000) << "the menu's track reached the device";
 }
 
 TEST_F(WindowSoundTest, WithoutSoundNoDeviceIsOpened) {

@@ -1,0 +1,82 @@
+// The music loops as committed: each one a loop long enough not to tire, joined end to start without a
+// click or a gap, neither clipped nor faint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/audio_manager.h"
+#include "content/const.h"
+#include "platform/audio.h"
+
+namespace {
+
+std::filesystem::path MusicFolder() {
+    const char* env = std::getenv("BEAMDUO_ASSETS");
+    return std::filesystem::path(env && *env ? env : BEAMDUO_ASSET_DIR) / Const::BGM_PATH;
+}
+
+// The value below which `share` of `values` lie.
+float Quantile(std::vector<float> values, double share) {
+    const size_t k = std::min(values.size() - 1, size_t(double(values.size()) * share));
+    std::nth_element(values.begin(), values.begin() + long(k), values.end());
+    return values[k];
+}
+
+float Rms(const std::vector<float>& s, size_t from, size_t count) {
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i) sum += double(s[i]) * double(s[i]);
+    return float(std::sqrt(sum / double(count)));
+}
+
+class MusicLoopTest : public testing::TestWithParam<int> {};
+
+TEST_P(MusicLoopTest, TheLastSampleRunsIntoTheFirstAsAnyTwoNeighboursDo) {
+    const std::string name(AudioManager::SBBGM(GetParam()));
+    std::string error;
+    const auto clip = pf::AudioClip::LoadWav((MusicFolder() / (name + ".wav")).string(), &error);
+    ASSERT_TRUE(clip) << error;
+    ASSERT_EQ(clip->Channels(), 1);
+    const std::vector<float>& s = clip->Samples();
+    const size_t n = s.size();
+    EXPECT_GE(clip->Length(), 8.0) << name << ": a loop, not a jingle";
+
+    // Steps and bends between neighbours inside the clip, and the same across the seam.
+    std::vector<float> steps, bends;
+    for (size_t i = 1; i < n; ++i) steps.push_back(std::fabs(s[i] - s[i - 1]));
+    for (size_t i = 2; i < n; ++i) bends.push_back(std::fabs(s[i] - 2 * s[i - 1] + s[i - 2]));
+    const float seamStep = std::fabs(s[0] - s[n - 1]);
+    const float seamBend = std::fabs(s[0] - 2 * s[n - 1] + s[n - 2]);
+    const float seamBend2 = std::fabs(s[1] - 2 * s[0] + s[n - 1]);
+    EXPECT_LE(seamStep, Quantile(steps, 0.999)) << name << ": a click at the loop point";
+    EXPECT_LE(std::max(seamBend, seamBend2), Quantile(bends, 0.999)) << name << ": a kink at the loop point";
+    // And against the five milliseconds either side, where the drums may be loud or quiet.
+    const size_t near = size_t(clip->SampleRate() / 200);
+    float nearStep = 0, nearBend = 0;
+    for (size_t k = 0; k < near; ++k) {
+        nearStep = std::max({nearStep, steps[k], steps[n - 2 - k]});
+        nearBend = std::max({nearBend, bends[k], bends[n - 3 - k]});
+    }
+    EXPECT_LE(seamStep, 1.5f * nearStep) << name << ": a click at the loop point";
+    EXPECT_LE(std::max(seamBend, seamBend2), 1.5f * nearBend) << name << ": a kink at the loop point";
+
+    // No silent gap around the seam: the tenth of a second either side sounds like the rest.
+    const size_t tenth = size_t(clip->SampleRate() / 10);
+    const float whole = Rms(s, 0, n);
+    EXPECT_GE(Rms(s, n - tenth, tenth), 0.2f * whole) << name << ": fades out before the loop point";
+    EXPECT_GE(Rms(s, 0, tenth), 0.2f * whole) << name << ": fades in after the loop point";
+
+    EXPECT_LE(clip->Peak(), 0.95f) << name << ": clipped";
+    EXPECT_GE(whole, 0.05f) << name << ": too faint";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, MusicLoopTest, testing::Values(int(BGM::MENU), int(BGM::LEVEL)),
+                         [](const testing::TestParamInfo<int>& p) {
+                             return std::string(AudioManager::SBBGM(p.param));
+                         });
+
+}  // namespace
