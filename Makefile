@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: play test build asan bench clean
+.PHONY: play test build asan bench clean package
 
 build:
 	@tools/deps.sh
@@ -35,3 +35,7 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) build-asan
+
+# The Debian package, beamduo_VERSION_ARCH.deb in the build folder, from the install layout.
+package: build
+	@cd $(BUILD) && cpack -G DEB

@@ -3,6 +3,7 @@
 //
 //   make_sprites <output folder>      e.g. make_sprites assets/Sprites/UI
 //   make_sprites <output folder> Coin Heart    (only the named ones)
+//   make_sprites --icon <size> <file.png>      the desktop icon, a square of that many pixels
 //
 // Each sprite is one row of kSprites: a name (the file name and the content path's last segment,
 // "Sprites/UI/Coin"), a size in pixels and a drawing function. To add one, write its function from the shape
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -568,6 +570,21 @@ void DrawRibbon(Picture& p) {
     p.Fill(RoundBox({w / 2, h * 0.45f}, {w / 2 - 90, h * 0.38f}, 24), palette::kViolet);
 }
 
+// The desktop icon: the boy and the girl joined by the beam on a violet tile. Drawn at any size.
+void DrawAppIcon(Picture& p) {
+    const float s = float(p.width());
+    const P c = Centre(p);
+    p.Fill(RoundBox({c.x, c.y + s * 0.02f}, {s * 0.46f, s * 0.45f}, s * 0.2f), palette::kVioletShade);
+    p.Fill(RoundBox({c.x, c.y - s * 0.01f}, {s * 0.46f, s * 0.45f}, s * 0.2f), palette::kViolet);
+    const P boy{c.x - s * 0.25f, c.y + s * 0.02f}, girl{c.x + s * 0.25f, c.y + s * 0.02f};
+    p.Fill(Capsule(boy, girl, s * 0.06f), palette::kSun.WithAlpha(0.45f));
+    p.Fill(Capsule(boy, girl, s * 0.025f), palette::kSunLight);
+    for (auto [at, colour] : {std::pair{boy, palette::kSky}, std::pair{girl, palette::kPink}}) {
+        p.Fill(Capsule({at.x, at.y + s * 0.06f}, {at.x, at.y + s * 0.2f}, s * 0.09f), colour);
+        p.Fill(Circle({at.x, at.y - s * 0.13f}, s * 0.085f), colour);
+    }
+}
+
 struct SpriteDef {
     const char* name;
     int width, height;
@@ -635,8 +652,23 @@ bool Wanted(std::string_view name, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--icon") {
+        const int size = std::atoi(argv[2]);
+        if (size < 16 || size > 1024) {
+            std::fprintf(stderr, "make_sprites: icon size %s is not in 16..1024\n", argv[2]);
+            return 2;
+        }
+        Picture picture(size, size);
+        DrawAppIcon(picture);
+        const std::vector<uint8_t> bytes = picture.Bytes();
+        if (!stbi_write_png(argv[3], size, size, 4, bytes.data(), size * 4)) {
+            std::fprintf(stderr, "make_sprites: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_sprites <output folder> [sprite names...]\n");
+        std::fprintf(stderr, "usage: make_sprites <output folder> [sprite names...]\n       make_sprites --icon <size> <file.png>\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];

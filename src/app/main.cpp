@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.h"
+#include "sim/about.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"beamduo: the game in a window (F3 shows frame statistics, F11 toggles full screen)"};
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         "script)");
     cli.add_flag("--overlay", o.overlay, "start with the frame statistics shown");
     cli.add_flag("!--no-sound", o.sound, "play no sound");
+    cli.set_version_flag("--version", [] { return sim::VersionText("beamduo"); });
+    cli.footer(sim::ControlsText());
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

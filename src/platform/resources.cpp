@@ -85,7 +85,26 @@ void Resources::SetDefaultRoot(std::string dir) { DefaultRootOverride() = std::m
 std::string Resources::DefaultRoot() {
     if (!DefaultRootOverride().empty()) return DefaultRootOverride();
     if (const char* env = std::getenv("BEAMDUO_ASSETS"); env && *env) return env;
+    // An installed game carries its content, wherever it was installed; a build tree has none there and
+    // reads the sources' folder.
+    if (std::string installed = InstalledRoot(); !installed.empty()) return installed;
     return BEAMDUO_ASSET_DIR;
+}
+
+std::string Resources::InstalledRoot(const fs::path& program) {
+    std::error_code ec;
+    const fs::path dir = program.parent_path().parent_path() / "share" / "beamduo" / "assets";
+    return !program.empty() && fs::is_directory(dir, ec) ? dir.lexically_normal().string() : std::string();
+}
+
+std::string Resources::InstalledRoot() {
+    // Once per process: the program does not move while it runs.
+    static const std::string root = [] {
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string() : InstalledRoot(self);
+    }();
+    return root;
 }
 
 void Resources::SetRoot(const fs::path& dir) {

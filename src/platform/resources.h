@@ -19,7 +19,7 @@
 // from the image's top-left corner.
 //
 // The root comes from `--assets DIR` (SetDefaultRoot), else the environment variable BEAMDUO_ASSETS, else
-// the folder compiled in (BEAMDUO_ASSET_DIR). Absolute paths, "." and ".." segments, backslashes, colons,
+// the installed content beside the program (InstalledRoot), else the folder compiled in (BEAMDUO_ASSET_DIR). Absolute paths, "." and ".." segments, backslashes, colons,
 // control characters and symlinks that lead out of the root are refused.
 //
 // Failures are survivable: a missing path, an asset of another kind than asked, or broken content answers
@@ -137,6 +137,10 @@ public:
     // environment / compiled-in choice.
     static void SetDefaultRoot(std::string dir);
     static std::string DefaultRoot();
+    // The content of an installed game: <prefix>/share/beamduo/assets for a program at <prefix>/bin/NAME,
+    // when that folder exists; else "". Without an argument, for the running program.
+    static std::string InstalledRoot(const std::filesystem::path& program);
+    static std::string InstalledRoot();
     // Points this store at another content folder; empties the cache.
     void SetRoot(const std::filesystem::path& dir);
     const std::filesystem::path& root() const { return root_; }

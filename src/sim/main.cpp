@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "sim/about.h"
 #include "sim/script.h"
 #include "sim/session.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     sim::RunOptions options;
     std::string scriptPath;
     sim::AddRunOptions(app, options);
+    app.set_version_flag("--version", [] { return sim::VersionText("beamduo-sim"); });
     app.add_option("script", scriptPath, "scenario script, or - for standard input (default: run one second)");
     try {
         app.parse(argc, argv);

@@ -424,5 +424,21 @@ TEST_F(ResourcesTest, TheDefaultRootIsTheOptionThenTheEnvironmentThenTheBuildCho
     if (saved) setenv("BEAMDUO_ASSETS", keep.c_str(), 1);
 }
 
+TEST(ResourcesInstalled, AnInstalledProgramFindsTheContentUnderItsPrefixWhereverThatIs) {
+    namespace fs = std::filesystem;
+    const fs::path prefix = fs::temp_directory_path() / ("beamduo-prefix-" + std::to_string(::getpid()));
+    fs::remove_all(prefix);
+    fs::create_directories(prefix / "bin");
+    EXPECT_EQ(Resources::InstalledRoot(prefix / "bin" / "beamduo"), "") << "no content installed yet";
+    fs::create_directories(prefix / "share" / "beamduo" / "assets");
+    EXPECT_EQ(Resources::InstalledRoot(prefix / "bin" / "beamduo"), (prefix / "share/beamduo/assets").string());
+    EXPECT_EQ(Resources::InstalledRoot(prefix / "bin" / "beamduo-sim"), (prefix / "share/beamduo/assets").string());
+    EXPECT_EQ(Resources::InstalledRoot(prefix / "beamduo"), "") << "nothing installed beside a program elsewhere";
+    EXPECT_EQ(Resources::InstalledRoot(fs::path()), "");
+    fs::remove_all(prefix);
+    // A build tree has no installed content beside its programs: the compiled-in folder is used there.
+    EXPECT_EQ(Resources::InstalledRoot(), "");
+}
+
 }  // namespace
 }  // namespace pf
