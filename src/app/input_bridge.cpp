@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
+
 #include "app/window.h"
+#include "sim/focus.h"
 
 namespace app {
 
@@ -102,9 +105,72 @@ bool InputBridge::Handle(const SDL_Event& e, const Window& window, pf::InputStat
             input.PointerUp(p.x, p.y);
             return true;
         }
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick_[0] = e.caxis.value;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick_[1] = e.caxis.value;
+            PadStick(input);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_UP: PadKey(pf::Key::UpArrow, down, input); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: PadKey(pf::Key::DownArrow, down, input); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: PadKey(pf::Key::LeftArrow, down, input); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: PadKey(pf::Key::RightArrow, down, input); break;
+                case SDL_CONTROLLER_BUTTON_BACK: PadKey(pf::Key::Escape, down, input); break;
+                case SDL_CONTROLLER_BUTTON_A:
+                    if (down) PressAt(sim::FocusedWidget(), input);
+                    break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    if (down) PressAt(sim::StartWidget(), input);
+                    break;
+                case SDL_CONTROLLER_BUTTON_X:
+                    if (down) PressAt(sim::SwitchWidget(), input);
+                    break;
+                default:
+                    break;
+            }
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+            // A pad pulled out mid-move would otherwise keep steering.
+            stick_[0] = stick_[1] = 0;
+            PadStick(input);
+            return true;
         default:
             return false;
     }
+}
+
+void InputBridge::PadStick(pf::InputState& input) const {
+    // SDL's y runs down; the game's "Vertical" up. Full travel is 32767 one way and 32768 the other.
+    pf::Vec2 v(std::max(-1.f, float(stick_[0]) / 32767.f), std::max(-1.f, -float(stick_[1]) / 32767.f));
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    if (length <= kPadDeadZone) {
+        v = pf::Vec2(0, 0);
+    } else {
+        // Past the dead zone the travel is stretched back to the full range, so steering starts gently.
+        const float scaled = std::min(1.f, (length - kPadDeadZone) / (1 - kPadDeadZone));
+        v *= scaled / length;
+    }
+    input.SetPadStick(v);
+}
+
+void InputBridge::PadKey(pf::Key key, bool down, pf::InputState& input) {
+    if (down && !held_[size_t(key)]) input.PressKey(key);
+    input.SetKeyHeld(key, down);
+    held_[size_t(key)] = down;
+}
+
+bool InputBridge::PressAt(const pf::Selectable* widget, pf::InputState& input) const {
+    // A finger or the mouse already down owns the pointer.
+    if (!widget || mouseDown_ || fingerDown_) return false;
+    const std::optional<pf::Vec2> at = sim::PressPoint(*widget);
+    if (!at) return false;
+    input.PointerDown(at->x, at->y);
+    input.PointerUp(at->x, at->y);
+    return true;
 }
 
 void InputBridge::ReleaseAll(pf::InputState& input) {
@@ -115,6 +181,8 @@ void InputBridge::ReleaseAll(pf::InputState& input) {
         }
     if (mouseDown_ || fingerDown_) input.PointerUp();
     mouseDown_ = fingerDown_ = false;
+    stick_[0] = stick_[1] = 0;
+    PadStick(input);
 }
 
 }  // namespace app

@@ -1,10 +1,18 @@
 #pragma once
-// Window events to the engine's input service: keys, the mouse as the touch pointer, and touches.
+// Window events to the engine's input service: keys, the mouse as the touch pointer, touches, and a gamepad.
+//
+// The gamepad: the left stick steers (the same axes as WASD), the d-pad holds the arrow keys, Back is
+// Escape; South (A) presses the screen's focused button (sim/focus.h), Start the settings and West (X) the
+// switch in play, each as one touch at the button's centre, through the normal dispatch.
 #include <cstdint>
 
 #include "platform/input.h"
 
 union SDL_Event;
+
+namespace pf {
+class Selectable;
+}
 
 namespace app {
 
@@ -15,7 +23,7 @@ pf::Key KeyFromSdl(int32_t keycode);
 
 class InputBridge {
 public:
-    // Feeds `event` to `input` when it is a key, mouse or touch event; answers whether it was one.
+    // Feeds `event` to `input` when it is a key, mouse, touch or gamepad event; answers whether it was one.
     // Positions become drawable pixels with the origin bottom-left, as pf::InputState wants.
     bool Handle(const SDL_Event& event, const Window& window, pf::InputState& input);
     // Lifts every held key and the pointer: after a focus loss the window never hears their release.
@@ -29,6 +37,14 @@ private:
     bool fingerDown_ = false;
     int64_t finger_ = 0;  // the finger that is the pointer while fingerDown_
     bool held_[size_t(pf::Key::Count)] = {};
+    int16_t stick_[2] = {0, 0};  // the left stick's raw x and y, y down as SDL reports it
+
+    void PadStick(pf::InputState& input) const;
+    void PadKey(pf::Key key, bool down, pf::InputState& input);
+    bool PressAt(const pf::Selectable* widget, pf::InputState& input) const;
 };
+
+// The left stick's radial dead zone, as a share of full travel: a resting stick never creeps.
+constexpr float kPadDeadZone = 0.25f;
 
 }  // namespace app

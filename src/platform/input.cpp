@@ -91,6 +91,8 @@ void InputState::PointerUp() { PointerUp(driverPosition_.x, driverPosition_.y); 
 void InputState::SetAxisOverride(float x, float z) { override_ = Vec2(Clamp1(x), Clamp1(z)); }
 void InputState::ClearAxisOverride() { override_.reset(); }
 
+void InputState::SetPadStick(Vec2 value) { driverPad_ = Vec2(Clamp1(value.x), Clamp1(value.y)); }
+
 void InputState::SetStick(Vec2 value, bool held) {
     stickHeld_ = held;
     stick_ = held ? Vec2(Clamp1(value.x), Clamp1(value.y)) : Vec2(0, 0);
@@ -108,7 +110,9 @@ Vec2 InputState::KeyAxes() const {
            float(held(Key::W, Key::UpArrow)) - float(held(Key::S, Key::DownArrow))};
     // Diagonals would otherwise run faster than straight moves.
     if (v.x != 0 && v.y != 0) v *= 0.70710678f;
-    return v;
+    const bool anyKey = held(Key::D, Key::RightArrow) || held(Key::A, Key::LeftArrow) || held(Key::W, Key::UpArrow) ||
+                        held(Key::S, Key::DownArrow);
+    return anyKey ? v : pad_;
 }
 
 Vec2 InputState::axes() const {
@@ -130,6 +134,7 @@ void InputState::Step(Stage stage) {
     downKeys_ = pendingDown_;
     pendingDown_.reset();
     heldKeys_ = driverHeld_;
+    pad_ = driverPad_;
 
     // Pointer: take at most one lift and then one touch; a lift that follows the touch waits a frame.
     down_ = up_ = false;

@@ -14,7 +14,8 @@
 //   1. a script's override (SetAxisOverride), until cleared;
 //   2. the on-screen joystick while a finger holds it (FloatingJoystick, in ui.h), dead zone included;
 //   3. the keys held: D / right arrow +1 and A / left arrow -1 horizontally, W / up arrow +1 and
-//      S / down arrow -1 vertically; opposite keys cancel, and a diagonal is normalised to length 1.
+//      S / down arrow -1 vertically; opposite keys cancel, and a diagonal is normalised to length 1;
+//   4. while no steering key is held, a gamepad's left stick (SetPadStick), as the driver reports it.
 // Values are raw: no smoothing, so releasing a key gives 0 at once.
 #include <array>
 #include <bitset>
@@ -64,6 +65,9 @@ public:
     // Axes forced by a script, each clamped to [-1, 1]; `z` feeds "Vertical".
     void SetAxisOverride(float x, float z);
     void ClearAxisOverride();
+    // A gamepad's left stick from the next frame on, x right and y up, each clamped to [-1, 1]; the driver
+    // applies the dead zone. Steering keys held win over it.
+    void SetPadStick(Vec2 value);
     // The on-screen joystick's output; `held` false hands the axes back to the keys.
     void SetStick(Vec2 value, bool held);
 
@@ -104,6 +108,7 @@ private:
     std::array<PointerEvent, kQueueSize> queue_{};
     size_t queueHead_ = 0, queueCount_ = 0;
     bool driverPointerHeld_ = false;
+    Vec2 driverPad_{0, 0}, pad_{0, 0};
     Vec2 driverPosition_{0, 0};
 
     // This frame's state.

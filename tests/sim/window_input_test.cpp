@@ -42,6 +42,20 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id) {
     return e;
 }
 
+SDL_Event PadAxis(SDL_GameControllerAxis axis, int16_t value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = Uint8(axis);
+    e.caxis.value = value;
+    return e;
+}
+SDL_Event PadButton(SDL_GameControllerButton button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = Uint8(button);
+    return e;
+}
+
 class WindowInputTest : public testing::Test {
 protected:
     void Feed(const SDL_Event& e) { bridge.Handle(e, window, input); }
@@ -114,6 +128,70 @@ INSTANTIATE_TEST_SUITE_P(
                     SteerCase{"w_and_d_diagonal", {SDLK_w, SDLK_d}, kDiagonal, kDiagonal},
                     SteerCase{"left_and_down_diagonal", {SDLK_LEFT, SDLK_DOWN}, -kDiagonal, -kDiagonal}),
     [](const testing::TestParamInfo<SteerCase>& p) { return std::string(p.param.name); });
+
+struct PadCase {
+    const char* name;
+    int16_t x, y;  // raw, y down as SDL has it
+    float horizontal, vertical;
+};
+void PrintTo(const PadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowPadStickTest : public WindowInputTest, public testing::WithParamInterface<PadCase> {};
+
+TEST_P(WindowPadStickTest, TheLeftStickSteersTheJoystickAxesPastItsDeadZone) {
+    const PadCase& c = GetParam();
+    Feed(PadAxis(SDL_CONTROLLER_AXIS_LEFTX, c.x));
+    Feed(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, c.y));
+    Frame();
+    EXPECT_NEAR(input.GetAxis("Horizontal"), c.horizontal, 1e-3f);
+    EXPECT_NEAR(input.GetAxis("Vertical"), c.vertical, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stick, WindowPadStickTest,
+    testing::Values(PadCase{"full_right", 32767, 0, 1, 0}, PadCase{"full_up", 0, -32768, 0, 1},
+                    PadCase{"full_down_left", -23170, 23170, -0.7071f, -0.7071f},
+                    PadCase{"resting_drift", 4000, -5000, 0, 0},
+                    // Half travel right: a third of the way once the dead zone is taken off.
+                    PadCase{"half_right", 16384, 0, (0.5f - app::kPadDeadZone) / (1 - app::kPadDeadZone), 0}),
+    [](const testing::TestParamInfo<PadCase>& p) { return std::string(p.param.name); });
+
+TEST_F(WindowInputTest, AHeldSteeringKeyWinsOverTheStickAndLettingGoOfEverythingCentresIt) {
+    Feed(PadAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768));
+    Feed(KeyEvent(SDLK_d, true));
+    Frame();
+    EXPECT_EQ(input.GetAxis("Horizontal"), 1.f);
+    Feed(KeyEvent(SDLK_d, false));
+    Frame();
+    EXPECT_EQ(input.GetAxis("Horizontal"), -1.f);
+    bridge.ReleaseAll(input);  // focus lost: the stick's return to rest may never be heard
+    Frame();
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.f);
+}
+
+TEST_F(WindowInputTest, TheDpadHoldsTheArrowKeysAndBackIsEscape) {
+    Feed(PadButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true));
+    Feed(PadButton(SDL_CONTROLLER_BUTTON_BACK, true));
+    Frame();
+    EXPECT_EQ(input.GetAxis("Vertical"), 1.f);
+    EXPECT_TRUE(input.GetKeyDown(Key::Escape));
+    Feed(PadButton(SDL_CONTROLLER_BUTTON_BACK, false));
+    Frame();
+    EXPECT_FALSE(input.GetKeyDown(Key::Escape));
+    EXPECT_TRUE(input.GetKey(Key::UpArrow));
+    Feed(PadButton(SDL_CONTROLLER_BUTTON_DPAD_UP, false));
+    Frame();
+    EXPECT_EQ(input.GetAxis("Vertical"), 0.f);
+}
+
+TEST_F(WindowInputTest, WithoutAGameTheFaceButtonsPressNothing) {
+    Feed(PadButton(SDL_CONTROLLER_BUTTON_A, true));
+    Feed(PadButton(SDL_CONTROLLER_BUTTON_START, true));
+    Frame();
+    EXPECT_FALSE(input.pointerDown());
+}
 
 TEST_F(WindowInputTest, AMouseClickIsOneTouchOfThePointer) {
     Feed(MouseButton(true));
