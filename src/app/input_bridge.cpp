@@ -114,11 +114,21 @@ bool InputBridge::Handle(const SDL_Event& e, const Window& window, pf::InputStat
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_DPAD_UP: PadKey(pf::Key::UpArrow, down, input); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: PadKey(pf::Key::DownArrow, down, input); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: PadKey(pf::Key::LeftArrow, down, input); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: PadKey(pf::Key::RightArrow, down, input); break;
-                case SDL_CONTROLLER_BUTTON_BACK: PadKey(pf::Key::Escape, down, input); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    PadKey(pf::Key::UpArrow, down, input);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    PadKey(pf::Key::DownArrow, down, input);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    PadKey(pf::Key::LeftArrow, down, input);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    PadKey(pf::Key::RightArrow, down, input);
+                    break;
+                case SDL_CONTROLLER_BUTTON_BACK:
+                    PadKey(pf::Key::Escape, down, input);
+                    break;
                 case SDL_CONTROLLER_BUTTON_A:
                     if (down) PressAt(sim::FocusedWidget(), input);
                     break;

@@ -110,8 +110,8 @@ Vec2 InputState::KeyAxes() const {
            float(held(Key::W, Key::UpArrow)) - float(held(Key::S, Key::DownArrow))};
     // Diagonals would otherwise run faster than straight moves.
     if (v.x != 0 && v.y != 0) v *= 0.70710678f;
-    const bool anyKey = held(Key::D, Key::RightArrow) || held(Key::A, Key::LeftArrow) || held(Key::W, Key::UpArrow) ||
-                        held(Key::S, Key::DownArrow);
+    const bool anyKey = held(Key::D, Key::RightArrow) || held(Key::A, Key::LeftArrow) ||
+                        held(Key::W, Key::UpArrow) || held(Key::S, Key::DownArrow);
     return anyKey ? v : pad_;
 }
 

@@ -45,8 +45,9 @@ protected:
         const fs::path path = dir_ / "script.txt";
         std::ofstream(path) << script;
         const std::string command = "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                                    mix.string() + "' '" + Program().string() + "' --max-fps " + std::to_string(maxFps) + " " + extra +
-                                    " --script '" + path.string() + "' 2>&1";
+                                    mix.string() + "' '" + Program().string() + "' --max-fps " +
+                                    std::to_string(maxFps) + " " + extra + " --script '" + path.string() +
+                                    "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return -1;
         char buffer[512];
@@ -91,8 +92,8 @@ TEST_F(WindowSoundTest, TheMenuMusicIsMixedIntoTheOutput) {
     std::string out;
     // Real-time frames: the disk driver writes the mix at the device's pace, so the music needs real time to
     // be heard at all.
-    const int rc =
-        Run(std::string(kToMenu) + "until sound.music.heard == true within 60\nseconds 1\n", mix, "", out, 60);
+    const int rc = Run(std::string(kToMenu) + "until sound.music.heard == true within 60\nseconds 1\n", mix,
+                       "", out, 60);
     if (rc == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << out;
     ASSERT_EQ(rc, 0) << out;
     ASSERT_TRUE(fs::exists(mix)) << "the sound device was not opened\n" << out;
