@@ -13,6 +13,7 @@
 namespace {
 
 using content_test::ContentTest;
+using content_test::TempContent;
 using Kind = pf::RecordingAudioOutput::Kind;
 
 TEST(AudioManagerNames, EveryTagHasItsClipNameAndTheRestHaveNone) {
@@ -189,7 +190,9 @@ TEST(AudioManagerNames, EveryMusicTrackHasItsClipName) {
 }
 
 // Frames of 1/60 s of real time.
-int Frames(float seconds) { return int(seconds * 60.f + 0.5f); }
+int Frames(float seconds) {
+    return int(seconds * 60.f + 0.5f);
+}
 
 TEST_F(AudioManagerTest, ATrackFadesInOverTheCrossfadeInRealTimeAndLoops) {
     Preload();
@@ -200,7 +203,8 @@ TEST_F(AudioManagerTest, ATrackFadesInOverTheCrossfadeInRealTimeAndLoops) {
     ASSERT_TRUE(audio.audioSourceBGM->isPlaying());
     EXPECT_EQ(audio.audioSourceBGM->clip->Name(), "Menu");
     EXPECT_TRUE(audio.audioSourceBGM->loop);
-    EXPECT_LT(Voice(audio.audioSourceBGM).volume, 0.1f * AudioManager::kMusicVolume) << "it starts from silence";
+    EXPECT_LT(Voice(audio.audioSourceBGM).volume, 0.1f * AudioManager::kMusicVolume)
+        << "it starts from silence";
     for (int i = 0; i < Frames(AudioManager::kCrossfadeSeconds); ++i) engine.Step();
     EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume);
     EXPECT_EQ(Count(Kind::Play), 1u);
@@ -251,7 +255,8 @@ TEST_F(AudioManagerTest, TheLevelTrackDucksWhileTimeIsSlowedAndComesBackAfter) {
         }
     };
     slowed(Frames(AudioManager::kDuckSeconds) + 1);
-    EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume * AudioManager::kDuckedGain);
+    EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume,
+                    AudioManager::kMusicVolume * AudioManager::kDuckedGain);
     pf::Time::SetTimeScale(1);
     engine.Step();
     EXPECT_GT(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume * AudioManager::kDuckedGain)
@@ -264,6 +269,28 @@ TEST_F(AudioManagerTest, TheLevelTrackDucksWhileTimeIsSlowedAndComesBackAfter) {
     slowed(Frames(1));
     EXPECT_FLOAT_EQ(Voice(audio.audioSourceBGM).volume, AudioManager::kMusicVolume);
     pf::Time::SetTimeScale(1);
+}
+
+// Content with the effects but no music: the loader names each missing track, and the game plays on
+// silently where the music would be.
+struct AudioManagerNoMusicTest : TempContent {
+    AudioManager& audio = *AudioManager::Instance();
+};
+
+TEST_F(AudioManagerNoMusicTest, AMissingTrackIsNamedAndLeavesTheMusicSilent) {
+    CopyClip("Audio/SFX/Button.wav", "Audio/SFX/Button.wav");
+    pf::RoutineHandle h = host.StartCoroutine(audio.Preload());
+    ASSERT_TRUE(StepUntil([&] { return !h.IsRunning(); }));
+    EXPECT_FALSE(audio.BGMClip[0]);
+    EXPECT_FALSE(audio.BGMClip[1]);
+    EXPECT_EQ(WarningsWith("This Path: Audio/BGM/Menu "), 1u);
+    EXPECT_EQ(WarningsWith("This Path: Audio/BGM/Level "), 1u);
+    audio.PlayBGM(BGM::MENU);
+    for (int i = 0; i < 60; ++i) engine.Step();
+    EXPECT_FALSE(audio.audioSourceBGM->isPlaying());
+    EXPECT_EQ(audio.currentBGM(), int(BGM::MENU));
+    audio.PlaySFX(SFX::ACCEPT);  // the effects that are there still play
+    EXPECT_TRUE(audio.SFXClip[size_t(SFX::ACCEPT)]);
 }
 
 }  // namespace
