@@ -19,8 +19,9 @@
 // from the image's top-left corner.
 //
 // The root comes from `--assets DIR` (SetDefaultRoot), else the environment variable BEAMDUO_ASSETS, else
-// the installed content beside the program (InstalledRoot), else the folder compiled in (BEAMDUO_ASSET_DIR). Absolute paths, "." and ".." segments, backslashes, colons,
-// control characters and symlinks that lead out of the root are refused.
+// the installed content beside the program (InstalledRoot), else the folder compiled in (BEAMDUO_ASSET_DIR).
+// Absolute paths, "." and ".." segments, backslashes, colons, control characters and symlinks that lead out
+// of the root are refused.
 //
 // Failures are survivable: a missing path, an asset of another kind than asked, or broken content answers
 // an empty asset and writes a warning through pf::Log naming the file and the field.
