@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "sim/replay.h"
 #include "sim/script.h"
 #include "sim/session.h"
 
@@ -14,11 +15,21 @@ int main(int argc, char** argv) {
     std::string scriptPath;
     sim::AddRunOptions(app, options);
     app.add_option("script", scriptPath, "scenario script, or - for standard input (default: run one second)");
+    std::string replayPath;
+    app.add_option("--replay", replayPath, "play a recorded game again and print its final state line")
+        ->excludes(app.get_option("--record"));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int rc = app.exit(e);
         return rc == 0 ? 0 : 2;
+    }
+    if (!replayPath.empty()) {
+        if (!scriptPath.empty()) {
+            std::cerr << "--replay plays a recorded game: give no script\n";
+            return 2;
+        }
+        return sim::RunReplay(replayPath, options, std::cout, std::cerr);
     }
 
     std::string text;
