@@ -5,7 +5,7 @@ PKGS="build-essential cmake ninja-build pkg-config clang librecast-dev libbullet
  libsdl2-mixer-dev nlohmann-json3-dev libsqlite3-dev libstb-dev libtweeny-dev libglm-dev libcli11-dev
  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libgl-dev"
 if [ "${1:-}" = "--window" ]; then
-  PKGS="$PKGS xvfb xauth libgl1-mesa-dri libegl1 libegl-mesa0"
+  PKGS="$PKGS xvfb xauth xdotool libgl1-mesa-dri libegl1 libegl-mesa0"
 fi
 missing=""
 for p in $PKGS; do

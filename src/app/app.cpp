@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -33,6 +35,7 @@
 #include "platform/screen.h"
 #include "platform/template.h"
 #include "platform/ui.h"
+#include "sim/replay.h"
 #include "sim/script.h"
 
 namespace app {
@@ -202,6 +205,19 @@ public:
                 return kExitUsage;
             }
         }
+        std::unique_ptr<sim::Replay> replay;
+        if (!options_.replayPath.empty()) {
+            std::string text;
+            if (!ReadFile(options_.replayPath, text)) {
+                std::cerr << options_.replayPath << ": cannot open the replay\n";
+                return kExitUsage;
+            }
+            replay = sim::ParseReplay(text, options_.replayPath, error);
+            if (!replay) {
+                std::cerr << error << "\n";
+                return kExitUsage;
+            }
+        }
         const bool game = options_.scene == "game";
         if (game && !sim::CheckRunOptions(options_.run, error)) {
             std::cerr << error << "\n";
@@ -228,16 +244,26 @@ public:
         int rc = kExitOk;
         if (game) {
             sim::RunOptions run = options_.run;
-            if (run.prefsPath.empty() && !script) run.prefsPath = pf::DefaultPrefsPath();
+            if (run.prefsPath.empty() && !script && !replay) run.prefsPath = pf::DefaultPrefsPath();
+            // Played by a person: kept in memory too, so F9 can save the game so far as a replay.
+            run.recordInMemory = !script && !replay;
             // Before the scene is made: the game reads the screen size and finds its mixer from the start.
             run.beforeScene = [this](pf::Engine& engine) { Attach(engine); };
+            if (replay) {
+                run = sim::ReplayRunOptions(*replay, run);
+                replaying_ = true;  // from here the replay, not the window, says the screen's size
+            }
             std::unique_ptr<sim::Session> session = sim::Session::Start(run, error);
             if (!session) {
                 std::cerr << "beamduo: " << error << "\n";
                 rc = kExitUsage;
+            } else if (replay && sim::ContentHash(run.assetsDir) != replay->assetsHash) {
+                std::cerr << options_.replayPath << ":6: recorded on content " << replay->assetsHash
+                          << ", this content differs\n";
+                rc = kExitUsage;
             } else {
                 session_ = session.get();
-                rc = script ? RunGameScript(*script) : Play();
+                rc = replay ? PlayReplay(*replay) : script ? RunGameScript(*script) : Play();
                 session_ = nullptr;
             }
             Detach();
@@ -314,8 +340,12 @@ private:
             const uint64_t now = SDL_GetPerformanceCounter();
             if (!paused_) {
                 const float dt = std::min(float(Seconds(now - last)), kLongestFrame);
-                engine_->Step(dt);
-                if (session_) session_->FrameStepped();
+                if (session_) {
+                    session_->Advance(dt);
+                    session_->FrameStepped();
+                } else {
+                    engine_->Step(dt);
+                }
                 if (pf::Device::QuitRequested()) break;
             }
             last = now;  // a pause is not time the game lived through: it resumes where it was
@@ -386,11 +416,58 @@ private:
         return kExitOk;
     }
 
+    // A recorded game shown again: its own time steps, paced at their real length; the window's own input
+    // is not the game's (only closing, F3 and F11 are heard). Exit 1 when the game drifts from the recording.
+    int PlayReplay(const sim::Replay& replay) {
+        sim::ReplayPlayer player(*session_, replay);
+        std::string error;
+        while (!player.done()) {
+            PumpEvents(/*mayPause=*/false);
+            if (quit_) return kExitOk;
+            float stepped = 0;
+            if (!player.Step(error, [this, &stepped](float dt) {
+                    session_->Advance(dt);
+                    stepped = dt;
+                })) {
+                std::cerr << error << "\n";
+                return kExitFailure;
+            }
+            ReportSize();
+            DrawFrame();
+            window_.Swap();
+            limiter_.Wait(stepped > 0 ? std::clamp(int(std::lround(1.f / stepped)), 1, 1000) : 1000);
+        }
+        std::cout << "replayed " << replay.frames.size() << " frames, " << replay.hashes.size()
+                  << " hashes matched\n";
+        return kExitOk;
+    }
+
+    // F9: the game so far as a replay, in the player's data folder beside the preference store.
+    void SaveReplay() {
+        if (!session_) return;
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path dir = fs::path(pf::DefaultPrefsPath()).parent_path() / "replays";
+        fs::create_directories(dir, ec);
+        char name[64];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(name, sizeof name, "replay-%Y%m%d-%H%M%S.txt", std::localtime(&now));
+        std::string error;
+        const std::string path = (dir / name).string();
+        if (session_->SaveReplay(path, error))
+            std::cerr << "beamduo: replay saved to " << path << "\n";
+        else
+            std::cerr << "beamduo: " << error << "\n";
+    }
+
     // One simulated frame of a script, drawn and shown; false once the window is closed.
     bool ScriptFrame(float dt) {
         PumpEvents(/*mayPause=*/false);
         if (quit_ || pf::Device::QuitRequested()) return false;
-        engine_->Step(dt);
+        if (session_)
+            session_->Advance(dt);
+        else
+            engine_->Step(dt);
         DrawFrame();
         window_.Swap();
         ApplyScreenRequests();
@@ -466,6 +543,7 @@ private:
                     break;
                 case SDL_KEYDOWN:
                     if (!e.key.repeat && e.key.keysym.sym == SDLK_F3) overlay_ = !overlay_;
+                    if (!e.key.repeat && e.key.keysym.sym == SDLK_F9 && !replaying_) SaveReplay();
                     if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                         fullscreen_ = !fullscreen_;
                         window_.SetFullscreen(fullscreen_);
@@ -475,7 +553,7 @@ private:
                 default:
                     break;
             }
-            input_bridge_.Handle(e, window_, *input_);
+            if (!replaying_) input_bridge_.Handle(e, window_, *input_);
         }
         SetPaused(mayPause && (minimized_ || unfocused_));
     }
@@ -500,6 +578,12 @@ private:
     // The game sees its render resolution: the drawable's size times the render scale.
     void ReportSize() {
         window_.RefreshSize();
+        if (replaying_) {
+            // The recorded screen, drawn into the render target and stretched over the window.
+            renderWidth_ = pf::Screen::width();
+            renderHeight_ = pf::Screen::height();
+            return;
+        }
         renderWidth_ = std::max(1, int(std::lround(float(window_.pixelWidth()) * renderScale_)));
         renderHeight_ = std::max(1, int(std::lround(float(window_.pixelHeight()) * renderScale_)));
         input_bridge_.SetRenderScale(float(renderWidth_) / float(std::max(1, window_.pixelWidth())));
@@ -637,6 +721,7 @@ private:
     bool minimized_ = false;
     bool unfocused_ = false;
     bool paused_ = false;
+    bool replaying_ = false;
 };
 
 }  // namespace

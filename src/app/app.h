@@ -11,6 +11,7 @@ namespace app {
 struct AppOptions {
     WindowOptions window;
     std::string scriptPath;  // a scenario script to run, then exit; empty to play until closed
+    std::string replayPath;  // a recorded game to show again, then exit
     std::string scene =
         "game";           // "game" (the real game), or a scene built in code: "showcase", "grid", "empty"
     int primitives = 60;  // size of the "grid" scene

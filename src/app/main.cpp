@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     cli.get_option("--prefs")->description(
         "preference store file (default: the player's own when playing, one that lives only in the run for a "
         "script)");
+    cli.add_option("--replay", o.replayPath, "show a recorded game again (see --record), then exit")
+        ->check(CLI::ExistingFile)
+        ->excludes("--script")
+        ->excludes("--record");
     cli.add_flag("--overlay", o.overlay, "start with the frame statistics shown");
     cli.add_flag("!--no-sound", o.sound, "play no sound");
     cli.set_version_flag("--version", [] { return sim::VersionText("beamduo"); });

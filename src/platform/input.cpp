@@ -42,11 +42,15 @@ std::optional<Key> KeyFromName(std::string_view name) {
 InputState::InputState(Engine& engine) { engine.Subscribe(Stage::BeginFrame, *this); }
 
 void InputState::PressKey(Key key) {
-    if (Valid(key)) pendingDown_.set(size_t(key));
+    if (!Valid(key)) return;
+    Heard({DriverInput::Kind::PressKey, key});
+    pendingDown_.set(size_t(key));
 }
 
 void InputState::SetKeyHeld(Key key, bool held) {
-    if (Valid(key)) driverHeld_.set(size_t(key), held);
+    if (!Valid(key)) return;
+    Heard({DriverInput::Kind::KeyHeld, key, held});
+    driverHeld_.set(size_t(key), held);
 }
 
 void InputState::Push(PointerEventKind kind, Vec2 position) {
@@ -70,26 +74,49 @@ void InputState::Push(PointerEventKind kind, Vec2 position) {
 }
 
 void InputState::PointerDown(float x, float y) {
+    Heard({DriverInput::Kind::PointerDown, Key::None, false, {x, y}});
     if (driverPointerHeld_) {
-        PointerMove(x, y);
+        Push(PointerEventKind::Move, {x, y});
         return;
     }
     driverPointerHeld_ = true;
     Push(PointerEventKind::Down, {x, y});
 }
 
-void InputState::PointerMove(float x, float y) { Push(PointerEventKind::Move, {x, y}); }
+void InputState::PointerMove(float x, float y) {
+    Heard({DriverInput::Kind::PointerMove, Key::None, false, {x, y}});
+    Push(PointerEventKind::Move, {x, y});
+}
 
 void InputState::PointerUp(float x, float y) {
     if (!driverPointerHeld_) return;
+    Heard({DriverInput::Kind::PointerUp, Key::None, false, {x, y}});
     driverPointerHeld_ = false;
     Push(PointerEventKind::Up, {x, y});
 }
 
 void InputState::PointerUp() { PointerUp(driverPosition_.x, driverPosition_.y); }
 
-void InputState::SetAxisOverride(float x, float z) { override_ = Vec2(Clamp1(x), Clamp1(z)); }
-void InputState::ClearAxisOverride() { override_.reset(); }
+void InputState::SetAxisOverride(float x, float z) {
+    Heard({DriverInput::Kind::AxisOverride, Key::None, false, {x, z}});
+    override_ = Vec2(Clamp1(x), Clamp1(z));
+}
+void InputState::ClearAxisOverride() {
+    Heard({DriverInput::Kind::ClearAxisOverride});
+    override_.reset();
+}
+
+void InputState::Apply(const DriverInput& in) {
+    switch (in.kind) {
+        case DriverInput::Kind::PressKey: PressKey(in.key); break;
+        case DriverInput::Kind::KeyHeld: SetKeyHeld(in.key, in.held); break;
+        case DriverInput::Kind::PointerDown: PointerDown(in.value.x, in.value.y); break;
+        case DriverInput::Kind::PointerMove: PointerMove(in.value.x, in.value.y); break;
+        case DriverInput::Kind::PointerUp: PointerUp(in.value.x, in.value.y); break;
+        case DriverInput::Kind::AxisOverride: SetAxisOverride(in.value.x, in.value.y); break;
+        case DriverInput::Kind::ClearAxisOverride: ClearAxisOverride(); break;
+    }
+}
 
 void InputState::SetPadStick(Vec2 value) { driverPad_ = Vec2(Clamp1(value.x), Clamp1(value.y)); }
 

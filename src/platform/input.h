@@ -20,6 +20,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -42,6 +43,16 @@ enum class Key : uint8_t {
 // name (scripts name keys).
 std::string_view KeyName(Key key);
 std::optional<Key> KeyFromName(std::string_view name);
+
+// One call a driver made on the input service between frames, as a value: what a recording keeps and a
+// playback feeds back through Apply.
+struct DriverInput {
+    enum class Kind : uint8_t { PressKey, KeyHeld, PointerDown, PointerMove, PointerUp, AxisOverride, ClearAxisOverride };
+    Kind kind = Kind::PressKey;
+    Key key = Key::None;  // PressKey, KeyHeld
+    bool held = false;    // KeyHeld
+    Vec2 value{0, 0};     // pointer pixels (origin bottom-left), or the override's axes
+};
 
 // The engine service holding input state. Made on first use; steps first at Stage::BeginFrame.
 class InputState final : public Service {
@@ -70,6 +81,11 @@ public:
     void SetPadStick(Vec2 value);
     // The on-screen joystick's output; `held` false hands the axes back to the keys.
     void SetStick(Vec2 value, bool held);
+    // The driver-side call `input` stands for.
+    void Apply(const DriverInput& input);
+    // Hears every driver-side call above except SetStick (the game's own joystick), in order, as it is
+    // made; an empty function stops listening. The listener must not call back into this service.
+    void SetListener(std::function<void(const DriverInput&)> listener) { listener_ = std::move(listener); }
 
     // --- game side ------------------------------------------------------------------------------------
     bool GetKeyDown(Key key) const;  // pressed this frame
@@ -115,6 +131,11 @@ private:
     Keys downKeys_, heldKeys_;
     bool down_ = false, up_ = false, held_ = false;
     Vec2 position_{0, 0}, downPosition_{0, 0}, upPosition_{0, 0};
+
+    void Heard(const DriverInput& input) const {
+        if (listener_) listener_(input);
+    }
+    std::function<void(const DriverInput&)> listener_;
 
     std::optional<Vec2> override_;
     Vec2 stick_{0, 0};

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sim/about.h"
+#include "sim/replay.h"
 #include "sim/script.h"
 #include "sim/session.h"
 
@@ -16,11 +17,21 @@ int main(int argc, char** argv) {
     sim::AddRunOptions(app, options);
     app.set_version_flag("--version", [] { return sim::VersionText("beamduo-sim"); });
     app.add_option("script", scriptPath, "scenario script, or - for standard input (default: run one second)");
+    std::string replayPath;
+    app.add_option("--replay", replayPath, "play a recorded game again and print its final state line")
+        ->excludes(app.get_option("--record"));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int rc = app.exit(e);
         return rc == 0 ? 0 : 2;
+    }
+    if (!replayPath.empty()) {
+        if (!scriptPath.empty()) {
+            std::cerr << "--replay plays a recorded game: give no script\n";
+            return 2;
+        }
+        return sim::RunReplay(replayPath, options, std::cout, std::cerr);
     }
 
     std::string text;

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "content/game_types.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "sim/replay.h"
 #include "sim/state.h"
 
 namespace sim {
@@ -33,6 +35,7 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
         ->capture_default_str();
     app.add_option("--trace", o.tracePath, "file that gets one state line per frame");
     app.add_flag("--log", o.log, "write the game's log to standard error");
+    app.add_option("--record", o.recordPath, "write a replay of the game to this file");
 }
 
 bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& error) {
@@ -96,6 +99,12 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
         else
             store->SetInt(p.key, p.intValue);
     }
+    for (const PrefSetting& q : options.prefsAtStart) {
+        if (q.isString)
+            store->SetString(q.key, q.stringValue);
+        else
+            store->SetInt(q.key, q.intValue);
+    }
     std::unique_ptr<std::ofstream> trace;
     if (!options.tracePath.empty()) {
         trace = std::make_unique<std::ofstream>(options.tracePath, std::ios::binary | std::ios::trunc);
@@ -103,6 +112,16 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
             error = options.tracePath + ": cannot write the trace";
             return nullptr;
         }
+    }
+    std::unique_ptr<std::ostream> replayOut;
+    if (!options.recordPath.empty()) {
+        replayOut = std::make_unique<std::ofstream>(options.recordPath, std::ios::binary | std::ios::trunc);
+        if (!*replayOut) {
+            error = options.recordPath + ": cannot write the replay";
+            return nullptr;
+        }
+    } else if (options.recordInMemory) {
+        replayOut = std::make_unique<std::ostringstream>();
     }
 
     if (options.log) pf::Log::SetEnabled(true);  // else BEAMDUO_LOG decides
@@ -115,6 +134,11 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     s->trace_ = std::move(trace);
     s->engine_ = std::make_unique<pf::Engine>();
     if (options.beforeScene) options.beforeScene(*s->engine_);
+    // The store and the screen as the game will find them: the start a replay needs.
+    if (replayOut) {
+        s->replayOut_ = std::move(replayOut);
+        s->recorder_ = std::make_unique<ReplayRecorder>(*s, *s->replayOut_);
+    }
     RegisterGameTypes();
     auto scene = pf::Resources::Current().Load<pf::SceneAsset>("Scenes/Main");
     if (!scene) {
@@ -126,17 +150,49 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
 }
 
 Session::~Session() {
+    recorder_.reset();  // its end line, while the engine it listens to is still there
     roots_.clear();
     engine_.reset();
 }
 
 void Session::StepFrame() {
-    engine_->Step(1.f / float(options_.fps));
+    Advance(1.f / float(options_.fps));
     FrameStepped();
+}
+
+void Session::Advance(float dt) {
+    if (recorder_) recorder_->BeforeFrame(dt);
+    engine_->Step(dt);
+}
+
+bool Session::SaveReplay(const std::string& path, std::string& error) {
+    if (!recorder_) {
+        error = "no replay is being recorded";
+        return false;
+    }
+    replayOut_->flush();
+    std::string text;
+    if (auto* memory = dynamic_cast<std::ostringstream*>(replayOut_.get())) {
+        text = memory->str();
+    } else {
+        std::ifstream in(options_.recordPath, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text << recorder_->Closing();
+    out.flush();
+    if (!out) {
+        error = path + ": cannot write the replay";
+        return false;
+    }
+    return true;
 }
 
 void Session::FrameStepped() {
     ++frame_;
+    if (recorder_) recorder_->AfterFrame();
     if (trace_) *trace_ << StateJson() << '\n';
 }
 

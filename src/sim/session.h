@@ -22,6 +22,15 @@
 
 namespace sim {
 
+// One "--set-pref KEY=VALUE" setting, parsed.
+struct PrefSetting {
+    std::string key;
+    bool isString = false;
+    int intValue = 0;
+    std::string stringValue;
+};
+class ReplayRecorder;
+
 struct RunOptions {
     uint64_t seed = 1;
     std::string prefsPath;               // empty: a fresh store that lives only in this run
@@ -31,6 +40,9 @@ struct RunOptions {
     long long maxFrames = 10'000'000;
     std::string tracePath;               // one state line per frame, when set
     bool log = false;
+    std::string recordPath;                // a replay of the run is written there, when set
+    bool recordInMemory = false;           // without recordPath: kept in memory for SaveReplay (the window's F9)
+    std::vector<PrefSetting> prefsAtStart;  // stored before start-up, after setPrefs (a replay's store)
     // Called with the new engine before the scene is made: the window reports its size and installs its
     // mixer here. Headless runs keep the recording mixer and the default phone screen.
     std::function<void(pf::Engine&)> beforeScene;
@@ -39,13 +51,6 @@ struct RunOptions {
 // The shared command-line options (--seed, --prefs, --set-pref, --assets, --fps, --max-frames, --trace, --log).
 void AddRunOptions(CLI::App& app, RunOptions& options);
 
-// One "--set-pref KEY=VALUE" setting, parsed.
-struct PrefSetting {
-    std::string key;
-    bool isString = false;
-    int intValue = 0;
-    std::string stringValue;
-};
 // Parses "KEY=VALUE": a JSON string stores a string, a JSON integer (in int range) an int. Anything else
 // answers false with `error` saying what is wrong.
 bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& error);
@@ -66,6 +71,13 @@ public:
 
     // One frame of 1/fps seconds (the headless default); writes the trace line when tracing.
     void StepFrame();
+    // Steps the engine one frame of `dt` seconds, telling the replay recorder first; the caller then calls
+    // FrameStepped. Every driver steps the game through here, so a recording sees every frame.
+    void Advance(float dt);
+    // Writes the replay so far (complete, with its end line) to `path`; the recording goes on. False and
+    // `error` when nothing is being recorded or the file cannot be written.
+    bool SaveReplay(const std::string& path, std::string& error);
+
     // The state line: one JSON object, no newline. Clip names played are those since the previous line.
     std::string StateJson();
     // The same as an object; with `report` false the clips played stay for the next state line.
@@ -85,6 +97,8 @@ private:
     std::unique_ptr<pf::Engine> engine_;
     std::vector<pf::Ref<pf::GameObject>> roots_;
     std::unique_ptr<std::ofstream> trace_;
+    std::unique_ptr<std::ostream> replayOut_;
+    std::unique_ptr<ReplayRecorder> recorder_;
     size_t soundSeen_ = 0;  // recorded mixer events already reported
     long long frame_ = 0;
 };
