@@ -12,23 +12,33 @@ trap 'rm -rf "$out"' EXIT
 
 cat > "$out/person.sh" <<'PERSON'
 #!/usr/bin/env bash
-# The person: waits for the window, presses through to a level, steers, lets go, closes the window.
+# The person: waits for each screen (read from the state line per frame the window writes), presses through
+# to a level, steers with a drag, lets go, closes the window.
 BUILD=$1; out=$2
 SDL_VIDEODRIVER=x11 "$BUILD/beamduo" --no-sound --prefs "$out/p.db" --record "$out/game.replay" \
-  --width 540 --height 960 >"$out/window.log" 2>&1 &
+  --trace "$out/trace.jsonl" --width 540 --height 960 >"$out/window.log" 2>&1 &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name beamduo | head -n 1)
 [ -n "$wid" ] || { echo "the window never showed"; kill $pid; exit 1; }
 at() { xdotool mousemove --window "$wid" "$1" "$2"; }
-sleep 3                                   # the loading screen
-at 270 725; xdotool click 1; sleep 1.5    # PLAY on the menu
-at 378 390; xdotool click 1; sleep 0.5    # the boy on the board
-at 270 805; xdotool click 1; sleep 2      # PLAY on the choice
-at 270 800; xdotool mousedown 1           # the stick: a drag in the lower screen
+# Until the screen takes input: shown, no blocker, no transition (the line's keys are in name order).
+ready() {
+  for _ in $(seq 150); do
+    grep -Eq "\"blocker\":false.*\"$1\":true.*\"Transition\":false.*\"state\":\"$2\"" "$out/trace.jsonl" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  echo "never reached $2"; kill $pid; exit 1
+}
+ready MainMenu MENU;               at 270 725; xdotool click 1   # PLAY on the menu
+ready ChooseCharacter CHOOSECHARACTER
+at 378 390; xdotool click 1; sleep 0.3                           # the boy on the board
+at 270 805; xdotool click 1                                      # PLAY on the choice
+ready Gameplay INGAME
+at 270 800; xdotool mousedown 1                                  # the stick: a drag in the lower screen
 at 330 790; sleep 1.5
 at 230 840; sleep 1.5
-xdotool mouseup 1; sleep 0.5
-kill -TERM $pid                           # as closing the window does: the replay gets its end line
+xdotool mouseup 1; sleep 0.3
+kill -TERM $pid                    # as closing the window does: the replay gets its end line
 wait $pid
 PERSON
 chmod +x "$out/person.sh"
