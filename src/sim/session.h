@@ -31,6 +31,9 @@ struct RunOptions {
     long long maxFrames = 10'000'000;
     std::string tracePath;               // one state line per frame, when set
     bool log = false;
+    // A store that cannot be opened for writing: play on one that lives only in this run, with a warning
+    // (the window: a player's game starts anyway), instead of refusing to start (the runner).
+    bool prefsFallback = false;
     // Called with the new engine before the scene is made: the window reports its size and installs its
     // mixer here. Headless runs keep the recording mixer and the default phone screen.
     std::function<void(pf::Engine&)> beforeScene;
@@ -73,6 +76,8 @@ public:
     // The preference store as one JSON object.
     std::string PrefsJson() const;
     long long frame() const { return frame_; }
+    // Empty, or why progress will not be kept (the store fell back to one in memory).
+    const std::string& prefsWarning() const { return prefsWarning_; }
 
     // Counts a frame and writes its trace line. StepFrame calls it; RunScript calls it after a driver's own
     // stepFrame, so a driver that steps outside a script calls it itself.
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<pf::Engine> engine_;
     std::vector<pf::Ref<pf::GameObject>> roots_;
     std::unique_ptr<std::ofstream> trace_;
+    std::string prefsWarning_;
     size_t soundSeen_ = 0;  // recorded mixer events already reported
     long long frame_ = 0;
 };
