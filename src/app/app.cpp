@@ -258,7 +258,8 @@ public:
         int rc = kExitOk;
         if (game) {
             sim::RunOptions run = options_.run;
-            if (run.prefsPath.empty() && !script) run.prefsPath = pf::DefaultPrefsPath();
+            std::string noStore;  // why the player's store is one in memory
+            if (run.prefsPath.empty() && !script) run.prefsPath = pf::DefaultPrefsPath(&noStore);
             // A player's game starts even where its store cannot be written, and says so.
             run.prefsFallback = true;
             // Before the scene is made: the game reads the screen size and finds its mixer from the start.
@@ -269,9 +270,12 @@ public:
                 rc = kExitUsage;
             } else {
                 session_ = session.get();
-                if (!session->prefsWarning().empty()) {
-                    std::cerr << "beamduo: " << session->prefsWarning() << "\n";
-                    prefsNote_ = OverlayNote(session->prefsWarning());
+                std::string warning = session->prefsWarning();
+                if (warning.empty() && !noStore.empty())
+                    warning = "progress will not be kept: " + noStore + " (set BEAMDUO_PREFS to a file path)";
+                if (!warning.empty()) {
+                    std::cerr << "beamduo: " << warning << "\n";
+                    prefsNote_ = OverlayNote(warning);
                 }
                 rc = script ? RunGameScript(*script) : Play();
                 session_ = nullptr;

@@ -414,7 +414,7 @@ PrefStore& Prefs::Current() {
     return *store;
 }
 
-std::string DefaultPrefsPath() {
+std::string DefaultPrefsPath(std::string* why) {
     auto env = [](const char* name) -> std::string {
         const char* v = std::getenv(name);
         return v != nullptr ? v : "";
@@ -430,6 +430,7 @@ std::string DefaultPrefsPath() {
         Log::Warning(
             "prefs: neither XDG_DATA_HOME nor HOME is set; settings and progress will not be kept "
             "(set BEAMDUO_PREFS to a file path)");
+        if (why != nullptr) *why = "neither XDG_DATA_HOME nor HOME is set";
         return ":memory:";
     }
     std::error_code ec;
@@ -437,6 +438,7 @@ std::string DefaultPrefsPath() {
     if (ec) {
         Log::Warning("prefs: cannot create '" + folder.string() + "': " + ec.message() +
                      "; settings and progress will not be kept (set BEAMDUO_PREFS to a file path)");
+        if (why != nullptr) *why = "cannot create '" + folder.string() + "': " + ec.message();
         return ":memory:";
     }
     return (folder / "prefs.db").string();

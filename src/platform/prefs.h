@@ -112,8 +112,8 @@ public:
 };
 
 // Where the game keeps its store: $BEAMDUO_PREFS if set, else $XDG_DATA_HOME/beamduo/prefs.db, else
-// $HOME/.local/share/beamduo/prefs.db; the beamduo folder is created. ":memory:" (with a warning) when
-// none of them can be used.
-std::string DefaultPrefsPath();
+// $HOME/.local/share/beamduo/prefs.db; the beamduo folder is created. ":memory:" (with a warning, and
+// `why` says why when given) when none of them can be used.
+std::string DefaultPrefsPath(std::string* why = nullptr);
 
 }  // namespace pf

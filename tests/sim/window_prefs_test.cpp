@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kExitNoDisplay = 3;
+constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 
 fs::path BuildDir() {
     std::error_code ec;
@@ -72,6 +73,15 @@ protected:
         asRoot_ = geteuid() == 0;
         if (asRoot_ && std::system("command -v setpriv >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "running as root without setpriv: a read-only file would still be written";
+        if (asRoot_) {
+            // A build under a private home folder is out of the user's reach.
+            const char* assets = std::getenv("BEAMDUO_ASSETS");
+            const std::string probe =
+                std::string(kAsNobody) + " test -x " + Quote((BuildDir() / "beamduo").string()) + " -a -r " +
+                Quote(std::string(assets ? assets : BEAMDUO_ASSET_DIR) + "/Scenes/Main.json");
+            if (std::system(probe.c_str()) != 0)
+                GTEST_SKIP() << "the user nobody cannot reach the build or the assets";
+        }
         xvfb_ = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
         dir_ = fs::temp_directory_path() / ("beamduo_window_prefs_" + std::to_string(getpid()));
         fs::remove_all(dir_);
@@ -91,9 +101,7 @@ protected:
                               << "\n";
         fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
         std::string command =
-            asRoot_
-                ? "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + Quote(dir_.string()) + " "
-                : std::string();
+            asRoot_ ? std::string(kAsNobody) + " env HOME=" + Quote(dir_.string()) + " " : "";
         command += xvfb_ ? "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11 "
                          : "env SDL_VIDEODRIVER=offscreen ";
         command += Quote((BuildDir() / "beamduo").string()) + " --overlay --no-sound --max-fps 0 --prefs " +
