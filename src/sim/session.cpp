@@ -49,7 +49,7 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
 bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& error) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) {
-        error = "--set-pref '" + text + "': expected KEY=VALUE";
+        error = "--set-pref '" + Echo(text) + "': expected KEY=VALUE";
         return false;
     }
     out = {};
@@ -68,11 +68,11 @@ bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& er
             out.intValue = int(j.get<int64_t>());
             return true;
         }
-        error = "--set-pref " + out.key + ": " + value + " does not fit a 32-bit int";
+        error = "--set-pref " + Echo(out.key) + ": " + Echo(value) + " does not fit a 32-bit int";
         return false;
     }
-    error = "--set-pref " + out.key + ": the value must be a JSON string (in double quotes) or an integer, got '" +
-            value + "'";
+    error = "--set-pref " + Echo(out.key) +
+            ": the value must be a JSON string (in double quotes) or an integer, got '" + Echo(value) + "'";
     return false;
 }
 

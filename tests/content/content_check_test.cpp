@@ -192,13 +192,18 @@ TEST_F(AuthoredContentCopy, EveryStageThatCanNeverBeWonIsRefusedInItsOwnFileAndF
     EXPECT_EQ(Errors(), std::set<std::string>{});
 }
 
-TEST_F(AuthoredContentCopy, ACharacterTemplateOfAnotherKindIsRefusedWhereTheSceneNamesIt) {
+TEST_F(AuthoredContentCopy, ACharacterOrStageOfAnotherKindIsRefusedWhereTheSceneNamesIt) {
     dir.Write("Prefabs/Characters/Girl.json", R"({"kind": "Material", "shader": "Unlit"})");
+    dir.Write("Configs/Stages/Stage_05.json", R"({"kind": "Material", "shader": "Unlit"})");
     const std::set<std::string> errors = Errors();
-    EXPECT_TRUE(
-        errors.count("assets/Scenes/Main.json: /roots/1/components/0/charactersPrefab/1: no template at "
-                     "\"Prefabs/Characters/Girl\": is a Material, not a Template"))
-        << ::testing::PrintToString(errors);
+    for (const char* line : {
+             "assets/Scenes/Main.json: /roots/1/components/0/charactersPrefab/1: no template at "
+             "\"Prefabs/Characters/Girl\": is a Material, not a Template",
+             "assets/Scenes/Main.json: /roots/1/components/0/sso/5: no record at "
+             "\"Configs/Stages/Stage_05\": is a "
+             "Material, not a record",
+         })
+        EXPECT_TRUE(errors.count(line)) << line << "\n" << ::testing::PrintToString(errors);
 }
 
 }  // namespace
