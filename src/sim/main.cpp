@@ -1,5 +1,6 @@
 // beamduo-sim: runs the game headless on the simulated clock, driven by a scenario script.
 #include <CLI/CLI.hpp>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>

@@ -25,7 +25,7 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
                 uint64_t v = 0;
                 const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
                 if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-                    return "'" + text + "' is not a whole number from 0 to 18446744073709551615";
+                    return "'" + Echo(text) + "' is not a whole number from 0 to 18446744073709551615";
                 return {};
             },
             "UINT64"))
