@@ -13,6 +13,8 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/gl.h"
 #include "app/input_bridge.h"
@@ -123,6 +125,34 @@ bool ReadFile(const std::string& path, std::string& text) {
 }
 
 constexpr float kSmallestRenderScale = 0.1f;
+
+// The store's warning for the overlay: a headline, then the reason in lines that fit a phone-wide window
+// (about 40 glyphs of the overlay font), at most 8 lines so the statistics still fit beside it.
+std::string OverlayNote(const std::string& warning) {
+    constexpr size_t kColumns = 40, kMaxLines = 8;
+    std::string reason = warning;  // "progress will not be kept: <why>"
+    if (const size_t colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
+    std::vector<std::string> lines{"PROGRESS WILL NOT BE KEPT"};
+    std::string line;
+    std::istringstream words(reason);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && line.size() + 1 + word.size() > kColumns) {
+            lines.push_back(line);
+            line.clear();
+        }
+        // A long path breaks anywhere.
+        for (; word.size() > kColumns; word.erase(0, kColumns)) lines.push_back(word.substr(0, kColumns));
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    if (lines.size() > kMaxLines) {
+        lines.resize(kMaxLines);
+        lines.back() += "...";
+    }
+    std::string note;
+    for (const std::string& l : lines) note += l + "\n";
+    return note;
+}
 
 // An offscreen colour and depth buffer for drawing below the window's resolution, stretched over it after.
 class RenderTarget {
@@ -244,7 +274,10 @@ public:
         int rc = kExitOk;
         if (game) {
             sim::RunOptions run = options_.run;
-            if (run.prefsPath.empty() && !script && !replay) run.prefsPath = pf::DefaultPrefsPath();
+            std::string noStore;  // why the player's store is one in memory
+            if (run.prefsPath.empty() && !script && !replay) run.prefsPath = pf::DefaultPrefsPath(&noStore);
+            // A player's game starts even where its store cannot be written, and says so.
+            run.prefsFallback = true;
             // Played by a person: kept in memory too, so F9 can save the game so far as a replay.
             run.recordInMemory = !script && !replay;
             // Before the scene is made: the game reads the screen size and finds its mixer from the start.
@@ -263,6 +296,13 @@ public:
                 rc = kExitUsage;
             } else {
                 session_ = session.get();
+                std::string warning = session->prefsWarning();
+                if (warning.empty() && !noStore.empty())
+                    warning = "progress will not be kept: " + noStore + " (set BEAMDUO_PREFS to a file path)";
+                if (!warning.empty()) {
+                    std::cerr << "beamduo: " << warning << "\n";
+                    prefsNote_ = OverlayNote(warning);
+                }
                 rc = replay ? PlayReplay(*replay) : script ? RunGameScript(*script) : Play();
                 session_ = nullptr;
             }
@@ -669,6 +709,8 @@ private:
             const pf::Vec2 p = input_->pointerPosition();
             int n = 0;
             if (paused_) n = std::snprintf(text_, sizeof text_, "PAUSED\n\n");
+            if (overlay_ && !prefsNote_.empty())
+                n += std::snprintf(text_ + n, sizeof text_ - size_t(n), "%s\n", prefsNote_.c_str());
             if (overlay_) {
                 n += std::snprintf(
                     text_ + n, sizeof text_ - size_t(n),
@@ -714,6 +756,7 @@ private:
     uint64_t seenRequests_ = 0;
     int appliedSleep_ = pf::Screen::kSystemSetting;
     std::vector<uint8_t> pixels_;
+    std::string prefsNote_;  // why progress will not be kept, wrapped for the overlay; empty when it will
     char text_[1024] = {};
     bool overlay_ = false;
     bool fullscreen_ = false;

@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "sim/about.h"
+#include "platform/log.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"beamduo: the game in a window (F3 shows frame statistics, F11 toggles full screen)"};
@@ -47,5 +48,7 @@ int main(int argc, char** argv) {
         const int rc = cli.exit(e);
         return rc == 0 ? 0 : app::kExitUsage;
     }
+    // Before anything else can log: the store's own warnings come first.
+    if (o.run.log) pf::Log::SetEnabled(true);
     return app::RunApp(o);
 }

@@ -1,8 +1,10 @@
 #include "content/content_checks.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include "content/audio_manager.h"
 #include "content/const.h"
@@ -38,13 +40,43 @@ bool Exists(pf::Resources& store, const std::string& path, const char* extension
     return std::filesystem::exists(store.root() / (path + extension), ec);
 }
 
-// Reports `path` missing; a present but broken file was reported when it was loaded.
+// The "kind" a JSON file declares, or empty when it cannot be read or declares none (the file's own load
+// reports that).
+std::string DeclaredKind(pf::Resources& store, const std::string& path) {
+    std::string text, why;
+    pf::Json doc;
+    std::vector<pf::ContentError> ignored;
+    if (!pf::ReadFileBytes(store.root() / (path + ".json"), pf::kMaxJsonBytes, text, why) ||
+        !pf::ParseJson(text, "", doc, ignored) || !doc.is_object())
+        return {};
+    const auto kind = doc.find("kind");
+    return kind != doc.end() && kind->is_string() ? kind->get<std::string>() : std::string();
+}
+
+template <class T>
+constexpr const char* KindName() {
+    if constexpr (std::is_same_v<T, pf::Template>) return "Template";
+    if constexpr (std::is_same_v<T, pf::SceneAsset>) return "Scene";
+    return nullptr;  // not a JSON asset
+}
+
+// Reports `path` missing, or holding another kind of asset than the game loads from it (the game would get
+// nothing there and stick, as a Win screen that is a Material leaves it in WIN); a file of the right kind
+// but broken was reported when it was loaded.
 template <class T>
 std::shared_ptr<const T> Need(pf::Resources& store, const std::string& path, const char* extension,
                               const std::string& why, std::vector<pf::ContentError>& errors) {
     if (!Exists(store, path, extension)) {
         errors.push_back({store.DisplayName(path, extension), "", "missing: " + why});
         return nullptr;
+    }
+    if (const char* wanted = KindName<T>()) {
+        const std::string declared = DeclaredKind(store, path);
+        if (!declared.empty() && declared != wanted) {
+            errors.push_back({store.DisplayName(path, extension), "/kind",
+                              "is \"" + declared + "\", but " + why + " must be a " + wanted});
+            return nullptr;
+        }
     }
     std::vector<pf::ContentError> ignored;
     return store.LoadChecked(path, pf::AssetKindOf<T>(), ignored).template As<T>();
@@ -115,15 +147,39 @@ void Stages(pf::Resources& store, std::vector<pf::ContentError>& errors) {
         errors.push_back({store.DisplayName(kScenePath, ".json"), "",
                           "ResourceManager.sso needs at least " + std::to_string(kStagesNeeded) +
                               " stage configurations (a level plays entry level % 25), has " + std::to_string(present)});
+    // Each configuration is reported in its own file, found by the path the scene names it by.
+    const pf::Json* paths = holder.scene->FindAuthoredField("ResourceManager", "sso");
     for (size_t i = 0; i < holder->sso.size(); ++i) {
         const StageConfig* s = holder->sso[i].get();
         if (!s) continue;
-        const std::string at = "ResourceManager.sso[" + std::to_string(i) + "]";
-        if (s->enemy.empty())
-            errors.push_back({store.DisplayName(kScenePath, ".json"), "", at + " lists no enemy templates"});
-        if (s->spawnMethod == Enums::SpawnMethod::Weight && s->EnemyChances.size() > s->enemy.size())
-            errors.push_back({store.DisplayName(kScenePath, ".json"), "",
-                              at + " has more EnemyChances than enemy entries"});
+        const pf::Json* path = paths && paths->is_array() && i < paths->size() ? &(*paths)[i] : nullptr;
+        const std::string file = path && path->is_string()
+                                     ? store.DisplayName(path->get<std::string>(), ".json")
+                                     : store.DisplayName(kScenePath, ".json");
+        const std::string at = "(ResourceManager.sso[" + std::to_string(i) + "])";
+        auto refuse = [&](const char* field, const std::string& what) {
+            errors.push_back({file, field, what + " " + at});
+        };
+        // The level is won by the kill of the last of TotalEnemyToSpawn.
+        if (s->TotalEnemyToSpawn < 1)
+            refuse("/TotalEnemyToSpawn",
+                   "is " + std::to_string(s->TotalEnemyToSpawn) +
+                       ": with no enemy to spawn the stage can never be won (at least 1)");
+        if (s->enemy.empty()) refuse("/enemy", "lists no enemy: the stage can never be won");
+        if (s->spawnMethod != Enums::SpawnMethod::Weight) continue;
+        // Weight picks the first entry whose chance the draw passes; a chance of 0, or one past the list of
+        // enemies, names none.
+        const size_t named = std::min(s->EnemyChances.size(), s->enemy.size());
+        bool any = false;
+        for (size_t k = 0; k < named; ++k) any = any || s->EnemyChances[k] > 0;
+        if (s->EnemyChances.size() > s->enemy.size())
+            refuse("/EnemyChances", "has " + std::to_string(s->EnemyChances.size()) + " chances for " +
+                                        std::to_string(s->enemy.size()) +
+                                        " enemies: one per entry of \"enemy\"");
+        else if (!s->enemy.empty() && !any)
+            refuse("/EnemyChances",
+                   "names no enemy: the Weight method needs a chance above 0 for an entry of "
+                   "\"enemy\"");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "content/audio_manager.h"
 #include "content/resource_manager.h"
 #include "core/bought_flags.h"
+#include "core/checked.h"
 #include "core/mdl.h"
 #include "core/skins.h"
 #include "enemies/enemy_spawner.h"
@@ -207,7 +208,7 @@ pf::Routine GameManager::_FinishGame(bool win) {
 }
 
 void GameManager::AddLatestLevel() {
-    SetLevel(Level() + 1);
+    SetLevel(Checked::Add(Level(), 1));
 }
 
 void GameManager::SetupPlayer() {

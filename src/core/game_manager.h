@@ -114,6 +114,8 @@ public:
     std::array<bool, 3> skinBoyBought{true, false, false};
     std::array<bool, 3> skinGirlBought{true, false, false};
     std::array<bool, 3> weaponBought{true, false, false};
+    static_assert(std::tuple_size_v<decltype(weaponBought)> == UserData::kSkinsPerKind,
+                  "one bought flag per skin the stored indices may name");
     void SaveBoySkinBought();
     void LoadBoySkinBought();
     void SaveSkinGirlBought();

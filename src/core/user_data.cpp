@@ -1,8 +1,12 @@
 #include "core/user_data.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "core/mdl.h"
 #include "platform/prefs.h"
@@ -65,7 +69,62 @@ bool ReadInt(const nlohmann::json& value, int& out) {
     return false;
 }
 
+// The number of a kept copy's key: 0 for the bare prefix, N for "<prefix>.N", nothing for other keys.
+std::optional<int64_t> UnreadableNumber(std::string_view key) {
+    if (key == USER_DATA_UNREADABLE_KEY) return 0;
+    if (key.size() <= USER_DATA_UNREADABLE_KEY.size() + 1 ||
+        key.substr(0, USER_DATA_UNREADABLE_KEY.size()) != USER_DATA_UNREADABLE_KEY ||
+        key[USER_DATA_UNREADABLE_KEY.size()] != '.')
+        return std::nullopt;
+    const std::string_view digits = key.substr(USER_DATA_UNREADABLE_KEY.size() + 1);
+    int64_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size() || n < 1) return std::nullopt;
+    return n;
+}
+
+// Keeps `text` under the next number after the highest kept, then lets the oldest go past the bound.
+// Answers the key that holds it.
+std::string KeepUnreadable(pf::PrefStore& store, const std::string& text) {
+    std::vector<std::pair<int64_t, std::string>> kept;
+    for (const pf::PrefEntry& e : store.Entries())
+        if (const std::optional<int64_t> n = UnreadableNumber(e.key)) kept.emplace_back(*n, e.key);
+    std::sort(kept.begin(), kept.end());
+    // Found again before a save replaced it (the save failed): it is kept already.
+    if (!kept.empty() && store.KindOf(kept.back().second) == pf::PrefKind::String &&
+        store.GetString(kept.back().second) == text)
+        return kept.back().second;
+    const int64_t next = kept.empty() ? 1 : kept.back().first + 1;
+    std::string key = std::string(USER_DATA_UNREADABLE_KEY) + "." + std::to_string(next);
+    store.SetString(key, text);
+    kept.emplace_back(next, key);
+    for (size_t i = 0; i + USER_DATA_UNREADABLE_KEPT < kept.size(); ++i) store.DeleteKey(kept[i].second);
+    return key;
+}
+
 }  // namespace
+
+std::vector<std::string> UserData::Mend() {
+    std::vector<std::string> mended;
+    auto into = [&](const char* name, int& field, int lo, int hi, int fallback) {
+        if (field >= lo && field <= hi) return;
+        mended.push_back(std::string(name) + " was " + std::to_string(field) + ", out of " +
+                         std::to_string(lo) + " to " + std::to_string(hi) + "; now " +
+                         std::to_string(fallback));
+        field = fallback;
+    };
+    // Out of range on one side: the nearest end, so a tampered fortune stays a fortune and a negative one is
+    // none.
+    into("money", money, 0, INT_MAX, 0);
+    into("level", level, 1, INT_MAX, 1);
+    // An index past its table names no skin: the first one, owned from the start.
+    into("boySkinUsed", boySkinUsed, 0, kSkinsPerKind - 1, 0);
+    into("girlSkinUsed", girlSkinUsed, 0, kSkinsPerKind - 1, 0);
+    into("weaponUsed", weaponUsed, 0, kSkinsPerKind - 1, 0);
+    into("totalSkin", totalSkin, 0, kMaxTotalSkin, totalSkin < 0 ? 0 : kMaxTotalSkin);
+    into("totalWeapon", totalWeapon, 0, kMaxTotalWeapon, totalWeapon < 0 ? 0 : kMaxTotalWeapon);
+    return mended;
+}
 
 std::string UserData::ToJson() const {
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
@@ -142,9 +201,10 @@ UserData UserData::Load() {
     UserData data = FromJson(text, &problems);
     if (*kind == pf::PrefKind::Int) problems = "the stored value is an int, not a text";
     if (!problems.empty()) {
-        store.SetString(USER_DATA_UNREADABLE_KEY, text);
+        const std::string key = KeepUnreadable(store, text);
         MDL::LogWarning("UserData: the stored \"_data\" is not a valid record (" + problems +
-                        "); kept it under \"_data.unreadable\" and used defaults for what could not be read");
+                        "); kept it under \"" + key + "\" and used defaults for what could not be read");
     }
+    for (const std::string& line : data.Mend()) MDL::LogWarning("UserData: the stored " + line);
     return data;
 }

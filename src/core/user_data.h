@@ -3,10 +3,15 @@
 // in the preference store. Members are stored by field name in field order; never rename or reorder.
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Store key of the record, and of a stored text that could not be read, kept so a save cannot destroy it.
+// Store key of the record. A stored text that could not be read is kept so a save cannot destroy it, each
+// under a key of its own: "_data.unreadable.1", ".2", ... in the order they were found (a copy under the
+// bare "_data.unreadable", from earlier versions, counts as the oldest). At most USER_DATA_UNREADABLE_KEPT
+// copies stay; the oldest goes first.
 inline constexpr std::string_view USER_DATA_KEY = "_data";
 inline constexpr std::string_view USER_DATA_UNREADABLE_KEY = "_data.unreadable";
+inline constexpr size_t USER_DATA_UNREADABLE_KEPT = 8;
 
 class UserData {
 public:
@@ -25,12 +30,25 @@ public:
     int upgradeHP = 1;
     int upgradeReload = 1;
 
+    // Skins of each kind (boy, girl, weapon): the equipped indices and the bought flags run 0 to 2, and
+    // skin 0 of each kind is owned from the start, so the shop sells 2 of each.
+    static constexpr int kSkinsPerKind = 3;
+    static constexpr int kMaxTotalSkin = 2 * (kSkinsPerKind - 1);  // boy and girl skins together
+    static constexpr int kMaxTotalWeapon = kSkinsPerKind - 1;
+
     // Writes ToJson() under "_data" and flushes the store.
     void Save() const;
     // The stored record, or the defaults when "_data" is absent or empty. A stored text that is not a valid
-    // record is copied to "_data.unreadable" (unflushed; the next save carries it) with a warning, and the
-    // record keeps every member that is valid on its own. Writes nothing else.
+    // record is copied aside (see USER_DATA_UNREADABLE_KEY; unflushed, the next save carries it) with a
+    // warning, and the record keeps every member that is valid on its own. Fields out of their range are
+    // then mended (Mend), each with a warning naming its old value. Writes nothing else.
     static UserData Load();
+
+    // Brings every field into its range: money 0 to 2147483647, level at least 1, the equipped skin and
+    // weapon indices 0 to kSkinsPerKind - 1 (else 0, always owned), the purchase counters 0 to what the shop
+    // can sell. Fields in range and the upgrade levels (which nothing reads) are left as they are. Answers
+    // one line per mended field: its name, old value and new value.
+    std::vector<std::string> Mend();
 
     // Compact JSON with exactly the 14 members, in field order.
     std::string ToJson() const;

@@ -3,6 +3,7 @@
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "content/audio_manager.h"
+#include "core/checked.h"
 #include "core/game_manager.h"
 #include "core/mdl.h"
 #include "enemies/enemy_config.h"
@@ -63,7 +64,8 @@ pf::Routine Enemy::_Death(pf::Ref<pf::GameObject> self) {
     // returns.
     if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::ENEMY_DEAD);
     if (EnemySpawner* spawner = EnemySpawner::Instance()) spawner->KillEnemyCounter();
-    if (GameManager* gm = GameManager::Instance()) gm->SetTempMoney(gm->TempMoney() + kKillReward);
+    if (GameManager* gm = GameManager::Instance())
+        gm->SetTempMoney(Checked::Add(gm->TempMoney(), kKillReward));
     isDeath = true;
     if (Movement)
         if (pf::Animator* anim = Movement->Animate().Get()) anim->Play("Death");

@@ -1,6 +1,7 @@
 #include "platform/prefs.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <climits>
@@ -115,9 +116,23 @@ int StepOnce(sqlite3_stmt* stmt) {
     return rc;
 }
 
+// SQLite's "unable to open database file" does not say which of the usual reasons it was.
+std::string ExplainOpenFailure(const std::string& path, const std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path p(path);
+    if (fs::is_directory(p, ec)) return "it is a folder, not a file";
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) return "the folder '" + folder.string() + "' does not exist";
+    if (Exists(p) && access(path.c_str(), W_OK) != 0) return "no permission to write it (" + why + ")";
+    if (!Exists(p) && access(folder.c_str(), W_OK) != 0)
+        return "no permission to create a file in '" + folder.string() + "' (" + why + ")";
+    return why;
+}
+
 }  // namespace
 
-std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path) {
+std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, std::string* whyOut) {
     std::unique_ptr<PrefStore> store(new PrefStore(path));
     std::string why;
     OpenStatus status = store->Connect(why);
@@ -127,6 +142,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path) {
         if (!MoveAside(path, aside, moveWhy)) {
             Log::Error("prefs: '" + path + "' is not a usable preference store (" + why + ") and " + moveWhy +
                        "; remove or rename it by hand");
+            if (whyOut != nullptr) *whyOut = "it is not a usable store (" + why + ") and " + moveWhy;
             return nullptr;
         }
         Log::Warning("prefs: '" + path + "' is not a usable preference store (" + why + "); moved it to '" +
@@ -135,7 +151,9 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path) {
     }
     if (status != OpenStatus::Ok) {
         store->Close();
+        if (IsFilePath(path)) why = ExplainOpenFailure(path, why);
         Log::Error("prefs: cannot open '" + path + "': " + why);
+        if (whyOut != nullptr) *whyOut = why;
         return nullptr;
     }
     return store;
@@ -396,7 +414,7 @@ PrefStore& Prefs::Current() {
     return *store;
 }
 
-std::string DefaultPrefsPath() {
+std::string DefaultPrefsPath(std::string* why) {
     auto env = [](const char* name) -> std::string {
         const char* v = std::getenv(name);
         return v != nullptr ? v : "";
@@ -412,6 +430,7 @@ std::string DefaultPrefsPath() {
         Log::Warning(
             "prefs: neither XDG_DATA_HOME nor HOME is set; settings and progress will not be kept "
             "(set BEAMDUO_PREFS to a file path)");
+        if (why != nullptr) *why = "neither XDG_DATA_HOME nor HOME is set";
         return ":memory:";
     }
     std::error_code ec;
@@ -419,6 +438,7 @@ std::string DefaultPrefsPath() {
     if (ec) {
         Log::Warning("prefs: cannot create '" + folder.string() + "': " + ec.message() +
                      "; settings and progress will not be kept (set BEAMDUO_PREFS to a file path)");
+        if (why != nullptr) *why = "cannot create '" + folder.string() + "': " + ec.message();
         return ":memory:";
     }
     return (folder / "prefs.db").string();

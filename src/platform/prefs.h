@@ -35,8 +35,9 @@ public:
     // Opens or creates the store at path (":memory:" for one that lives only in this process). A file that
     // cannot be used as a store (not a database, another program's database, damaged) is renamed to
     // "<path>.corrupt-<UTC time>", a warning is logged and a fresh store is made at path. Answers nullptr,
-    // with an error logged, only when no store can be opened at path at all (no access, path is a folder).
-    static std::unique_ptr<PrefStore> Open(const std::string& path);
+    // with an error logged, only when no store can be opened at path for writing at all (read-only, no
+    // access, path is a folder); `why`, when given, then says why in words for the player.
+    static std::unique_ptr<PrefStore> Open(const std::string& path, std::string* why = nullptr);
 
     // Saves what is still unsaved.
     ~PrefStore();
@@ -111,8 +112,8 @@ public:
 };
 
 // Where the game keeps its store: $BEAMDUO_PREFS if set, else $XDG_DATA_HOME/beamduo/prefs.db, else
-// $HOME/.local/share/beamduo/prefs.db; the beamduo folder is created. ":memory:" (with a warning) when
-// none of them can be used.
-std::string DefaultPrefsPath();
+// $HOME/.local/share/beamduo/prefs.db; the beamduo folder is created. ":memory:" (with a warning, and
+// `why` says why when given) when none of them can be used.
+std::string DefaultPrefsPath(std::string* why = nullptr);
 
 }  // namespace pf

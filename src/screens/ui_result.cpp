@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "content/audio_manager.h"
+#include "core/checked.h"
 #include "core/game_manager.h"
 #include "platform/device.h"
 #include "platform/fields.h"
@@ -34,7 +35,8 @@ void UIResult::PayOut(Action followUp) {
     UIFeedback::Accept();
     if (const GameManager* gm = GameManager::Instance()) {
         temp = gm->TempMoney() / kCoins;
-        tempTotalCoin = gm->Money() + gm->TempMoney();
+        // A payout past the maximum leaves the maximum.
+        tempTotalCoin = Checked::Add(gm->Money(), gm->TempMoney());
     }
     GetMoneyAnimation();
     Chronos::WaitOnRealtimeSecond(std::move(followUp), kFollowUpSeconds);
@@ -72,7 +74,7 @@ void UIResult::Arrive(int& arrived) {
     ++arrived;
     GameManager* gm = GameManager::Instance();
     if (gm == nullptr) return;
-    gm->SetMoney(last ? tempTotalCoin : gm->Money() + temp);
+    gm->SetMoney(last ? tempTotalCoin : Checked::Add(gm->Money(), temp));
     pf::Device::Vibrate(UIFeedback::kVibrateMs);
     UIFeedback::SetNumber(playerCoin.Get(), gm->Money());
 }

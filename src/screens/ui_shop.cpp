@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/audio_manager.h"
+#include "core/checked.h"
 #include "core/game_manager.h"
 #include "core/mdl.h"
 #include "core/skins.h"
@@ -267,12 +268,12 @@ void UIShop::Buy(Category c) {
 
     const int price = PriceOf(*gm, c);
     if (gm->Money() < price) return;
-    gm->SetMoney(gm->Money() - price);
+    gm->SetMoney(Checked::Sub(gm->Money(), price));
     Show(parts.buy, false);
     if (c == Category::Weapon)
-        gm->SetTotalWeapon(gm->TotalWeapon() + 1);
+        gm->SetTotalWeapon(Checked::Add(gm->TotalWeapon(), 1));
     else
-        gm->SetTotalSkin(gm->TotalSkin() + 1);
+        gm->SetTotalSkin(Checked::Add(gm->TotalSkin(), 1));
     UpdatePrice();
     owned[size_t(chosen->skinID)] = true;
     switch (c) {

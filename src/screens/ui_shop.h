@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/checked.h"
 #include "platform/fields_fwd.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -77,9 +78,10 @@ public:
     void Home();
 
     // Prices of the next purchase, from the stored counters.
-    static int BoyPrice(int totalSkin) { return 6000 + 400 * totalSkin; }
-    static int GirlPrice(int totalSkin) { return 15000 + 500 * totalSkin; }
-    static int WeaponPrice(int totalWeapon) { return 6000 + 500 * totalWeapon; }
+    // Never below the base price and never past the int range, whatever counter a device stored.
+    static int BoyPrice(int totalSkin) { return Checked::RisingPrice(6000, 400, totalSkin); }
+    static int GirlPrice(int totalSkin) { return Checked::RisingPrice(15000, 500, totalSkin); }
+    static int WeaponPrice(int totalWeapon) { return Checked::RisingPrice(6000, 500, totalWeapon); }
 
     enum class Category { Boy, Girl, Weapon };
     // "boy", "girl", "weapon"; false for any other text.

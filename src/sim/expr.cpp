@@ -6,6 +6,35 @@
 
 namespace sim {
 
+std::string Echo(std::string_view text, size_t limit) {
+    std::string out;
+    size_t shown = 0;
+    auto hex = [&](unsigned char b) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        // A character starts at every byte that does not continue a UTF-8 sequence.
+        if ((b & 0xC0) != 0x80 && shown++ == limit) {
+            out += "...";
+            break;
+        }
+        if (b < 0x20 || b == 0x7F) {
+            hex(b);
+        } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            hex(b);
+            hex(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += char(b);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -22,7 +51,7 @@ bool ParsePath(std::string_view s, size_t& i, Expr& out, std::string& error) {
             const size_t b = i;
             while (i < s.size() && IsNameChar(s[i])) ++i;
             if (i == b) {
-                error = "expected a field name at '" + std::string(s.substr(b)) + "'";
+                error = "expected a field name at '" + Echo(s.substr(b)) + "'";
                 return false;
             }
             out.path.emplace_back(std::string(s.substr(b, i - b)));
@@ -39,7 +68,7 @@ bool ParsePath(std::string_view s, size_t& i, Expr& out, std::string& error) {
                 while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end])) &&
                        std::string_view("=!<>").find(s[end]) == std::string_view::npos)
                     ++end;
-                error = "expected [index] in '" + std::string(s.substr(start, end - start)) + "'";
+                error = "expected [index] in '" + Echo(s.substr(start, end - start)) + "'";
                 return false;
             }
             out.path.emplace_back(index);
@@ -100,7 +129,7 @@ bool ParseValue(std::string_view s, size_t& i, Expr& out, std::string& error) {
     double v = 0;
     auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
     if (ec != std::errc() || p != word.data() + word.size() || !std::isfinite(v)) {
-        error = "expected a number, true, false or a \"string\", got '" + std::string(word) + "'";
+        error = "expected a number, true, false or a \"string\", got '" + Echo(word) + "'";
         return false;
     }
     out.kind = Expr::Kind::Number;
@@ -130,14 +159,14 @@ bool ParseExpr(std::string_view text, Expr& out, std::string& error) {
     if (!ParsePath(text, i, out, error)) return false;
     SkipSpace(text, i);
     if (!ParseOp(text, i, out.op)) {
-        error = "expected == != < <= > or >= after '" + out.pathText + "'";
+        error = "expected == != < <= > or >= after '" + Echo(out.pathText) + "'";
         return false;
     }
     SkipSpace(text, i);
     if (!ParseValue(text, i, out, error)) return false;
     SkipSpace(text, i);
     if (i != text.size()) {
-        error = "unexpected '" + std::string(text.substr(i)) + "' after the value";
+        error = "unexpected '" + Echo(text.substr(i)) + "' after the value";
         return false;
     }
     if (out.kind != Expr::Kind::Number && out.op != Expr::Op::Eq && out.op != Expr::Op::Ne) {

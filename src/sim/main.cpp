@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/log.h"
 #include "sim/about.h"
 #include "sim/replay.h"
 #include "sim/script.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
         const int rc = app.exit(e);
         return rc == 0 ? 0 : 2;
     }
+    // Before anything else can log.
+    if (options.log) pf::Log::SetEnabled(true);
     if (!replayPath.empty()) {
         if (!scriptPath.empty()) {
             std::cerr << "--replay plays a recorded game: give no script\n";
@@ -34,24 +37,19 @@ int main(int argc, char** argv) {
         return sim::RunReplay(replayPath, options, std::cout, std::cerr);
     }
 
-    std::string text;
+    std::string text, error;
     if (scriptPath == "-") {
         std::ostringstream ss;
         ss << std::cin.rdbuf();
         text = ss.str();
     } else if (!scriptPath.empty()) {
-        std::ifstream f(scriptPath, std::ios::binary);
-        if (!f) {
-            std::cerr << scriptPath << ": cannot open the script\n";
+        if (!sim::ReadScriptFile(scriptPath, text, error)) {
+            std::cerr << error << "\n";
             return 2;
         }
-        std::ostringstream ss;
-        ss << f.rdbuf();
-        text = ss.str();
     } else {
         text = "seconds 1\n";  // no script: boot, run a second, exit
     }
-    std::string error;
     auto script = sim::ParseScript(text, scriptPath.empty() ? "<default>" : scriptPath == "-" ? "<stdin>" : scriptPath,
                                    error);
     if (!script) {

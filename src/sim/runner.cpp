@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    std::ostream& Fail() { return err_ << script_.source << ":" << line_->line << ": "; }
+    std::ostream& Fail() { return err_ << Echo(script_.source) << ":" << line_->line << ": "; }
 
     bool Step() {
         if (session_.frame() >= session_.options().maxFrames) {
@@ -92,12 +92,12 @@ private:
             if (i == goal.within) break;
             if (!Step()) return false;
         }
-        Fail() << "until " << c.rest << ": not reached within " << goal.within << " frames (";
+        Fail() << "until " << Echo(c.rest) << ": not reached within " << goal.within << " frames (";
         if (goal.state) {
             const nlohmann::json s = session_.State(false);
             err_ << "state " << s["state"].dump() << ", blocker " << s["blocker"].dump();
         } else {
-            err_ << goal.expr.pathText << " is " << actual;
+            err_ << goal.expr.pathText << " is " << Echo(actual);
         }
         err_ << ")\n";
         return false;
@@ -108,7 +108,7 @@ private:
         std::string error, actual;
         ParseExpr(c.rest, e, error);
         if (Evaluate(e, session_.State(/*report=*/false), actual)) return true;
-        Fail() << "expect " << c.rest << ": failed, " << e.pathText << " is " << actual << "\n";
+        Fail() << "expect " << Echo(c.rest) << ": failed, " << e.pathText << " is " << Echo(actual) << "\n";
         return false;
     }
 

@@ -1,6 +1,10 @@
 #include "sim/script.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "core/enums.h"
@@ -59,6 +63,28 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    // A folder opens as a stream on some systems and reads as nothing: an empty script that "ran".
+    if (std::filesystem::is_directory(path, ec)) {
+        error = Echo(path) + ": is a folder, not a script";
+        return false;
+    }
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = Echo(path) + ": cannot open the script: " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    if (f.bad()) {
+        error = Echo(path) + ": cannot read the script";
+        return false;
+    }
+    text = ss.str();
+    return true;
+}
+
 std::optional<UISTATE> StateFromName(std::string_view name) {
     for (int i = 0; i <= int(UISTATE::CHOOSECHARACTER); ++i)
         if (ToString(UISTATE(i)) == name) return UISTATE(i);
@@ -71,7 +97,8 @@ bool ParseUntil(const Command& c, UntilGoal& out, std::string& error) {
     // A trailing "within N" bounds the wait.
     if (c.args.size() >= 3 && c.args[c.args.size() - 2] == "within") {
         if (!ParseInt(c.args.back(), 1, 1'000'000'000, out.within)) {
-            error = "'within' needs a whole number of frames of at least 1, got '" + c.args.back() + "'";
+            error =
+                "'within' needs a whole number of frames of at least 1, got '" + Echo(c.args.back()) + "'";
             return false;
         }
         body = Trim(body.substr(0, body.rfind("within")));
@@ -79,7 +106,8 @@ bool ParseUntil(const Command& c, UntilGoal& out, std::string& error) {
     if (body.find_first_of(" \t=!<>") == std::string::npos) {
         out.state = StateFromName(body);
         if (!out.state) {
-            error = "'" + body + "' is no screen state (MENU, LEAVE, INGAME, SETTINGS, WIN, LOSE, SHOP, " +
+            error = "'" + Echo(body) +
+                    "' is no screen state (MENU, LEAVE, INGAME, SETTINGS, WIN, LOSE, SHOP, " +
                     "CHOOSECHARACTER) and no condition";
             return false;
         }
@@ -91,11 +119,14 @@ bool ParseUntil(const Command& c, UntilGoal& out, std::string& error) {
 std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
                                   std::span<const ExtraCommand> extra) {
     Script script{source, {}};
-    std::istringstream in(text);
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the first command.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream in(text.substr(text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0));
     std::string raw;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
-        error = source + ":" + std::to_string(lineNo) + ": " + what;
+        // Every piece of the line in `what` is already cut short; this catches any control byte left.
+        error = Echo(source) + ":" + std::to_string(lineNo) + ": " + Echo(what, std::string::npos);
         return std::nullopt;
     };
     while (std::getline(in, raw)) {
@@ -116,17 +147,18 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
                     extraRule = {"", e.minArgs, e.maxArgs};
                     rule = &extraRule;
                 }
-        if (!rule) return fail("unknown command '" + c.name + "'");
+        if (!rule) return fail("unknown command '" + Echo(c.name) + "'");
         if (c.args.size() < rule->minArgs || c.args.size() > rule->maxArgs) {
-            if (rule->maxArgs == kMany) return fail("'" + c.name + "' needs a condition");
-            return fail("'" + c.name + "' takes " + std::to_string(rule->minArgs) + " argument(s)");
+            if (rule->maxArgs == kMany) return fail("'" + Echo(c.name) + "' needs a condition");
+            return fail("'" + Echo(c.name) + "' takes " + std::to_string(rule->minArgs) + " argument(s)");
         }
         long long n = 0;
         std::string why;
         if (c.name == "frames" && !ParseInt(c.args[0], 0, 10'000'000, n))
-            return fail("'frames' needs a whole number from 0 to 10000000, got '" + c.args[0] + "'");
+            return fail("'frames' needs a whole number from 0 to 10000000, got '" + Echo(c.args[0]) + "'");
         if (c.name == "seconds" && !ParseFloat(c.args[0], 0, 100'000))
-            return fail("'seconds' needs a number of seconds from 0 to 100000, got '" + c.args[0] + "'");
+            return fail("'seconds' needs a number of seconds from 0 to 100000, got '" + Echo(c.args[0]) +
+                        "'");
         if (c.name == "until") {
             UntilGoal goal;
             if (!ParseUntil(c, goal, why)) return fail("until: " + why);
@@ -140,16 +172,17 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
             if (!ParseWidgetPath(c.args[0], w, why)) return fail("click: " + why);
         }
         if (c.name == "pick" && c.args[0] != "boy" && c.args[0] != "girl")
-            return fail("'pick' takes boy or girl, got '" + c.args[0] + "'");
+            return fail("'pick' takes boy or girl, got '" + Echo(c.args[0]) + "'");
         if (c.name == "stick")
             for (const std::string& a : c.args)
-                if (!ParseFloat(a, -1, 1)) return fail("'stick' needs two axes from -1 to 1, got '" + a + "'");
+                if (!ParseFloat(a, -1, 1))
+                    return fail("'stick' needs two axes from -1 to 1, got '" + Echo(a) + "'");
         if (c.name == "pointer")
             for (const std::string& a : c.args)
                 if (!ParseFloat(a, 0, 100'000))
-                    return fail("'pointer' needs two pixel coordinates of at least 0, got '" + a + "'");
+                    return fail("'pointer' needs two pixel coordinates of at least 0, got '" + Echo(a) + "'");
         if (c.name == "key" && !pf::KeyFromName(c.args[0]))
-            return fail("'key' does not know the key '" + c.args[0] + "' (e.g. B, K, L, P, I, ESCAPE)");
+            return fail("'key' does not know the key '" + Echo(c.args[0]) + "' (e.g. B, K, L, P, I, ESCAPE)");
         script.commands.push_back(std::move(c));
     }
     return script;

@@ -44,6 +44,10 @@ struct UntilGoal {
 bool ParseUntil(const Command& c, UntilGoal& out, std::string& error);
 std::optional<UISTATE> StateFromName(std::string_view name);
 
+// Reads a script file whole; false with `error` ("PATH: why") for a folder, a missing or unreadable file.
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
+
+// A UTF-8 byte-order mark at the start of `text` is skipped.
 std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
                                   std::span<const ExtraCommand> extra = {});
 

@@ -20,7 +20,18 @@
 namespace sim {
 
 void AddRunOptions(CLI::App& app, RunOptions& o) {
-    app.add_option("--seed", o.seed, "seed of all randomness")->capture_default_str();
+    app.add_option("--seed", o.seed, "seed of all randomness, a whole number from 0 to 18446744073709551615")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                // The converter would take "-1" as 2^64 - 1 and clip what is too large.
+                uint64_t v = 0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+                if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+                    return "'" + Echo(text) + "' is not a whole number from 0 to 18446744073709551615";
+                return {};
+            },
+            "UINT64"))
+        ->capture_default_str();
     app.add_option("--prefs", o.prefsPath,
                    "preference store file to use (default: a fresh store that lives only in this run)");
     app.add_option("--set-pref", o.setPrefs,
@@ -41,7 +52,7 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
 bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& error) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) {
-        error = "--set-pref '" + text + "': expected KEY=VALUE";
+        error = "--set-pref '" + Echo(text) + "': expected KEY=VALUE";
         return false;
     }
     out = {};
@@ -60,11 +71,11 @@ bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& er
             out.intValue = int(j.get<int64_t>());
             return true;
         }
-        error = "--set-pref " + out.key + ": " + value + " does not fit a 32-bit int";
+        error = "--set-pref " + Echo(out.key) + ": " + Echo(value) + " does not fit a 32-bit int";
         return false;
     }
-    error = "--set-pref " + out.key + ": the value must be a JSON string (in double quotes) or an integer, got '" +
-            value + "'";
+    error = "--set-pref " + Echo(out.key) +
+            ": the value must be a JSON string (in double quotes) or an integer, got '" + Echo(value) + "'";
     return false;
 }
 
@@ -84,11 +95,19 @@ bool CheckRunOptions(const RunOptions& options, std::string& error) {
 }
 
 std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& error) {
+    // First, so what the store says on opening is seen.
+    if (options.log) pf::Log::SetEnabled(true);  // else BEAMDUO_LOG decides
     if (!CheckRunOptions(options, error)) return nullptr;
-    std::unique_ptr<pf::PrefStore> store = pf::PrefStore::Open(options.prefsPath.empty() ? ":memory:"
-                                                                                          : options.prefsPath);
+    std::string why, prefsWarning;
+    std::unique_ptr<pf::PrefStore> store =
+        pf::PrefStore::Open(options.prefsPath.empty() ? ":memory:" : options.prefsPath, &why);
+    if (!store && options.prefsFallback) {
+        prefsWarning = "progress will not be kept: cannot open the preference store '" + options.prefsPath +
+                       "' for writing: " + why + "; playing on a store that lives only in this run";
+        store = pf::PrefStore::Open(":memory:");
+    }
     if (!store) {
-        error = options.prefsPath + ": cannot open the preference store";
+        error = options.prefsPath + ": cannot open the preference store: " + why;
         return nullptr;
     }
     PrefSetting p;
@@ -124,13 +143,13 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
         replayOut = std::make_unique<std::ostringstream>();
     }
 
-    if (options.log) pf::Log::SetEnabled(true);  // else BEAMDUO_LOG decides
     pf::Prefs::Use(std::move(store));
     if (!options.assetsDir.empty()) pf::Resources::SetDefaultRoot(options.assetsDir);
     pf::Random::InitState(options.seed);
 
     std::unique_ptr<Session> s(new Session());
     s->options_ = options;
+    s->prefsWarning_ = std::move(prefsWarning);
     s->trace_ = std::move(trace);
     s->engine_ = std::make_unique<pf::Engine>();
     if (options.beforeScene) options.beforeScene(*s->engine_);

@@ -43,6 +43,9 @@ struct RunOptions {
     std::string recordPath;                // a replay of the run is written there, when set
     bool recordInMemory = false;           // without recordPath: kept in memory for SaveReplay (the window's F9)
     std::vector<PrefSetting> prefsAtStart;  // stored before start-up, after setPrefs (a replay's store)
+    // A store that cannot be opened for writing: play on one that lives only in this run, with a warning
+    // (the window: a player's game starts anyway), instead of refusing to start (the runner).
+    bool prefsFallback = false;
     // Called with the new engine before the scene is made: the window reports its size and installs its
     // mixer here. Headless runs keep the recording mixer and the default phone screen.
     std::function<void(pf::Engine&)> beforeScene;
@@ -85,6 +88,8 @@ public:
     // The preference store as one JSON object.
     std::string PrefsJson() const;
     long long frame() const { return frame_; }
+    // Empty, or why progress will not be kept (the store fell back to one in memory).
+    const std::string& prefsWarning() const { return prefsWarning_; }
 
     // Counts a frame and writes its trace line. StepFrame calls it; RunScript calls it after a driver's own
     // stepFrame, so a driver that steps outside a script calls it itself.
@@ -99,6 +104,7 @@ private:
     std::unique_ptr<std::ofstream> trace_;
     std::unique_ptr<std::ostream> replayOut_;
     std::unique_ptr<ReplayRecorder> recorder_;
+    std::string prefsWarning_;
     size_t soundSeen_ = 0;  // recorded mixer events already reported
     long long frame_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "screens/ui_settings.h"
 #include "screens/ui_shop.h"
 #include "screens/ui_win.h"
+#include "sim/expr.h"
 
 namespace sim {
 
@@ -118,7 +119,7 @@ bool ParseWidgetPath(std::string_view text, WidgetPath& out, std::string& error)
         const char* last = text.data() + text.size();
         auto [p, ec] = std::from_chars(first, last, index);
         if (ec != std::errc() || p == first || p + 1 != last || *p != ']') {
-            error = "'" + std::string(text) + "': expected FIELD[index]";
+            error = "'" + Echo(text) + "': expected FIELD[index]";
             return false;
         }
         out.index = index;
@@ -126,7 +127,7 @@ bool ParseWidgetPath(std::string_view text, WidgetPath& out, std::string& error)
     for (size_t i = 0; i < std::size(kEntries); ++i) {
         if (name != kEntries[i].name) continue;
         if (kEntries[i].list != out.index.has_value()) {
-            error = "'" + std::string(text) + "': " + std::string(name) +
+            error = "'" + Echo(text) + "': " + std::string(name) +
                     (kEntries[i].list ? " is a list: give an index, e.g. [0]" : " is not a list: no index");
             return false;
         }
@@ -135,7 +136,7 @@ bool ParseWidgetPath(std::string_view text, WidgetPath& out, std::string& error)
     }
     std::string known;
     for (const Entry& e : kEntries) known += std::string(known.empty() ? "" : ", ") + e.name;
-    error = "unknown widget '" + std::string(name) + "' (known: " + known + ")";
+    error = "unknown widget '" + Echo(name) + "' (known: " + known + ")";
     return false;
 }
 
@@ -148,17 +149,18 @@ std::vector<std::string> KnownWidgets() {
 pf::Selectable* ResolveWidget(const WidgetPath& path, std::string& error) {
     const UIManager* ui = UIManager::Instance();
     if (ui == nullptr || path.entry < 0 || size_t(path.entry) >= std::size(kEntries)) {
-        error = path.text + ": the screens are not there yet";
+        error = Echo(path.text) + ": the screens are not there yet";
         return nullptr;
     }
     const Entry& e = kEntries[size_t(path.entry)];
     const size_t index = path.index.value_or(0);
     if (e.list && index >= e.count(*ui)) {
-        error = path.text + ": index out of range (the list has " + std::to_string(e.count(*ui)) + ")";
+        error = Echo(path.text) + ": index out of range (the list has " + std::to_string(e.count(*ui)) + ")";
         return nullptr;
     }
     pf::Selectable* widget = e.get(*ui, index);
-    if (widget == nullptr) error = path.text + ": not set (its screen is not loaded, or the field is empty)";
+    if (widget == nullptr)
+        error = Echo(path.text) + ": not set (its screen is not loaded, or the field is empty)";
     return widget;
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,7 @@ TEST_F(UserDataTest, SaveWritesTheRecordAndFlushesAndLoadGivesItBack) {
     d.girlSkinUsed = 1;
     d.weaponUsed = 2;
     d.totalSkin = 3;
-    d.totalWeapon = 4;
+    d.totalWeapon = 2;
     d.level = 57;
     d.money = 2147483647;
     d.upgradeIncome = 5;
@@ -66,7 +68,7 @@ TEST_F(UserDataTest, SaveWritesTheRecordAndFlushesAndLoadGivesItBack) {
     EXPECT_EQ(
         Prefs::GetString("_data"),
         R"({"sound":false,"vibrate":false,"BGM":false,"tutorial":true,"boySkinUsed":2,"girlSkinUsed":1,)"
-        R"("weaponUsed":2,"totalSkin":3,"totalWeapon":4,"level":57,"money":2147483647,"upgradeIncome":5,)"
+        R"("weaponUsed":2,"totalSkin":3,"totalWeapon":2,"level":57,"money":2147483647,"upgradeIncome":5,)"
         R"("upgradeHP":-6,"upgradeReload":7})");
     EXPECT_FALSE(Prefs::Current().HasUnsavedChanges());
     EXPECT_EQ(UserData::Load(), d);
@@ -114,21 +116,22 @@ TEST_F(UserDataTest, AnUnreadableRecordIsKeptAsideAndItsValidMembersSurvive) {
 
         const UserData d = UserData::Load();
         EXPECT_EQ(d, c.expected);
-        EXPECT_EQ(Prefs::GetString("_data.unreadable"), c.text);
+        EXPECT_EQ(Prefs::GetString("_data.unreadable.1"), c.text);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind("warning: ", 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find("_data.unreadable"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("\"_data.unreadable.1\""), std::string::npos) << lines[0];
 
         d.Save();
         EXPECT_EQ(Prefs::GetString("_data"), d.ToJson());
-        EXPECT_EQ(Prefs::GetString("_data.unreadable"), c.text) << "the first save must not destroy the text";
+        EXPECT_EQ(Prefs::GetString("_data.unreadable.1"), c.text)
+            << "the first save must not destroy the text";
     }
 }
 
 TEST_F(UserDataTest, AnIntUnderTheRecordKeyIsKeptAsideAsText) {
     Prefs::SetInt("_data", 42);
     EXPECT_EQ(UserData::Load(), UserData());
-    EXPECT_EQ(Prefs::GetString("_data.unreadable"), "42");
+    EXPECT_EQ(Prefs::GetString("_data.unreadable.1"), "42");
     EXPECT_EQ(lines.size(), 1u);
 }
 
@@ -182,8 +185,98 @@ TEST_F(UserDataTest, UnknownMembersAreIgnoredAndMissingOnesKeepTheirDefaults) {
     expected.money = 5;
     expected.level = 2;
     EXPECT_EQ(UserData::Load(), expected);
-    EXPECT_FALSE(Prefs::HasKey("_data.unreadable"));
+    EXPECT_FALSE(Prefs::HasKey("_data.unreadable.1"));
     EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(UserDataTest, EveryUnreadableRecordIsKeptUnderItsOwnKeyAndOnlyTheOldestGoPastTheBound) {
+    // A copy from an earlier version under the bare key is the oldest.
+    Prefs::SetString("_data.unreadable", "legacy");
+    Prefs::SetString("_data.unreadable.x", "not one of ours");
+    const size_t found = USER_DATA_UNREADABLE_KEPT + 3;
+    for (size_t i = 1; i <= found; ++i) {
+        const std::string text = "broken " + std::to_string(i);
+        Prefs::SetString("_data", text);
+        EXPECT_EQ(UserData::Load(), UserData());
+        // The game saves its record at start-up; the next broken one is found on a later start.
+        UserData().Save();
+        ASSERT_EQ(Prefs::GetString("_data.unreadable." + std::to_string(i)), text) << "each has its own key";
+    }
+    std::vector<std::string> kept;
+    for (const pf::PrefEntry& e : Prefs::Current().Entries())
+        if (e.key.rfind("_data.unreadable", 0) == 0) kept.push_back(e.key + "=" + e.stringValue);
+    std::vector<std::string> expected = {"_data.unreadable.x=not one of ours"};
+    for (size_t i = found - USER_DATA_UNREADABLE_KEPT + 1; i <= found; ++i)
+        expected.push_back("_data.unreadable." + std::to_string(i) + "=broken " + std::to_string(i));
+    std::sort(kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected) << "the newest " << USER_DATA_UNREADABLE_KEPT
+                              << " stay, the legacy copy went first";
+
+    // Read again before a save replaced it: not kept twice.
+    Prefs::SetString("_data", "broken again");
+    UserData::Load();
+    UserData::Load();
+    EXPECT_EQ(Prefs::GetString("_data.unreadable." + std::to_string(found + 1)), "broken again");
+    EXPECT_FALSE(Prefs::HasKey("_data.unreadable." + std::to_string(found + 2)));
+}
+
+TEST_F(UserDataTest, FieldsOutOfTheirRangeAreMendedAndLoggedWithTheirOldValue) {
+    struct Case {
+        const char* member;
+        const char* stored;
+        const char* range;
+        int mended;
+    } cases[] = {
+        {"money", "-500", "0 to 2147483647", 0}, {"money", "-2147483648", "0 to 2147483647", 0},
+        {"level", "-7", "1 to 2147483647", 1},   {"level", "0", "1 to 2147483647", 1},
+        {"boySkinUsed", "99", "0 to 2", 0},      {"boySkinUsed", "-1", "0 to 2", 0},
+        {"girlSkinUsed", "3", "0 to 2", 0},      {"weaponUsed", "99", "0 to 2", 0},
+        {"totalSkin", "5000000", "0 to 4", 4},   {"totalSkin", "-3", "0 to 4", 0},
+        {"totalWeapon", "3", "0 to 2", 2},       {"totalWeapon", "-2147483648", "0 to 2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " = " + c.stored);
+        Prefs::DeleteAll();
+        lines.clear();
+        Prefs::SetString("_data",
+                         std::string(R"({"money":250,"level":4,")") + c.member + "\":" + c.stored + "}");
+        const UserData d = UserData::Load();
+        const nlohmann::json j = nlohmann::json::parse(d.ToJson());
+        EXPECT_EQ(j[c.member].get<int>(), c.mended);
+        // The other fields are kept as stored.
+        if (std::strcmp(c.member, "money") != 0) {
+            EXPECT_EQ(d.money, 250);
+        }
+        if (std::strcmp(c.member, "level") != 0) {
+            EXPECT_EQ(d.level, 4);
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], std::string("warning: UserData: the stored ") + c.member + " was " + c.stored +
+                                ", out of " + c.range + "; now " + std::to_string(c.mended));
+        EXPECT_FALSE(Prefs::HasKey("_data.unreadable.1")) << "a record out of range is still readable";
+    }
+}
+
+TEST_F(UserDataTest, FieldsAtTheEndsOfTheirRangesAreKept) {
+    UserData d;
+    d.money = 2147483647;
+    d.level = 2147483647;
+    d.boySkinUsed = 2;
+    d.girlSkinUsed = 2;
+    d.weaponUsed = 2;
+    d.totalSkin = UserData::kMaxTotalSkin;
+    d.totalWeapon = UserData::kMaxTotalWeapon;
+    d.upgradeHP = -6;  // carried, never read: kept as it was
+    UserData mended = d;
+    EXPECT_TRUE(mended.Mend().empty());
+    EXPECT_EQ(mended, d);
+    d.money = 0;
+    d.level = 1;
+    d.boySkinUsed = d.girlSkinUsed = d.weaponUsed = d.totalSkin = d.totalWeapon = 0;
+    mended = d;
+    EXPECT_TRUE(mended.Mend().empty());
+    EXPECT_EQ(mended, d);
 }
 
 TEST_F(PrefsExtTest, BoolsAreTheIntOneAndEveryOtherValueReadsFalse) {

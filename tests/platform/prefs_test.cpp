@@ -359,8 +359,11 @@ TEST_F(PrefStoreTest, DefaultPathFollowsTheEnvironment) {
                 unsetenv(names[i]);
             }
         }
-        const std::string got = DefaultPrefsPath();
+        std::string why;
+        const std::string got = DefaultPrefsPath(&why);
         EXPECT_EQ(got, c.expected);
+        // Only a store in memory needs a reason, for the player.
+        EXPECT_EQ(why, got == ":memory:" ? "neither XDG_DATA_HOME nor HOME is set" : "");
         if (got != ":memory:" && (c.prefs == nullptr || *c.prefs == '\0')) {
             EXPECT_TRUE(fs::is_directory(fs::path(got).parent_path()));
         }

@@ -91,6 +91,33 @@ TEST_F(Shop, EnteringOpensTheBoyTabWithTheEquippedSkinHighlightedAndPreviewed) {
     }
 }
 
+// The live record is set directly here: loading would bring such counters back into range first.
+TEST_F(Shop, ACounterPastEveryPurchaseGivesTheHighestPriceNeverAWrappedOne) {
+    gm().SetTotalSkin(5000000);
+    gm().SetTotalWeapon(2147483647);
+    Open();
+    EXPECT_EQ(shop->boyPrice->text, "2000006000");
+    EXPECT_EQ(shop->girlPrice->text, "2147483647");
+    EXPECT_EQ(shop->weaponPrice->text, "2147483647");
+    OpenTab(1);
+    TapCell(1);
+    ASSERT_TRUE(Shown(Buy(1)));
+    EXPECT_FALSE(Buy(1).interactable) << "100 coins buy nothing at the highest price";
+    Press(At::kBuy);
+    EXPECT_EQ(gm().Money(), 100);
+    EXPECT_FALSE(gm().skinGirlBought[1]);
+
+    // The most money there is buys it, and leaves none.
+    gm().SetMoney(2147483647);
+    TapCell(1);
+    ASSERT_TRUE(Buy(1).interactable);
+    Press(At::kBuy);
+    EXPECT_EQ(gm().Money(), 0);
+    EXPECT_TRUE(gm().skinGirlBought[1]);
+    EXPECT_EQ(gm().TotalSkin(), 5000001);
+    EXPECT_EQ(shop->girlPrice->text, "2147483647");
+}
+
 TEST_F(Shop, BuyingWithExactlyThePriceLeavesNothingAndEquipsAtOnce) {
     gm().SetMoney(6000);
     Open();

@@ -67,4 +67,26 @@ TEST(ExprTest, ReadsSpacesAndEscapesAsWritten) {
     EXPECT_EQ(e.pathText, "n");
 }
 
+TEST(EchoTest, EscapesControlBytesAndKeepsTwoHundredCharactersOfText) {
+    std::string e250;
+    for (int i = 0; i < 250; ++i) e250 += "\xC3\xA9";  // é, two bytes, one character
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {"tab\there", "tab\\x09here"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"\x1b[2Jclear", "\\x1B[2Jclear"},
+        {"del\x7f", "del\\x7F"},
+        {"c1 \xC2\x9B"
+         "31m",
+         "c1 \\xC2\\x9B31m"},  // the one-byte CSI of some terminals
+        {"\xC2\xA0nbsp stays", "\xC2\xA0nbsp stays"},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(200, 'a') + "..."},
+        {e250, e250.substr(0, 400) + "..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sim::Echo(c.text), c.shown) << c.text.substr(0, 40);
+}
+
 }  // namespace

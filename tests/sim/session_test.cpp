@@ -191,3 +191,42 @@ TEST_F(SessionTest, MaxFramesBoundsTheWholeRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SessionTest, AStoreThatCannotBeOpenedStopsTheRunnerAndSendsTheWindowToOneInMemory) {
+    // A folder where the file should be: no store opens there, whoever runs the test.
+    const std::filesystem::path folder = TempPath("prefs_folder");
+    std::filesystem::create_directories(folder);
+    sim::RunOptions options = Options();
+    options.prefsPath = folder.string();
+    std::string error;
+    session.reset();
+    EXPECT_FALSE(sim::Session::Start(options, error));
+    EXPECT_EQ(error, folder.string() + ": cannot open the preference store: it is a folder, not a file");
+
+    options.prefsFallback = true;
+    session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_EQ(session->prefsWarning(),
+              "progress will not be kept: cannot open the preference store '" + folder.string() +
+                  "' for writing: it is a folder, not a file; playing on a store that "
+                  "lives only in this run");
+    EXPECT_EQ(pf::Prefs::Current().Path(), ":memory:");
+    // The game plays and saves as usual, into memory.
+    ASSERT_EQ(Run("until MENU within 600\nexpect prefs._data.tutorial == false\n"), 0) << err.str();
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    // A store that opens gives no warning.
+    session.reset();
+    options.prefsPath = TempPath("fallback_ok.db").string();
+    session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_EQ(session->prefsWarning(), "");
+    session.reset();
+    pf::Prefs::Use(nullptr);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(options.prefsPath);
+}
+
+}  // namespace
