@@ -2,8 +2,8 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.h"
-#include "sim/about.h"
 #include "platform/log.h"
+#include "sim/about.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"beamduo: the game in a window (F3 shows frame statistics, F11 toggles full screen)"};
