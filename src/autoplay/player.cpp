@@ -223,7 +223,12 @@ void Player::Steer(const View& v) {
     lastPartner_ = partner->pos;
     havePartner_ = true;
 
-    const float comfortMax = std::min(t_.longestBeam, std::max(t_.nearBeam + 0.5f, v.reach - t_.reachMargin));
+    // The beam burns from muzzle to muzzle once they are 2 apart: between the bodies that is 2 and both
+    // weapons' reach, as seen.
+    const float shortest = 2.f + std::min(Len(self->muzzle - self->pos), 1.f) +
+                           std::min(Len(partner->muzzle - partner->pos), 1.f) + t_.beamMargin;
+    const float nearBeam = shortest + t_.nearMargin;
+    const float comfortMax = std::min(t_.longestBeam, std::max(nearBeam + 0.5f, v.reach - t_.reachMargin));
     const bool untouchable = self->invul;
     // The nearest pick-up that no enemy stands by.
     const PickUp* goal = nullptr;
@@ -263,7 +268,7 @@ void Player::Steer(const View& v) {
                 }
             const pf::Vec2 pNext = p + partnerVel * t_.step;
             const float span = Len(pNext - sNext);
-            bool beam = span >= t_.shortestBeam && span <= v.reach - 0.3f;
+            bool beam = span >= shortest && span <= v.reach - 0.3f;
             for (const Block& b : v.blocks)
                 if (beam && Hides(b, sNext, pNext)) beam = false;
             for (size_t i = 0; i < n; ++i) {
@@ -296,7 +301,7 @@ void Player::Steer(const View& v) {
 
         // The beam's length at the end of the look-ahead.
         const float span = Len(p - s);
-        if (span < t_.nearBeam) score -= t_.range * (t_.nearBeam - span) * (t_.nearBeam - span);
+        if (span < nearBeam) score -= t_.range * (nearBeam - span) * (nearBeam - span);
         if (span > comfortMax) score -= t_.range * (span - comfortMax) * (span - comfortMax);
         for (const Block& b : v.blocks) {
             if (Hides(b, s, p)) score -= 6;
