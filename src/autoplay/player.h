@@ -30,11 +30,9 @@ struct Tuning {
     float clearance = 0.9f;    // stay this far from walls and blocks [Units: world units]
     float beamMargin = 0.1f;   // beyond the shortest the beam burns at, to be sure it does
     float stalemate = 25;      // seconds without a kill before a grab is sought on purpose
-    float longestBeam = 100;   // never wider apart than this, so the beam turns quickly round the partner
     float selfUrgency = 3;     // extra worth of a foe near the steered one
     float partnerUrgency = 3;  // extra worth of a foe near the partner
     float partnerWatch = 4;    // a foe this near the partner is urgent [Units: world units]
-    float focus = 0;           // how much the hunt looks at the worst foe alone rather than all (0 to 1)
 };
 
 class Player {
