@@ -138,6 +138,11 @@ int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostr
         }
         pilot.BeforeFrame();
         session.StepFrame();
+        std::string why;
+        if (options.afterFrame && !options.afterFrame(session, why)) {
+            err << "autoplay: frame " << session.frame() << ": " << why << "\n";
+            return false;
+        }
         return true;
     };
     while (won + lost < options.levels) {
