@@ -98,13 +98,14 @@ void BM_PlayerFrame(benchmark::State& state) {
     autoplay::Player watcher(discard);
     eyes.Look(view);
     watcher.Act(view);
-    long long allocations = 0, frames = 0;
+    long long allocations = 0, frames = 0, seen = 0;
     for (auto _ : state) {
         const long long before = gAllocations.load();
         eyes.Look(view);
         watcher.Act(view);
         allocations += gAllocations.load() - before;
         ++frames;
+        seen += (long long)view.foes.size();
         state.PauseTiming();
         pilot.BeforeFrame();
         session->StepFrame();
@@ -112,7 +113,7 @@ void BM_PlayerFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["allocations/frame"] = double(allocations) / double(frames);
-    state.counters["enemies seen"] = double(view.foes.size());
+    state.counters["enemies seen"] = double(seen) / double(frames);  // on average over the frames measured
 }
 BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
