@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "autoplay/autoplay.h"
 #include "platform/log.h"
 #include "sim/about.h"
 #include "sim/replay.h"
@@ -18,9 +19,23 @@ int main(int argc, char** argv) {
     sim::AddRunOptions(app, options);
     app.set_version_flag("--version", [] { return sim::VersionText("beamduo-sim"); });
     app.add_option("script", scriptPath, "scenario script, or - for standard input (default: run one second)");
+    autoplay::AutoplayOptions play;
+    bool autoplayOn = false;
+    auto* autoplayFlag = app.add_flag("--autoplay", autoplayOn,
+                                      "let the autoplay player play levels, one line each and a summary");
+    app.add_option("--levels", play.levels, "levels the autoplay plays")
+        ->check(CLI::Range(1, 1'000'000))
+        ->capture_default_str()
+        ->needs(autoplayFlag);
+    app.add_option("--from-level", play.fromLevel, "the stored level to start from (set before start-up)")
+        ->check(CLI::Range(1, 1'000'000))
+        ->needs(autoplayFlag);
+    app.add_flag("--json", play.json, "one JSON object per level instead of the text line")
+        ->needs(autoplayFlag);
     std::string replayPath;
     app.add_option("--replay", replayPath, "play a recorded game again and print its final state line")
-        ->excludes(app.get_option("--record"));
+        ->excludes(app.get_option("--record"))
+        ->excludes(autoplayFlag);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -35,6 +50,24 @@ int main(int argc, char** argv) {
             return 2;
         }
         return sim::RunReplay(replayPath, options, std::cout, std::cerr);
+    }
+    if (autoplayOn) {
+        std::string error;
+        if (!scriptPath.empty()) {
+            std::cerr << "--autoplay plays by itself: give no script\n";
+            return 2;
+        }
+        if (!sim::CheckRunOptions(options, error)) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+        autoplay::ApplyFromLevel(options, play.fromLevel);
+        auto session = sim::Session::Start(options, error);
+        if (!session) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+        return autoplay::RunAutoplay(*session, play, std::cout, std::cerr);
     }
 
     std::string text, error;
