@@ -9,6 +9,7 @@
 #include "enemies/enemy_movement.h"
 #include "enemies/enemy_spawner.h"
 #include "platform/tween.h"
+#include "screens/ui_coin_popups.h"
 
 namespace {
 constexpr const char* kDissolve = "_DissolveValue1";
@@ -64,6 +65,7 @@ pf::Routine Enemy::_Death(pf::Ref<pf::GameObject> self) {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::ENEMY_DEAD);
     if (EnemySpawner* spawner = EnemySpawner::Instance()) spawner->KillEnemyCounter();
     if (GameManager* gm = GameManager::Instance()) gm->SetTempMoney(gm->TempMoney() + kKillReward);
+    ShowCoinPopup(transform().position(), kKillReward);
     isDeath = true;
     if (Movement)
         if (pf::Animator* anim = Movement->Animate().Get()) anim->Play("Death");

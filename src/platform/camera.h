@@ -17,6 +17,9 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.f;
     Color backgroundColor{0.55f, 0.75f, 0.95f, 1};
+    // A displacement of the view that is not part of the transform [Units: world units]: a shake set every
+    // frame by its owner, so tweens moving the camera never fight it. The view and its rays include it.
+    Vec3 viewOffset{0, 0, 0};
 
     // The first enabled camera on an active object tagged "MainCamera", else the first camera.
     static Camera* main();

@@ -60,7 +60,7 @@ public:
 };
 
 // Mesh primitives the front end generates; templates name them.
-enum class MeshKind : uint8_t { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Quad };
+enum class MeshKind : uint8_t { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Quad, Ring };
 
 // Draws a primitive mesh with its own material. Disabled renderers draw nothing.
 class Renderer : public Component {
@@ -113,6 +113,8 @@ public:
     Color startColor{1, 1, 1, 1};
     Color endColor{1, 1, 1, 0};
     bool unscaledTime = false;
+    // Pull towards -y on every particle [Units: units/s^2]; confetti falls, sparks (0) fly straight.
+    float gravity = 0;
     // What the particles are drawn with; additive glow unless the template names another material.
     Material material = AdditiveMaterial();
 

@@ -2,6 +2,7 @@
 
 #include "content/audio_manager.h"
 #include "core/game_manager.h"
+#include "core/motion.h"
 #include "core/mdl.h"
 #include "platform/animation.h"
 #include "platform/device.h"
@@ -27,6 +28,13 @@ void UISettings::Init() {
         accept->onClick.AddListener([self = pf::Ref<UISettings>(this)] {
             if (self) self->Accept();
         });
+    if (pf::Toggle* motion = reducedMotion.toggle.Get()) {
+        motion->onValueChanged.AddListener([self = pf::Ref<UISettings>(this)](bool on) {
+            if (self) self->ReducedMotion(on);
+        });
+        motion->SetIsOn(Motion::Reduced());
+        reducedMotion.ShowIcon(motion->isOn());
+    }
     if (toggleData.size() <= kVibrationSwitch) {
         MDL::LogError(
             "UISettings.toggleData: needs two entries (0 sound, 1 vibration); the settings "
@@ -69,6 +77,12 @@ void UISettings::Vibrate(bool active) {
     pf::Device::SetVibrationEnabled(active);
 }
 
+void UISettings::ReducedMotion(bool active) {
+    if (gameObject().activeInHierarchy()) Click();
+    reducedMotion.ShowIcon(active);
+    Motion::SetReduced(active);
+}
+
 void UISettings::DisableUI() {
     gameObject().SetActive(false);
 }
@@ -77,4 +91,5 @@ void UISettings::Reflect(pf::TypeInfoBuilder<UISettings>& b) {
     b.Field("anim", &UISettings::anim);
     b.Field("accept", &UISettings::accept);
     b.Field("toggleData", &UISettings::toggleData);
+    b.Field("reducedMotion", &UISettings::reducedMotion);
 }

@@ -19,6 +19,7 @@ public:
     pf::Ref<pf::Animator> anim;  // the panel's animator; looked up on the panel by Init when not set
     pf::Ref<pf::Button> accept;
     std::vector<ToggleData> toggleData;  // 0: sound effects, 1: vibration
+    ToggleData reducedMotion;            // "REDUCED MOTION": on stops the camera's shakes and the grab's swoop
 
     // Once, at start-up: listeners, then both switches set to the stored values. The panel is inactive
     // then, so only a stored value that differs from the switch's authored state fires its listener,
@@ -31,6 +32,8 @@ public:
     // Switch 1: icon, stored, device vibration enabled or not. The click's pulse comes before the switch
     // takes effect: turning vibration off still gives one last pulse, turning it on gives none.
     void Vibrate(bool active);
+    // The reduced-motion switch: icon, stored under its own key. Clicks while shown.
+    void ReducedMotion(bool active);
     void DisableUI();
 
     static void Reflect(pf::TypeInfoBuilder<UISettings>& b);
