@@ -58,7 +58,7 @@ constexpr Rgba kVioletShade = Hex(0x3F2891);
 constexpr Rgba kPink = Hex(0xFF74B1);
 constexpr Rgba kSlate = Hex(0x8A90A6);
 // The pick-ups' own colours, as on the board.
-constexpr Rgba kGold = Hex(0xFFD23F);
+constexpr Rgba kCyan = Hex(0x33D9F2);
 constexpr Rgba kGem = Hex(0x8DFFBC);
 constexpr Rgba kGemLight = Hex(0xC9FFDF);
 constexpr Rgba kIce = Hex(0xC9ECFF);
@@ -569,7 +569,7 @@ void IconDisc(Picture& p) {
 }
 void DrawIconLongBeam(Picture& p) {
     IconDisc(p);
-    const Rgba gold = palette::kGold;
+    const Rgba gold = palette::kCyan;
     p.Fill(Bar({64, 64}, 40, 7, 0), gold);
     for (float side : {-1.f, 1.f}) {
         const P tip{64 + side * 44, 64};

@@ -6,6 +6,7 @@
 #include "platform/fields.h"
 #include "platform/render.h"
 #include "platform/time.h"
+#include "screens/ui_manager.h"
 
 namespace {
 constexpr float kPulse = 0.06f;         // share of the size the ring breathes by
@@ -14,7 +15,13 @@ constexpr float kPulsePerSecond = 3.f;  // radians of the breath per real second
 
 bool SteerRing::Shown() const {
     const GameManager* gm = GameManager::Instance();
-    return gm != nullptr && gm->player == who && (!inPlayOnly || gm->IsGameplay());
+    if (gm == nullptr || gm->player != who) return false;
+    const UIManager* ui = screens_.Get();
+    return !inPlayOnly || gm->IsGameplay() || (ui && ui->currState == UISTATE::CHOOSECHARACTER);
+}
+
+void SteerRing::Start() {
+    screens_ = pf::Scene::Current().FindObjectOfType<UIManager>(true);
 }
 
 void SteerRing::Awake() {

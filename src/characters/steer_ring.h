@@ -4,6 +4,7 @@
 #include "core/enums.h"
 #include "platform/scene.h"
 
+class UIManager;
 namespace pf {
 class Renderer;
 template <class T>
@@ -16,15 +17,19 @@ public:
     SteerRing() { moments = kUpdate; }
 
     Enums::PLAYER who = Enums::PLAYER_1;  // authored: the character this ring marks
-    bool inPlayOnly = true;               // authored: board characters show it only while a level is played
+    // Authored: board characters show it only while a level is played or the choice screen is up (the
+    // window shows the board behind that screen); the choice scene's own figures always.
+    bool inPlayOnly = true;
 
     // Whether the ring shows now (the rule; the renderer's flag follows it every frame).
     bool Shown() const;
 
     void Awake() override;
+    void Start() override;
     void Update() override;
     static void Reflect(pf::TypeInfoBuilder<SteerRing>& b);
 
 private:
     pf::Vec3 baseScale_{1, 1, 1};
+    pf::Ref<UIManager> screens_;  // found once: a board without screens (a test's) has none
 };

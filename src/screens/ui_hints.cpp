@@ -35,15 +35,15 @@ const char* UIHints::TextOf(int hint, bool she) {
         case kSteer:
             return "DRAG ANYWHERE TO STEER";
         case kBeam:
-            return "THE BEAM BETWEEN THE TWO KILLS ENEMIES";
+            return "THE BEAM BETWEEN THEM KILLS";
         case kInvincible:
-            return "INVINCIBLE: NO ENEMY CAN GRAB YOU FOR 2 S";
+            return "INVINCIBLE: NO GRABS FOR 2 S";
         case kLongBeam:
-            return "LONG BEAM: REACHES TWICE AS FAR FOR 5 S";
+            return "LONG BEAM: TWICE THE REACH";
         case kFreeze:
-            return "FREEZE: ENEMIES STAND STILL FOR 3 S";
+            return "FREEZE: ENEMIES STOP FOR 3 S";
         case kGrab:
-            return she ? "SHE'S GRABBED! TAP FAST TO FREE HER" : "HE'S GRABBED! TAP FAST TO FREE HIM";
+            return she ? "SHE'S GRABBED! TAP TO FREE HER" : "HE'S GRABBED! TAP TO FREE HIM";
         default:
             return "";
     }

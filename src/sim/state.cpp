@@ -139,7 +139,8 @@ void Feedback(json& hud, const UIManager* ui, const UIGameplay* g) {
             if (l && l->gameObject().activeSelf()) shown.push_back(l->text);
     hud["popups"] = std::move(shown);
     const UIHints* hints = g ? g->GetComponent<UIHints>() : nullptr;
-    hud["hint"] = hints && hints->Current() >= 0 && hints->text ? json(hints->text->text) : json(nullptr);
+    // "" while no hint shows, null on a HUD without hints.
+    hud["hint"] = !hints ? json(nullptr) : json(hints->Current() >= 0 && hints->text ? hints->text->text : "");
     json labels = json::array();
     if (g)
         for (size_t i = 0; i < g->textEffect.size(); ++i) {
