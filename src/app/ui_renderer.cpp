@@ -538,7 +538,8 @@ struct UIRenderer::Impl {
                 const float a = float(i) * 0.785398f;
                 const Vec2 shift(w * std::cos(a), w * std::sin(a));
                 for (const Laid& l : laid)
-                    if (!l.white) Quad(m, Vec2(l.x0, l.y0) + shift, Vec2(l.x1, l.y1) + shift, l.uv, l.texture, rim);
+                    if (!l.white)
+                        Quad(m, Vec2(l.x0, l.y0) + shift, Vec2(l.x1, l.y1) + shift, l.uv, l.texture, rim);
             }
         }
         EmitLaid(m, rgba);

@@ -38,7 +38,8 @@ void UIGameplay::Start() {
     labelAnchor_.assign(textEffect.size(), pf::Vec2(0));
     for (size_t i = 0; i < textEffect.size(); ++i)
         if (pf::Text* t = textEffect[i].Get())
-            if (pf::RectTransform* r = t->GetComponent<pf::RectTransform>()) labelAnchor_[i] = r->anchoredPosition();
+            if (pf::RectTransform* r = t->GetComponent<pf::RectTransform>())
+                labelAnchor_[i] = r->anchoredPosition();
     const pf::Ref<UIGameplay> self(this);
     if (home)
         home->onClick.AddListener([self] {
@@ -123,7 +124,8 @@ void UIGameplay::SetTextEffect(int type) {
         if (!go.activeSelf() || labelSlot_[self] < 0) {
             const auto taken = [&](int slot) {
                 for (size_t i = 0; i < textEffect.size(); ++i)
-                    if (i != self && textEffect[i] && textEffect[i]->gameObject().activeSelf() && labelSlot_[i] == slot)
+                    if (i != self && textEffect[i] && textEffect[i]->gameObject().activeSelf() &&
+                        labelSlot_[i] == slot)
                         return true;
                 return false;
             };
@@ -132,7 +134,8 @@ void UIGameplay::SetTextEffect(int type) {
             labelSlot_[self] = slot;
         }
         if (pf::RectTransform* r = label->GetComponent<pf::RectTransform>())
-            r->SetAnchoredPosition(labelAnchor_[self] - pf::Vec2(0, kLabelRowHeight * float(labelSlot_[self])));
+            r->SetAnchoredPosition(labelAnchor_[self] -
+                                   pf::Vec2(0, kLabelRowHeight * float(labelSlot_[self])));
     }
     if (UIHints* hints = GetComponent<UIHints>()) hints->PickedUp(type);
     go.SetActive(true);

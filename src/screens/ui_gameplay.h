@@ -45,6 +45,6 @@ public:
     static void Reflect(pf::TypeInfoBuilder<UIGameplay>& b);
 
 private:
-    std::vector<int> labelSlot_;          // by label; meaningful while the label is shown
+    std::vector<int> labelSlot_;         // by label; meaningful while the label is shown
     std::vector<pf::Vec2> labelAnchor_;  // each label's authored place: the top row
 };

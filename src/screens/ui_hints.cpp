@@ -33,7 +33,7 @@ int UIHints::SeenMask() {
 const char* UIHints::TextOf(int hint, bool she) {
     switch (hint) {
         case kSteer:
-            return "DRAG ANYWHERE TO STEER";
+            return "DRAG LOW ON THE SCREEN TO STEER";
         case kBeam:
             return "THE BEAM BETWEEN THEM KILLS";
         case kInvincible:

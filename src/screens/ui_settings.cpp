@@ -2,8 +2,8 @@
 
 #include "content/audio_manager.h"
 #include "core/game_manager.h"
-#include "core/motion.h"
 #include "core/mdl.h"
+#include "core/motion.h"
 #include "platform/animation.h"
 #include "platform/device.h"
 #include "platform/fields.h"

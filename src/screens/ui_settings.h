@@ -19,7 +19,7 @@ public:
     pf::Ref<pf::Animator> anim;  // the panel's animator; looked up on the panel by Init when not set
     pf::Ref<pf::Button> accept;
     std::vector<ToggleData> toggleData;  // 0: sound effects, 1: vibration
-    ToggleData reducedMotion;            // "REDUCED MOTION": on stops the camera's shakes and the grab's swoop
+    ToggleData reducedMotion;  // "REDUCED MOTION": on stops the camera's shakes and the grab's swoop
 
     // Once, at start-up: listeners, then both switches set to the stored values. The panel is inactive
     // then, so only a stored value that differs from the switch's authored state fires its listener,

@@ -140,12 +140,14 @@ void Feedback(json& hud, const UIManager* ui, const UIGameplay* g) {
     hud["popups"] = std::move(shown);
     const UIHints* hints = g ? g->GetComponent<UIHints>() : nullptr;
     // "" while no hint shows, null on a HUD without hints.
-    hud["hint"] = !hints ? json(nullptr) : json(hints->Current() >= 0 && hints->text ? hints->text->text : "");
+    hud["hint"] =
+        !hints ? json(nullptr) : json(hints->Current() >= 0 && hints->text ? hints->text->text : "");
     json labels = json::array();
     if (g)
         for (size_t i = 0; i < g->textEffect.size(); ++i) {
             const int slot = g->LabelSlot(int(i));
-            labels.push_back(slot >= 0 ? json{{"text", TextOf(g->textEffect[i])}, {"slot", slot}} : json(nullptr));
+            labels.push_back(slot >= 0 ? json{{"text", TextOf(g->textEffect[i])}, {"slot", slot}}
+                                       : json(nullptr));
         }
     hud["labels"] = std::move(labels);
 }

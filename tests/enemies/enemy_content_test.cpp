@@ -211,8 +211,8 @@ TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
     EXPECT_EQ(spawner.EnemyTypes, (std::vector<int>{2, 0, 1}));
 }
 
-// A player must tell a pick-up from an enemy at a glance, colour-blind or not: no pick-up is drawn with a mesh
-// any enemy is drawn with (the shape alone tells them apart), and each solid part of it is far in colour
+// A player must tell a pick-up from an enemy at a glance, colour-blind or not: no pick-up is drawn with a
+// mesh any enemy is drawn with (the shape alone tells them apart), and each solid part of it is far in colour
 // from every enemy's body. Additive glows and the enemies' ice shells are light, not shape, and are left out.
 TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
     if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
@@ -234,15 +234,18 @@ TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
             if (r->gameObject().name() == "Body") bodies.push_back(r->material.color);
         }
     ASSERT_EQ(bodies.size(), 3u);
-    for (const char* p : {"Prefabs/PowerUps/LaserBeam", "Prefabs/PowerUps/Invul", "Prefabs/PowerUps/Freeze"}) {
+    for (const char* p :
+         {"Prefabs/PowerUps/LaserBeam", "Prefabs/PowerUps/Invul", "Prefabs/PowerUps/Freeze"}) {
         const std::vector<pf::Renderer*> parts = solids(p);
         ASSERT_FALSE(parts.empty()) << p;
         for (const pf::Renderer* r : parts) {
-            EXPECT_EQ(enemyMeshes.count(r->mesh), 0u) << p << " " << r->gameObject().name() << " has an enemy's shape";
+            EXPECT_EQ(enemyMeshes.count(r->mesh), 0u)
+                << p << " " << r->gameObject().name() << " has an enemy's shape";
             for (const pf::Color& b : bodies) {
                 const pf::Color& c = r->material.color;
                 const float distance = std::hypot(c.r - b.r, c.g - b.g, c.b - b.b);
-                EXPECT_GT(distance, 0.4f) << p << " " << r->gameObject().name() << " is coloured like an enemy";
+                EXPECT_GT(distance, 0.4f)
+                    << p << " " << r->gameObject().name() << " is coloured like an enemy";
             }
         }
     }

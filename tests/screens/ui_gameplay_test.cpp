@@ -195,7 +195,9 @@ TEST_F(TextEffect, LabelsOfDifferentKindsRunTheirOwnChains) {
 TEST_F(TextEffect, LabelsShowingTogetherStackInRowsAndAFreedRowIsTakenAgain) {
     EnterPlay();
     Begin();
-    const auto y = [&](int type) { return Label(type).GetComponent<pf::RectTransform>()->anchoredPosition().y; };
+    const auto y = [&](int type) {
+        return Label(type).GetComponent<pf::RectTransform>()->anchoredPosition().y;
+    };
     hud().SetTextEffect(1);
     hud().SetTextEffect(0);
     EXPECT_EQ(hud().LabelSlot(1), 0);

@@ -172,9 +172,9 @@ fs::path Script() {
     return fs::path(BEAMDUO_ASSET_DIR).parent_path() / "docs" / "screens" / "shoot.txt";
 }
 
-const char* const kPictures[] = {"loading", "menu",      "choose_character", "level", "beam_pickup",
-                                 "grab_tap", "win",      "shop",             "ring",  "kill",
-                                 "tap_count", "hint",    "celebrate"};
+const char* const kPictures[] = {
+    "loading", "menu", "choose_character", "level", "beam_pickup", "grab_tap", "win", "shop",
+    "ring",    "kill", "tap_count",        "hint",  "celebrate"};
 
 // Takes the pictures once for the whole suite.
 const Image& Picture(const std::string& name);
