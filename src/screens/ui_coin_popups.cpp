@@ -28,7 +28,7 @@ void UICoinPopups::Show(pf::Vec3 at, int amount) {
     const GameManager* gm = GameManager::Instance();
     const pf::Camera* cam = gm ? gm->cam.Get() : nullptr;
     if (cam == nullptr || popups_.empty()) return;
-    const pf::Vec2 screen(float(pf::Screen::width()), float(pf::Screen::height()));
+    const pf::Vec2 screen{float(pf::Screen::width()), float(pf::Screen::height())};
     const pf::Vec3 p = cam->WorldToScreenPoint(at + pf::Vec3(0, kAboveHead, 0), screen);
     if (p.z <= 0) return;
     size_t pick = 0;
