@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/render.h"
+
 namespace pf {
 
 Camera* Camera::main() {
@@ -16,6 +18,13 @@ Camera* Camera::main() {
     for (Camera* c : all)
         if (c->enabled()) return c;
     return nullptr;
+}
+
+void Camera::OnEnable() {
+    DrawList::Enabled(*this);
+}
+void Camera::OnDisable() {
+    DrawList::Disabled(*this);
 }
 
 Mat4 Camera::ViewMatrix() const {

@@ -64,6 +64,7 @@ void ReflectCamera(TypeInfoBuilder<Camera>& b) {
     b.Field("nearClipPlane", &Camera::nearClipPlane).Range(0.001, 1000);
     b.Field("farClipPlane", &Camera::farClipPlane).Range(0.01, 100000);
     b.Field("backgroundColor", &Camera::backgroundColor);
+    b.Field("depth", &Camera::depth).Range(-100, 100);
 }
 
 }  // namespace

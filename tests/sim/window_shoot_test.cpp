@@ -342,9 +342,13 @@ void TheSteeredCharacterStandsInARingAndThePartnerDoesNot() {
         const Image& im = Picture(name);
         const std::vector<Point> ring = LargestGroup(Pixels(im, 0.25, 0.78, kRingWhite), 2);
         ASSERT_GT(ring.size(), 150u) << "no ring on the board";
+        // Round his feet: the boy is near its middle (the choice scene shows him close, his body higher up),
+        // nearer than the girl.
         const Point c = Centre(ring);
-        EXPECT_LE(Nearest(Pixels(im, 0.25, 0.78, kBoy), c), 30) << "ring at " << c.x << "," << c.y;
-        EXPECT_GT(Nearest(Pixels(im, 0.25, 0.78, kGirl), c), 40) << "ring at " << c.x << "," << c.y;
+        const double boy = Nearest(Pixels(im, 0.25, 0.78, kBoy), c),
+                     girl = Nearest(Pixels(im, 0.25, 0.78, kGirl), c);
+        EXPECT_LE(boy, 0.1 * im.height) << "ring at " << c.x << "," << c.y;
+        EXPECT_LT(boy, girl) << "ring at " << c.x << "," << c.y;
     }
 }
 
