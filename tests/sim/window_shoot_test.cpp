@@ -61,7 +61,7 @@ const PixelTest kBeam = [](Rgb p) { return p.r >= 230 && p.g >= 120 && p.b >= 80
 // The boy's blue clothes and the girl's pink dress on the board, in shade or light.
 const PixelTest kBoy = [](Rgb p) { return p.b > 100 && p.b > p.r + 60 && p.b > p.g + 40 && p.g < 140; };
 const PixelTest kGirl = [](Rgb p) { return p.r > p.g + 40 && p.b > p.g + 25 && p.r < 200; };
-// A pick-up: a bright blue core in a mint glow.
+// A pick-up: the snowflake's blue hub, the long beam's cyan arrow, or the light of their glow.
 const PixelTest kPickUp = [](Rgb p) {
     return (p.b > 200 && p.g > 130 && p.r < 170) || (p.g > 235 && p.b > 160 && p.r < 180);
 };
