@@ -59,6 +59,12 @@ constexpr Rgba kViolet = Hex(0x5B3CC4);
 constexpr Rgba kVioletShade = Hex(0x3F2891);
 constexpr Rgba kPink = Hex(0xFF74B1);
 constexpr Rgba kSlate = Hex(0x8A90A6);
+// The pick-ups' own colours, as on the board.
+constexpr Rgba kCyan = Hex(0x33D9F2);
+constexpr Rgba kGem = Hex(0x8DFFBC);
+constexpr Rgba kGemLight = Hex(0xC9FFDF);
+constexpr Rgba kIce = Hex(0xC9ECFF);
+constexpr Rgba kIceCore = Hex(0x73BFFF);
 }  // namespace palette
 
 // --- the picture
@@ -585,6 +591,86 @@ void DrawAppIcon(Picture& p) {
     }
 }
 
+// --- feedback over the board -------------------------------------------------------------------------------
+
+// A rotated bar of a 128 icon: centre, half length, half width, angle in radians.
+Shape Bar(P c, float halfLength, float halfWidth, float angle) {
+    const P d{std::cos(angle) * halfLength, std::sin(angle) * halfLength};
+    return Capsule(c - d, c + d, halfWidth);
+}
+
+// The pick-ups' icons for their labels, each the shape and colour of the pick-up on the board, on a dark
+// disc so it reads over any ground.
+void IconDisc(Picture& p) {
+    p.Fill(Circle({64, 64}, 60), palette::kInk.WithAlpha(0.85f));
+}
+void DrawIconLongBeam(Picture& p) {
+    IconDisc(p);
+    const Rgba gold = palette::kCyan;
+    p.Fill(Bar({64, 64}, 40, 7, 0), gold);
+    for (float side : {-1.f, 1.f}) {
+        const P tip{64 + side * 44, 64};
+        p.Fill(Capsule(tip, {tip.x - side * 20, 44}, 7), gold);
+        p.Fill(Capsule(tip, {tip.x - side * 20, 84}, 7), gold);
+    }
+}
+void DrawIconInvincible(Picture& p) {
+    IconDisc(p);
+    const Shape gem = Polygon({{64, 16}, {104, 64}, {64, 112}, {24, 64}});
+    p.Fill(gem, palette::kGem);
+    p.Fill(Polygon({{64, 16}, {104, 64}, {64, 64}}), palette::kGemLight);
+    p.Fill(Bar({64, 64}, 36, 4, 0), palette::kWhite);
+}
+void DrawIconFreeze(Picture& p) {
+    IconDisc(p);
+    const Rgba ice = palette::kIce;
+    for (int i = 0; i < 3; ++i) {
+        const float a = kPi / 2 + float(i) * kPi / 3;
+        p.Fill(Bar({64, 64}, 42, 6, a), ice);
+        // Small barbs near both ends of each arm.
+        for (float end : {-1.f, 1.f}) {
+            const P at{64 + std::cos(a) * 28 * end, 64 + std::sin(a) * 28 * end};
+            p.Fill(Bar(at, 10, 4, a + kPi / 2), ice);
+        }
+    }
+    p.Fill(Circle({64, 64}, 9), palette::kIceCore);
+}
+
+// A thick white ring, tinted by its image and drained by a radial fill: the tap prompt's countdown.
+void DrawRing(Picture& p) {
+    const P c = Centre(p);
+    const float r = float(p.width()) / 2;
+    p.Fill(Outline(Circle(c, r * 0.8f), r * 0.3f), palette::kWhite);
+}
+
+// A white rounded plate, tinted by its image: behind the hints.
+void DrawPlate(Picture& p) {
+    const float w = float(p.width()), h = float(p.height());
+    p.Fill(RoundBox({w / 2, h / 2}, {w / 2 - 2, h / 2 - 2}, h * 0.45f), palette::kWhite);
+}
+
+// Reduced motion on: a camera held still (a level line under it); off: the same camera with shake marks.
+void Camera(Picture& p) {
+    p.Fill(RoundBox({58, 66}, {30, 22}, 6), palette::kWhite);
+    p.Fill(Polygon({{86, 60}, {106, 48}, {106, 84}, {86, 72}}), palette::kWhite);
+    p.Erase(Circle({54, 66}, 10));
+    p.Fill(Circle({54, 66}, 5), palette::kWhite);
+}
+void DrawMotionReduced(Picture& p) {
+    Camera(p);
+    p.Fill(Capsule({26, 104}, {102, 104}, 4.5f), palette::kWhite);
+}
+void DrawMotionFull(Picture& p) {
+    Camera(p);
+    for (float side : {-1.f, 1.f}) {
+        const float x = 64 + side * 52;
+        p.Fill(Capsule({x, 46}, {x - side * 6, 56}, 3.5f), palette::kWhite);
+        p.Fill(Capsule({x - side * 6, 56}, {x, 66}, 3.5f), palette::kWhite);
+        p.Fill(Capsule({x, 66}, {x - side * 6, 76}, 3.5f), palette::kWhite);
+        p.Fill(Capsule({x - side * 6, 76}, {x, 86}, 3.5f), palette::kWhite);
+    }
+}
+
 struct SpriteDef {
     const char* name;
     int width, height;
@@ -640,6 +726,14 @@ const SpriteDef kSprites[] = {
     {"BrokenHeart", 256, 256, DrawBrokenHeart},
     {"Retry", 128, 128, DrawRetry},
     {"Ribbon", 900, 240, DrawRibbon},
+    // Feedback over the board and the reduced-motion switch.
+    {"IconLongBeam", 128, 128, DrawIconLongBeam},
+    {"IconInvincible", 128, 128, DrawIconInvincible},
+    {"IconFreeze", 128, 128, DrawIconFreeze},
+    {"Ring", 256, 256, DrawRing},
+    {"Plate", 480, 124, DrawPlate},
+    {"MotionReduced", 128, 128, DrawMotionReduced},
+    {"MotionFull", 128, 128, DrawMotionFull},
 };
 
 bool Wanted(std::string_view name, int argc, char** argv) {

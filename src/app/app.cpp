@@ -701,6 +701,10 @@ private:
     }
 
     const pf::Camera* FindCamera() {
+        // The draw list keeps the enabled cameras as they come and go: the view is the one of highest depth
+        // (the later enabled on a tie), so the character choice's own camera shows while its scene is up.
+        if (const pf::DrawList* list = pf::DrawList::Find())
+            if (const pf::Camera* shown = list->ViewCamera()) return shown;
         // Camera::main searches the scene; do it only when the one in hand is gone or switched off, and
         // while there is none at all, twice a second.
         pf::Camera* cam = camera_.Get();

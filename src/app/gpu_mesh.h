@@ -12,7 +12,7 @@ struct GpuMesh {
 };
 
 // Every primitive by MeshKind (MeshKind::None stays empty). Attributes: 0 position, 1 normal, 2 uv.
-using GpuMeshes = std::array<GpuMesh, 8>;
+using GpuMeshes = std::array<GpuMesh, 9>;
 void UploadMeshes(GpuMeshes& meshes);
 void ReleaseMeshes(GpuMeshes& meshes);
 

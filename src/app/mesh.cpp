@@ -106,6 +106,22 @@ MeshData BuildMesh(pf::MeshKind kind) {
             AddRect(m, Vec3(0), Vec3(0, 0.5f, 0), Vec3(0.5f, 0, 0));
             return m;
         }
+        case pf::MeshKind::Ring: {
+            MeshData m;
+            constexpr int kSegments = 40;
+            constexpr float kOuter = 0.5f, kInner = 0.38f;
+            const float step = glm::two_pi<float>() / float(kSegments);
+            for (int j = 0; j < kSegments; ++j) {
+                const float a0 = step * float(j), a1 = step * float(j + 1);
+                const Vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+                const Vec3 o0 = d0 * kOuter, o1 = d1 * kOuter, i0 = d0 * kInner, i1 = d1 * kInner;
+                const Vec2 uo(1, 0), ui(0, 0);
+                // Angle grows from +x towards +z: (inner, next, outer) turns towards +y.
+                AddTriangle(m, i0, i1, o0, ui, ui, uo);
+                AddTriangle(m, o0, i1, o1, uo, ui, uo);
+            }
+            return m;
+        }
     }
     return {};
 }

@@ -9,6 +9,7 @@
 //   Cone      base diameter 1 at y = -0.5, apex at y = +0.5
 //   Plane     10 x 10 in the xz plane, facing +y (the ground)
 //   Quad      1 x 1 in the xy plane, facing -z (towards a camera looking along +z)
+//   Ring      a flat band in the xz plane facing +y, outer diameter 1, inner diameter 0.76 (a ground marker)
 #include <vector>
 
 #include "platform/math.h"

@@ -210,7 +210,7 @@ CameraView ViewFromCamera(const pf::Camera& camera, float aspect) {
     CameraView v;
     v.view = camera.ViewMatrix();
     v.projection = camera.ProjectionMatrix(aspect);
-    v.position = camera.transform().position();
+    v.position = camera.transform().position() + camera.viewOffset;
     v.background = camera.backgroundColor;
     v.farClip = camera.farClipPlane;
     return v;
@@ -639,7 +639,9 @@ void SceneRenderer::DrawParticles() {
             Vec3 dir = glm::mix(up, Vec3(rxy * std::cos(a), z, rxy * std::sin(a)), std::clamp(ps->spread, 0.f, 1.f));
             dir = glm::dot(dir, dir) > 1e-6f ? glm::normalize(dir) : up;
             const float speed = ps->startSpeed * (0.6f + 0.4f * Unit(Hash(h + 1)));
-            const Vec3 p = origin + dir * (speed * age * (1.f - 0.5f * k));  // eases out as it fades
+            // Eases out as it fades; gravity pulls it down on top.
+            const Vec3 p =
+                origin + dir * (speed * age * (1.f - 0.5f * k)) - Vec3(0, 0.5f * ps->gravity * age * age, 0);
             const float half = ps->startSize * (1.f - 0.35f * k) * 0.5f;
             const Color c = pf::Lerp(ps->startColor, ps->endColor, k);
             const uint8_t rgba[4] = {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};

@@ -529,6 +529,19 @@ struct UIRenderer::Impl {
         const TextBox box{lo, lo + size, size.x, text.alignment, float(text.fontSize), pixelsPerUnit};
         Layout(&text, box, *atlas, fontTextures[size_t(atlas->band)]);
         const uint8_t rgba[4] = {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+        const pf::Color o = text.outlineColor;
+        if (text.outlineWidth > 0 && o.a > 0.002f) {
+            // The glyphs again, shifted round eight compass points in the outline colour, under the text.
+            const uint8_t rim[4] = {Byte(o.r), Byte(o.g), Byte(o.b), Byte(o.a * c.a)};
+            const float w = text.outlineWidth;
+            for (int i = 0; i < 8; ++i) {
+                const float a = float(i) * 0.785398f;
+                const Vec2 shift(w * std::cos(a), w * std::sin(a));
+                for (const Laid& l : laid)
+                    if (!l.white)
+                        Quad(m, Vec2(l.x0, l.y0) + shift, Vec2(l.x1, l.y1) + shift, l.uv, l.texture, rim);
+            }
+        }
         EmitLaid(m, rgba);
         ++stats.texts;
     }

@@ -11,6 +11,7 @@
 #include "content/particle_manager.h"
 #include "core/game_manager.h"
 #include "core/mdl.h"
+#include "core/motion.h"
 #include "enemies/enemy.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -28,6 +29,10 @@ namespace {
 constexpr pf::Quat kNoRotation{1, 0, 0, 0};
 // Enough for every enemy and pick-up that can stand within a thunder's reach.
 constexpr size_t kThunderCapacity = 64;
+// The jolts of a grab and of the thunder: world units at their strongest, real seconds to fade.
+constexpr float kGrabShake = 0.12f;
+constexpr float kThunderShake = 0.2f;
+constexpr float kShakeSeconds = 0.35f;
 
 bool IsZero(const pf::Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
@@ -265,8 +270,9 @@ void PlayerControl::Attacked() {
     gm.StartSpecialEffect();
     CanTap();
     if (anim) anim->Play("Scared");
-    // The swoop runs on real time: the game itself is nearly stopped.
-    if (gm.cam && dummy) {
+    ShakeCamera(kGrabShake, kShakeSeconds);
+    // The swoop runs on real time: the game itself is nearly stopped. Reduced motion keeps the overview.
+    if (gm.cam && dummy && !Motion::Reduced()) {
         const pf::Vec3 d = dummy->transform().position();
         swoop_ = pf::Tweens::DOMove(gm.cam->transform(), {d.x, d.y + 5.f, d.z + 3.f}, 1.5f).SetUpdate(true);
     }
@@ -310,6 +316,7 @@ void PlayerControl::CallThunder() {
     AudioManager::Instance()->PlaySFX(SFX::THUNDER);
     const pf::Vec3 at = dummy ? dummy->transform().position() : transform().position();
     StartEffect("FXThunder", {at.x, 0.35f, at.z}, kNoRotation, 3.f);
+    ShakeCamera(kThunderShake, kShakeSeconds);
 
     // Kills first, then the life: a thunder that clears the stage wins it even on the last life.
     std::array<pf::Collider*, kThunderCapacity> found{};

@@ -2,6 +2,7 @@
 
 #include "characters/laser.h"
 #include "characters/player_control.h"
+#include "characters/steer_ring.h"
 #include "content/audio_manager.h"
 #include "content/particle_manager.h"
 #include "content/resource_manager.h"
@@ -9,6 +10,7 @@
 #include "content/screen_optimizer.h"
 #include "core/enums.h"
 #include "core/game_manager.h"
+#include "core/motion.h"
 #include "core/skins.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_config.h"
@@ -19,7 +21,9 @@
 #include "screens/main_menu.h"
 #include "screens/toggle_data.h"
 #include "screens/ui_choose_character.h"
+#include "screens/ui_coin_popups.h"
 #include "screens/ui_gameplay.h"
+#include "screens/ui_hints.h"
 #include "screens/ui_leave.h"
 #include "screens/ui_loading.h"
 #include "screens/ui_lose.h"
@@ -27,6 +31,7 @@
 #include "screens/ui_menu.h"
 #include "screens/ui_settings.h"
 #include "screens/ui_shop.h"
+#include "screens/ui_tap_prompt.h"
 #include "screens/ui_transition.h"
 #include "screens/ui_win.h"
 
@@ -47,6 +52,7 @@ void RegisterGameTypes() {
                                             {"NORMAL", Enums::Stage::NORMAL},
                                             {"HARD", Enums::Stage::HARD}});
     pf::RegisterComponent<AudioManager>("AudioManager");
+    pf::RegisterComponent<CameraShake>("CameraShake");
     pf::RegisterComponent<ChooseCharacter>("ChooseCharacter");
     pf::RegisterComponent<Enemy>("Enemy");
     pf::RegisterComponent<EnemyMovement>("EnemyMovement");
@@ -64,8 +70,11 @@ void RegisterGameTypes() {
     pf::RegisterComponent<ScreenOptimizer>("ScreenOptimizer");
     pf::RegisterComponent<SkinButton>("SkinButton");
     pf::RegisterComponent<SkinPreview>("SkinPreview");
+    pf::RegisterComponent<SteerRing>("SteerRing");
     pf::RegisterComponent<UIChooseCharacter>("UIChooseCharacter");
+    pf::RegisterComponent<UICoinPopups>("UICoinPopups");
     pf::RegisterComponent<UIGameplay>("UIGameplay");
+    pf::RegisterComponent<UIHints>("UIHints");
     pf::RegisterComponent<UILeave>("UILeave");
     pf::RegisterComponent<UILoading>("UILoading");
     pf::RegisterComponent<UILose>("UILose");
@@ -73,6 +82,7 @@ void RegisterGameTypes() {
     pf::RegisterComponent<UIMenu>("UIMenu");
     pf::RegisterComponent<UISettings>("UISettings");
     pf::RegisterComponent<UIShop>("UIShop");
+    pf::RegisterComponent<UITapPrompt>("UITapPrompt");
     pf::RegisterComponent<UITransition>("UITransition");
     pf::RegisterComponent<UIWin>("UIWin");
     pf::RegisterRecord<EnemyConfig>("EnemyConfig", nullptr);

@@ -7,6 +7,7 @@
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "content/audio_manager.h"
+#include "content/particle_manager.h"
 #include "content/resource_manager.h"
 #include "core/bought_flags.h"
 #include "core/checked.h"
@@ -174,6 +175,20 @@ void GameManager::StartGame() {
     spawner->SetTotalEnemy();
 }
 
+namespace {
+constexpr float kConfettiSeconds = 3.5f;  // outlives the 3 s before the win screen
+
+// Confetti over the two characters while they cheer, for the seconds before the win screen.
+void Celebrate(const std::array<pf::Ref<PlayerControl>, 2>& characters) {
+    pf::Vec3 sum(0);
+    int n = 0;
+    for (const auto& ref : characters)
+        if (const PlayerControl* pc = ref.Get()) sum += pc->transform().position(), ++n;
+    if (n == 0) return;
+    ParticleManager::Instance()->StartParticle("Confetti", sum / float(n), kConfettiSeconds);
+}
+}  // namespace
+
 void GameManager::FinishGame(bool win) {
     // A level finishes once: a kill and a lost life in the same frame give one result.
     if (!IsGameplay()) return;
@@ -190,6 +205,7 @@ void GameManager::FinishGame(bool win) {
         if (pc->agent && pc->agent->isOnNavMesh()) pc->agent->SetIsStopped(true);
         if (pc->anim) pc->anim->Play(win ? "Winning" : "Lose");
     }
+    if (win) Celebrate(playerControls);
 
     if (IFinishGame) StopCoroutine(IFinishGame);
     IFinishGame = StartCoroutine(_FinishGame(win));

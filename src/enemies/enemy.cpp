@@ -10,6 +10,7 @@
 #include "enemies/enemy_movement.h"
 #include "enemies/enemy_spawner.h"
 #include "platform/tween.h"
+#include "screens/ui_coin_popups.h"
 
 namespace {
 constexpr const char* kDissolve = "_DissolveValue1";
@@ -66,6 +67,7 @@ pf::Routine Enemy::_Death(pf::Ref<pf::GameObject> self) {
     if (EnemySpawner* spawner = EnemySpawner::Instance()) spawner->KillEnemyCounter();
     if (GameManager* gm = GameManager::Instance())
         gm->SetTempMoney(Checked::Add(gm->TempMoney(), kKillReward));
+    ShowCoinPopup(transform().position(), kKillReward);
     isDeath = true;
     if (Movement)
         if (pf::Animator* anim = Movement->Animate().Get()) anim->Play("Death");

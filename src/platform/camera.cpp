@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/render.h"
+
 namespace pf {
 
 Camera* Camera::main() {
@@ -18,9 +20,16 @@ Camera* Camera::main() {
     return nullptr;
 }
 
+void Camera::OnEnable() {
+    DrawList::Enabled(*this);
+}
+void Camera::OnDisable() {
+    DrawList::Disabled(*this);
+}
+
 Mat4 Camera::ViewMatrix() const {
     const Transform& t = transform();
-    const Mat4 world = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+    const Mat4 world = glm::translate(Mat4(1), t.position() + viewOffset) * glm::mat4_cast(t.rotation());
     return glm::inverse(world);
 }
 
@@ -36,12 +45,12 @@ Ray Camera::ScreenPointToRay(const Vec2& pixel, const Vec2& screenSize) const {
     const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
     const Vec3 local = glm::normalize(Vec3(ndcX * tanHalf * aspect, ndcY * tanHalf, 1.f));
     const Transform& t = transform();
-    return {t.position(), t.rotation() * local};
+    return {t.position() + viewOffset, t.rotation() * local};
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world, const Vec2& screenSize) const {
     const Transform& t = transform();
-    const Vec3 local = glm::inverse(t.rotation()) * (world - t.position());
+    const Vec3 local = glm::inverse(t.rotation()) * (world - t.position() - viewOffset);
     const float aspect = screenSize.y > 0 ? screenSize.x / screenSize.y : 1.f;
     const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
     if (local.z <= 1e-6f) return {-1, -1, local.z};

@@ -53,6 +53,7 @@ void ReflectParticleSystem(TypeInfoBuilder<ParticleSystem>& b) {
     b.Field("startColor", &ParticleSystem::startColor);
     b.Field("endColor", &ParticleSystem::endColor);
     b.Field("unscaledTime", &ParticleSystem::unscaledTime);
+    b.Field("gravity", &ParticleSystem::gravity).Range(-1000, 1000);
     b.Field("material", &ParticleSystem::material);
 }
 
@@ -63,6 +64,7 @@ void ReflectCamera(TypeInfoBuilder<Camera>& b) {
     b.Field("nearClipPlane", &Camera::nearClipPlane).Range(0.001, 1000);
     b.Field("farClipPlane", &Camera::farClipPlane).Range(0.01, 100000);
     b.Field("backgroundColor", &Camera::backgroundColor);
+    b.Field("depth", &Camera::depth).Range(-100, 100);
 }
 
 }  // namespace
@@ -75,7 +77,8 @@ void RegisterEngineTypes() {
                                        {"Cylinder", MeshKind::Cylinder},
                                        {"Cone", MeshKind::Cone},
                                        {"Plane", MeshKind::Plane},
-                                       {"Quad", MeshKind::Quad}});
+                                       {"Quad", MeshKind::Quad},
+                                       {"Ring", MeshKind::Ring}});
     RegisterComponent<Transform>("Transform", &ReflectTransform);
     RegisterComponent<Renderer>("Renderer", &ReflectRenderer);
     RegisterComponent<LineRenderer>("LineRenderer", &ReflectLineRenderer);

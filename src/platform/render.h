@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/animation.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -60,7 +61,7 @@ public:
 };
 
 // Mesh primitives the front end generates; templates name them.
-enum class MeshKind : uint8_t { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Quad };
+enum class MeshKind : uint8_t { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Quad, Ring };
 
 // Draws a primitive mesh with its own material. Disabled renderers draw nothing.
 class Renderer : public Component {
@@ -113,6 +114,8 @@ public:
     Color startColor{1, 1, 1, 1};
     Color endColor{1, 1, 1, 0};
     bool unscaledTime = false;
+    // Pull towards -y on every particle [Units: units/s^2]; confetti falls, sparks (0) fly straight.
+    float gravity = 0;
     // What the particles are drawn with; additive glow unless the template names another material.
     Material material = AdditiveMaterial();
 
@@ -150,16 +153,29 @@ public:
     void Lines(std::vector<LineRenderer*>& out) const { Collect(lines_, out); }
     void Particles(std::vector<ParticleSystem*>& out) const { Collect(particles_, out); }
     void Animators(std::vector<Animator*>& out) const { Collect(animators_, out); }
+    void Cameras(std::vector<Camera*>& out) const { Collect(cameras_, out); }
+    // The camera whose view is shown: of the enabled cameras on active objects the one of highest depth, the
+    // later enabled on a tie (see Camera::depth); nullptr when there is none.
+    Camera* ViewCamera() const {
+        Camera* best = nullptr;
+        for (const Ref<Camera>& r : cameras_)
+            if (Camera* c = r.Get();
+                c && c->isActiveAndEnabled() && (best == nullptr || c->depth >= best->depth))
+                best = c;
+        return best;
+    }
 
     // Called by the components.
     static void Enabled(Renderer& c) { Add(Get().renderers_, c); }
     static void Enabled(LineRenderer& c) { Add(Get().lines_, c); }
     static void Enabled(ParticleSystem& c) { Add(Get().particles_, c); }
     static void Enabled(Animator& c) { Add(Get().animators_, c); }
+    static void Enabled(Camera& c) { Add(Get().cameras_, c); }
     static void Disabled(const Renderer& c) { if (DrawList* d = Find()) Remove(d->renderers_, c); }
     static void Disabled(const LineRenderer& c) { if (DrawList* d = Find()) Remove(d->lines_, c); }
     static void Disabled(const ParticleSystem& c) { if (DrawList* d = Find()) Remove(d->particles_, c); }
     static void Disabled(const Animator& c) { if (DrawList* d = Find()) Remove(d->animators_, c); }
+    static void Disabled(const Camera& c) { if (DrawList* d = Find()) Remove(d->cameras_, c); }
 
 private:
     static DrawList& Get() { return Engine::Current().Get<DrawList>(); }
@@ -183,6 +199,7 @@ private:
     std::vector<Ref<LineRenderer>> lines_;
     std::vector<Ref<ParticleSystem>> particles_;
     std::vector<Ref<Animator>> animators_;
+    std::vector<Ref<Camera>> cameras_;
 };
 
 }  // namespace pf

@@ -281,6 +281,10 @@ public:
     TextAlignment alignment = TextAlignment::UpperLeft;
     // The sprite set that "<sprite=N>" indexes.
     std::vector<std::shared_ptr<const Sprite>> sprites;
+    // A rim of `outlineColor` round every glyph, `outlineWidth` canvas units wide, so a label over the busy
+    // board stays readable. [Limit: 0..100; 0 or a clear colour draws none]
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
 
     // The sprite for a tag's index, or nullptr when outside the set (the renderer draws nothing for it).
     const Sprite* SpriteAt(int index) const;

@@ -57,6 +57,8 @@ void Text::Reflect(TypeInfoBuilder<Text>& b) {
     b.Field("fontSize", &Text::fontSize).Range(1, 1000);
     b.Field("alignment", &Text::alignment);
     b.Field("sprites", &Text::sprites);
+    b.Field("outlineColor", &Text::outlineColor);
+    b.Field("outlineWidth", &Text::outlineWidth).Range(0, 100);
 }
 
 void Button::Reflect(TypeInfoBuilder<Button>& b) { SelectableFields(b); }

@@ -10,6 +10,7 @@
 #include "platform/fields.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "screens/ui_hints.h"
 #include "screens/ui_manager.h"
 
 namespace {
@@ -33,6 +34,12 @@ T* At(const std::vector<pf::Ref<T>>& list, int index) {
 }  // namespace
 
 void UIGameplay::Start() {
+    labelSlot_.assign(textEffect.size(), -1);
+    labelAnchor_.assign(textEffect.size(), pf::Vec2(0));
+    for (size_t i = 0; i < textEffect.size(); ++i)
+        if (pf::Text* t = textEffect[i].Get())
+            if (pf::RectTransform* r = t->GetComponent<pf::RectTransform>())
+                labelAnchor_[i] = r->anchoredPosition();
     const pf::Ref<UIGameplay> self(this);
     if (home)
         home->onClick.AddListener([self] {
@@ -110,6 +117,27 @@ void UIGameplay::SetTextEffect(int type) {
     pf::Text* label = At(textEffect, type);
     if (label == nullptr) return;
     pf::GameObject& go = label->gameObject();
+    if (labelSlot_.size() == textEffect.size()) {
+        // Keep the row while it is showing (a second pick-up of the kind restarts in place); else take the
+        // highest row no other showing label holds.
+        const size_t self = size_t(type);
+        if (!go.activeSelf() || labelSlot_[self] < 0) {
+            const auto taken = [&](int slot) {
+                for (size_t i = 0; i < textEffect.size(); ++i)
+                    if (i != self && textEffect[i] && textEffect[i]->gameObject().activeSelf() &&
+                        labelSlot_[i] == slot)
+                        return true;
+                return false;
+            };
+            int slot = 0;
+            while (taken(slot)) ++slot;
+            labelSlot_[self] = slot;
+        }
+        if (pf::RectTransform* r = label->GetComponent<pf::RectTransform>())
+            r->SetAnchoredPosition(labelAnchor_[self] -
+                                   pf::Vec2(0, kLabelRowHeight * float(labelSlot_[self])));
+    }
+    if (UIHints* hints = GetComponent<UIHints>()) hints->PickedUp(type);
     go.SetActive(true);
     pf::Transform& t = go.transform();
     t.SetLocalScale(pf::Vec3(0));
@@ -122,6 +150,12 @@ void UIGameplay::SetTextEffect(int type) {
                 if (self) self->CloseEffect(goRef);
             });
         });
+}
+
+int UIGameplay::LabelSlot(int type) const {
+    const pf::Text* label = At(textEffect, type);
+    if (label == nullptr || !label->gameObject().activeSelf() || size_t(type) >= labelSlot_.size()) return -1;
+    return labelSlot_[size_t(type)];
 }
 
 void UIGameplay::CloseEffect(pf::Ref<pf::GameObject> go) {

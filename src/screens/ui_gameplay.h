@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/fields_fwd.h"
+#include "platform/math.h"
 #include "platform/scene.h"
 
 namespace pf {
@@ -34,8 +35,16 @@ public:
     void SetTotalEnemy(int currHealth);
     void SetTextEffect(int type);
     void CloseEffect(pf::Ref<pf::GameObject> go);
+    // The row a showing pick-up label holds (0 the top one), or -1 while it is hidden: labels that show at
+    // once stack downwards instead of covering each other.
+    int LabelSlot(int type) const;
+    static constexpr float kLabelRowHeight = 170;  // canvas units between stacked labels
 
     void Start() override;
 
     static void Reflect(pf::TypeInfoBuilder<UIGameplay>& b);
+
+private:
+    std::vector<int> labelSlot_;         // by label; meaningful while the label is shown
+    std::vector<pf::Vec2> labelAnchor_;  // each label's authored place: the top row
 };

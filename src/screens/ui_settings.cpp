@@ -3,6 +3,7 @@
 #include "content/audio_manager.h"
 #include "core/game_manager.h"
 #include "core/mdl.h"
+#include "core/motion.h"
 #include "platform/animation.h"
 #include "platform/device.h"
 #include "platform/fields.h"
@@ -27,6 +28,13 @@ void UISettings::Init() {
         accept->onClick.AddListener([self = pf::Ref<UISettings>(this)] {
             if (self) self->Accept();
         });
+    if (pf::Toggle* motion = reducedMotion.toggle.Get()) {
+        motion->onValueChanged.AddListener([self = pf::Ref<UISettings>(this)](bool on) {
+            if (self) self->ReducedMotion(on);
+        });
+        motion->SetIsOn(Motion::Reduced());
+        reducedMotion.ShowIcon(motion->isOn());
+    }
     if (toggleData.size() <= kVibrationSwitch) {
         MDL::LogError(
             "UISettings.toggleData: needs two entries (0 sound, 1 vibration); the settings "
@@ -81,6 +89,12 @@ void UISettings::Music(bool active) {
     if (AudioManager* audio = AudioManager::Instance()) audio->MuteBGM(!active);
 }
 
+void UISettings::ReducedMotion(bool active) {
+    if (gameObject().activeInHierarchy()) Click();
+    reducedMotion.ShowIcon(active);
+    Motion::SetReduced(active);
+}
+
 void UISettings::DisableUI() {
     gameObject().SetActive(false);
 }
@@ -90,4 +104,5 @@ void UISettings::Reflect(pf::TypeInfoBuilder<UISettings>& b) {
     b.Field("accept", &UISettings::accept);
     b.Field("toggleData", &UISettings::toggleData);
     b.Field("music", &UISettings::music);
+    b.Field("reducedMotion", &UISettings::reducedMotion);
 }

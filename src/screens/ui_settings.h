@@ -20,6 +20,7 @@ public:
     pf::Ref<pf::Button> accept;
     std::vector<ToggleData> toggleData;  // 0: sound effects, 1: vibration
     ToggleData music;                    // the music switch, persisted as BGM
+    ToggleData reducedMotion;  // "REDUCED MOTION": on stops the camera's shakes and the grab's swoop
 
     // Once, at start-up: listeners, then both switches set to the stored values. The panel is inactive
     // then, so only a stored value that differs from the switch's authored state fires its listener,
@@ -34,6 +35,8 @@ public:
     void Vibrate(bool active);
     // The music switch: icon, music muted when off, stored as BGM. Clicks while shown.
     void Music(bool active);
+    // The reduced-motion switch: icon, stored under its own key. Clicks while shown.
+    void ReducedMotion(bool active);
     void DisableUI();
 
     static void Reflect(pf::TypeInfoBuilder<UISettings>& b);

@@ -4,9 +4,11 @@
 
 #include "characters/laser.h"
 #include "characters/player_control.h"
+#include "characters/steer_ring.h"
 #include "content/audio_manager.h"
 #include "core/enums.h"
 #include "core/game_manager.h"
+#include "core/motion.h"
 #include "core/skins.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_config.h"
@@ -22,12 +24,15 @@
 #include "platform/time.h"
 #include "platform/ui.h"
 #include "screens/toggle_data.h"
+#include "screens/ui_coin_popups.h"
 #include "screens/ui_gameplay.h"
+#include "screens/ui_hints.h"
 #include "screens/ui_lose.h"
 #include "screens/ui_manager.h"
 #include "screens/ui_menu.h"
 #include "screens/ui_settings.h"
 #include "screens/ui_shop.h"
+#include "screens/ui_tap_prompt.h"
 #include "screens/ui_win.h"
 #include "sim/session.h"
 
@@ -124,6 +129,49 @@ int WeaponOf(const pf::Ref<PlayerSkin>& skin) {
     return -1;
 }
 
+// Whether the character's ground ring shows (its renderer is on), or null without one.
+json RingOf(const PlayerControl& pc) {
+    const SteerRing* ring = pc.GetComponentInChildren<SteerRing>(true);
+    const pf::Renderer* look = ring ? ring->GetComponent<pf::Renderer>() : nullptr;
+    return look ? json(look->enabled() && look->gameObject().activeInHierarchy()) : json(nullptr);
+}
+
+// The feedback over the board: the tap prompt's ring and count, kill pop-ups, hints, pick-up labels.
+void Feedback(json& hud, const UIManager* ui, const UIGameplay* g) {
+    const UITapPrompt* tap = ui && ui->tap ? ui->tap->GetComponent<UITapPrompt>() : nullptr;
+    hud["tapRing"] = tap && tap->ring ? json(tap->ring->fillAmount) : json(nullptr);
+    hud["tapCount"] = tap ? TextOf(tap->count) : json(nullptr);
+    const UICoinPopups* popups = g ? g->GetComponent<UICoinPopups>() : nullptr;
+    json shown = json::array();
+    if (popups)
+        for (const auto& l : popups->labels)
+            if (l && l->gameObject().activeSelf()) shown.push_back(l->text);
+    hud["popups"] = std::move(shown);
+    const UIHints* hints = g ? g->GetComponent<UIHints>() : nullptr;
+    // "" while no hint shows, null on a HUD without hints.
+    hud["hint"] =
+        !hints ? json(nullptr) : json(hints->Current() >= 0 && hints->text ? hints->text->text : "");
+    json labels = json::array();
+    if (g)
+        for (size_t i = 0; i < g->textEffect.size(); ++i) {
+            const int slot = g->LabelSlot(int(i));
+            labels.push_back(slot >= 0 ? json{{"text", TextOf(g->textEffect[i])}, {"slot", slot}}
+                                       : json(nullptr));
+        }
+    hud["labels"] = std::move(labels);
+}
+
+// Confetti playing on the board: the celebration before the win screen.
+bool Celebrating(const pf::Scene& scene) {
+    const pf::GameObject* confetti = scene.Find("Confetti");
+    if (confetti == nullptr) return false;
+    std::vector<pf::ParticleSystem*> systems;
+    confetti->GetComponentsInChildren(systems);
+    for (const pf::ParticleSystem* ps : systems)
+        if (ps->isPlaying()) return true;
+    return false;
+}
+
 void Characters(json& s, const GameManager* gm) {
     json list = json::array();
     if (gm)
@@ -140,7 +188,8 @@ void Characters(json& s, const GameManager* gm) {
                             {"laserOn", line != nullptr && line->enabled() && line->gameObject().activeInHierarchy()},
                             {"anim", pc->Anim() ? json(pc->Anim()->currentState()) : json(nullptr)},
                             {"skin", SkinOf(pc->playerSkin)},
-                            {"weapon", WeaponOf(pc->playerSkin)}});
+                            {"weapon", WeaponOf(pc->playerSkin)},
+                            {"ring", RingOf(*pc)}});
         }
     s["characters"] = std::move(list);
 }
@@ -262,6 +311,8 @@ json BuildState(Session& session, size_t& soundSeen) {
                 {"totalEnemy", hud ? TextOf(hud->totalEnemy) : json(nullptr)},
                 {"hearts", hearts},
                 {"tap", ui && ui->tap && ui->tap->gameObject().activeInHierarchy()}};
+    Feedback(s["hud"], ui, hud);
+    s["celebrating"] = Celebrating(session.engine().scene);
 
     const UIMenu* menu = ui ? ui->uiMenu.Get() : nullptr;
     s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
@@ -281,7 +332,10 @@ json BuildState(Session& session, size_t& soundSeen) {
     }
     const UISettings* settings = ui ? ui->uiSettings.Get() : nullptr;
     s["settings"] = {{"sound", settings ? ToggleValue(settings->toggleData, 0) : json(nullptr)},
-                     {"vibrate", settings ? ToggleValue(settings->toggleData, 1) : json(nullptr)}};
+                     {"vibrate", settings ? ToggleValue(settings->toggleData, 1) : json(nullptr)},
+                     {"reducedMotion", settings && settings->reducedMotion.toggle
+                                           ? json(settings->reducedMotion.toggle->isOn())
+                                           : json(nullptr)}};
     s["settings"]["music"] =
         settings && settings->music.toggle ? json(settings->music.toggle->isOn()) : json(nullptr);
 
@@ -294,6 +348,8 @@ json BuildState(Session& session, size_t& soundSeen) {
     s["camera"] = cam ? json{{"position", Vec(cam->transform().position())},
                              {"euler", Vec(cam->transform().eulerAngles())}}
                       : json{{"position", nullptr}, {"euler", nullptr}};
+    const CameraShake* shake = cam ? cam->GetComponent<CameraShake>() : nullptr;
+    s["camera"]["shake"] = shake ? json(shake->Amount()) : json(nullptr);
     Characters(s, gm);
     Enemies(s, EnemySpawner::Instance());
     Stage(s, gm);

@@ -80,6 +80,12 @@ const Entry kEntries[] = {
     SINGLE(UIMenu, uiMenu, shop),
     LIST(UIMenu, uiMenu, toggleData, Switch),
     SINGLE(UISettings, uiSettings, accept),
+    {"UISettings.reducedMotion", false,
+     [](const UIManager& ui, size_t) -> pf::Selectable* {
+         const UISettings* c = Ctl(ui.uiSettings);
+         return c ? c->reducedMotion.toggle.Get() : nullptr;
+     },
+     nullptr},
     LIST(UISettings, uiSettings, toggleData, Switch),
     {"UISettings.music", false,
      [](const UIManager& ui, size_t) -> pf::Selectable* {

@@ -2,6 +2,8 @@
 // the game expects.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 
 #include "content/game_types.h"
@@ -15,6 +17,7 @@
 #include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/template.h"
 
@@ -206,6 +209,46 @@ TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
     stage->enemy = {holder.enemiesPrefab[2], holder.enemiesPrefab[0], holder.enemiesPrefab[1]};
     spawner.InitStage(stage);
     EXPECT_EQ(spawner.EnemyTypes, (std::vector<int>{2, 0, 1}));
+}
+
+// A player must tell a pick-up from an enemy at a glance, colour-blind or not: no pick-up is drawn with a
+// mesh any enemy is drawn with (the shape alone tells them apart), and each solid part of it is far in colour
+// from every enemy's body. Additive glows and the enemies' ice shells are light, not shape, and are left out.
+TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
+    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
+    const auto solids = [&](const char* path) {
+        std::vector<pf::Renderer*> out;
+        auto t = Load<pf::Template>(path);
+        if (!t) return out;
+        pf::GameObject& go = pf::Instantiate(*t);
+        go.GetComponentsInChildren(out, true);
+        std::erase_if(out, [](const pf::Renderer* r) { return r->material.shader == "Additive"; });
+        return out;
+    };
+    std::set<pf::MeshKind> enemyMeshes;
+    std::vector<pf::Color> bodies;
+    for (const char* p :
+         {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
+        for (const pf::Renderer* r : solids(p)) {
+            enemyMeshes.insert(r->mesh);
+            if (r->gameObject().name() == "Body") bodies.push_back(r->material.color);
+        }
+    ASSERT_EQ(bodies.size(), 3u);
+    for (const char* p :
+         {"Prefabs/PowerUps/LaserBeam", "Prefabs/PowerUps/Invul", "Prefabs/PowerUps/Freeze"}) {
+        const std::vector<pf::Renderer*> parts = solids(p);
+        ASSERT_FALSE(parts.empty()) << p;
+        for (const pf::Renderer* r : parts) {
+            EXPECT_EQ(enemyMeshes.count(r->mesh), 0u)
+                << p << " " << r->gameObject().name() << " has an enemy's shape";
+            for (const pf::Color& b : bodies) {
+                const pf::Color& c = r->material.color;
+                const float distance = std::hypot(c.r - b.r, c.g - b.g, c.b - b.b);
+                EXPECT_GT(distance, 0.4f)
+                    << p << " " << r->gameObject().name() << " is coloured like an enemy";
+            }
+        }
+    }
 }
 
 }  // namespace

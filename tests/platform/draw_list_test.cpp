@@ -50,5 +50,26 @@ TEST(DrawListTest, HoldsWhatIsEnabledAndActiveOnceEachInEnableOrder) {
     EXPECT_TRUE(lines.empty());
 }
 
+// The view shown is the camera of highest depth among those enabled on active objects: a scene's own
+// camera covers the game's while its scene is up, and the game's comes back when it goes.
+TEST(DrawListTest, TheViewIsTheHighestEnabledCameraAndTheLaterOnATie) {
+    Engine engine;
+    GameObject& game = engine.scene.CreateObject("game");
+    Camera& main = game.AddComponent<Camera>();
+    GameObject& choice = engine.scene.CreateObject("choice");
+    Camera& own = choice.AddComponent<Camera>();
+    own.depth = 1;
+    ASSERT_NE(DrawList::Find(), nullptr);
+    EXPECT_EQ(DrawList::Find()->ViewCamera(), &own);
+    choice.SetActive(false);
+    EXPECT_EQ(DrawList::Find()->ViewCamera(), &main);
+    choice.SetActive(true);
+    own.depth = 0;
+    EXPECT_EQ(DrawList::Find()->ViewCamera(), &own) << "enabled later";
+    main.SetEnabled(false);
+    own.SetEnabled(false);
+    EXPECT_EQ(DrawList::Find()->ViewCamera(), nullptr);
+}
+
 }  // namespace
 }  // namespace pf

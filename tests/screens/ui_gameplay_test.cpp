@@ -11,6 +11,7 @@
 #include "core/game_manager.h"
 #include "platform/render.h"
 #include "platform/tween.h"
+#include "platform/ui.h"
 #include "screens_fixture.h"
 
 namespace {
@@ -187,6 +188,35 @@ TEST_F(TextEffect, LabelsOfDifferentKindsRunTheirOwnChains) {
     StepTo(2.6 + 3.0 / 60);
     EXPECT_FALSE(Label(2).activeSelf());
     hud().SetTextEffect(7);  // no such label: nothing happens
+}
+
+// Labels that show at once take rows downwards instead of covering each other; a row is free again once
+// its label has gone, and a kind shown again keeps the row it holds.
+TEST_F(TextEffect, LabelsShowingTogetherStackInRowsAndAFreedRowIsTakenAgain) {
+    EnterPlay();
+    Begin();
+    const auto y = [&](int type) {
+        return Label(type).GetComponent<pf::RectTransform>()->anchoredPosition().y;
+    };
+    hud().SetTextEffect(1);
+    hud().SetTextEffect(0);
+    EXPECT_EQ(hud().LabelSlot(1), 0);
+    EXPECT_EQ(hud().LabelSlot(0), 1);
+    EXPECT_EQ(hud().LabelSlot(2), -1);
+    EXPECT_FLOAT_EQ(y(1) - y(0), UIGameplay::kLabelRowHeight);
+    StepTo(0.5);
+    hud().SetTextEffect(1);
+    EXPECT_EQ(hud().LabelSlot(1), 0) << "the same kind again stays in its row";
+    hud().SetTextEffect(2);
+    EXPECT_EQ(hud().LabelSlot(2), 2);
+    StepTo(1.6 + 3.0 / 60);
+    // The first two chains are over (the restarted label goes with its first chain's end).
+    EXPECT_EQ(hud().LabelSlot(0), -1);
+    EXPECT_EQ(hud().LabelSlot(1), -1);
+    hud().SetTextEffect(0);
+    EXPECT_EQ(hud().LabelSlot(0), 0) << "the top row is free again";
+    EXPECT_EQ(hud().LabelSlot(2), 2);
+    EXPECT_FLOAT_EQ(y(0) - y(2), 2 * UIGameplay::kLabelRowHeight);
 }
 
 }  // namespace

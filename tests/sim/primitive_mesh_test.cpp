@@ -36,6 +36,7 @@ const Case kSolids[] = {
 const Case kSurfaces[] = {
     {MeshKind::Plane, "Plane", {-5, 0, -5}, {5, 0, 5}, 0},
     {MeshKind::Quad, "Quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, 0},
+    {MeshKind::Ring, "Ring", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 0},
 };
 
 class PrimitiveMeshTest : public testing::TestWithParam<Case> {};
@@ -116,6 +117,16 @@ INSTANTIATE_TEST_SUITE_P(Solids, SolidMeshTest, testing::ValuesIn(kSolids), Case
 TEST(PrimitiveMeshSurfaceTest, PlaneFacesUpAndQuadFacesTheCameraBehindIt) {
     for (const auto& v : BuildMesh(MeshKind::Plane).vertices) EXPECT_EQ(v.normal, Vec3(0, 1, 0));
     for (const auto& v : BuildMesh(MeshKind::Quad).vertices) EXPECT_EQ(v.normal, Vec3(0, 0, -1));
+}
+
+TEST(PrimitiveMeshSurfaceTest, RingFacesUpAndLeavesItsMiddleOpen) {
+    const MeshData m = BuildMesh(MeshKind::Ring);
+    ASSERT_FALSE(m.vertices.empty());
+    for (const auto& v : m.vertices) {
+        EXPECT_NEAR(v.normal.y, 1, 1e-5f);
+        // Every point on the band: a marker round the feet, not a disc over them.
+        EXPECT_GE(std::hypot(v.position.x, v.position.z), 0.37f);
+    }
 }
 
 TEST(PrimitiveMeshSurfaceTest, NoneHasNoMesh) { EXPECT_TRUE(BuildMesh(MeshKind::None).vertices.empty()); }

@@ -61,10 +61,21 @@ const PixelTest kBeam = [](Rgb p) { return p.r >= 230 && p.g >= 120 && p.b >= 80
 // The boy's blue clothes and the girl's pink dress on the board, in shade or light.
 const PixelTest kBoy = [](Rgb p) { return p.b > 100 && p.b > p.r + 60 && p.b > p.g + 40 && p.g < 140; };
 const PixelTest kGirl = [](Rgb p) { return p.r > p.g + 40 && p.b > p.g + 25 && p.r < 200; };
-// A pick-up: a bright blue core in a mint glow.
+// A pick-up: the snowflake's blue hub, the long beam's cyan arrow, or the light of their glow.
 const PixelTest kPickUp = [](Rgb p) {
     return (p.b > 200 && p.g > 130 && p.r < 170) || (p.g > 235 && p.b > 160 && p.r < 180);
 };
+// The ground ring under the steered character: white light over the grass.
+const PixelTest kRingWhite = [](Rgb p) { return p.r > 215 && p.g > 225 && p.b > 215; };
+// The coin pop-up's and the tap ring's gold.
+const PixelTest kPopGold = [](Rgb p) { return p.r > 220 && p.g > 170 && p.g < 235 && p.b < 120; };
+// The hint plate's dark ink and the freeze label's icy letters.
+const PixelTest kInk = [](Rgb p) { return Near(p, {29, 36, 64}, 24); };
+const PixelTest kIce = [](Rgb p) { return p.b > 235 && p.g > 215 && p.r > 180 && p.r < p.b - 15; };
+// Confetti specks: yellow, sky blue and pink light over the board.
+const PixelTest kConfettiYellow = [](Rgb p) { return p.r > 225 && p.g > 225 && p.b < 150; };
+const PixelTest kConfettiSky = [](Rgb p) { return p.b > 220 && p.r < p.b - 50 && p.g < p.b - 15; };
+const PixelTest kConfettiPink = [](Rgb p) { return p.r > 200 && p.b > 150 && p.g < p.r - 40 && p.g < p.b; };
 // An enemy's red body (darker and less blue than the hearts).
 const PixelTest kEnemy = [](Rgb p) { return p.r > 110 && p.g < 90 && p.b < 100 && p.r > 2 * p.g; };
 
@@ -161,8 +172,9 @@ fs::path Script() {
     return fs::path(BEAMDUO_ASSET_DIR).parent_path() / "docs" / "screens" / "shoot.txt";
 }
 
-const char* const kPictures[] = {"loading", "menu", "choose_character", "level", "beam_pickup", "grab_tap",
-                                 "win",     "shop"};
+const char* const kPictures[] = {
+    "loading", "menu", "choose_character", "level", "beam_pickup", "grab_tap", "win", "shop",
+    "ring",    "kill", "tap_count",        "hint",  "celebrate"};
 
 // Takes the pictures once for the whole suite.
 const Image& Picture(const std::string& name);
@@ -317,6 +329,63 @@ void AGrabShowsTheTapPromptWithItsLabel() {
     EXPECT_EQ(Share(Picture("level"), 0.28, 0.67, 0.72, 0.76, kHeartRed), 0) << "no prompt outside a grab";
 }
 
+Point Centre(const std::vector<Point>& points) {
+    Point c{0, 0};
+    for (const Point& p : points) c.x += p.x / double(points.size()), c.y += p.y / double(points.size());
+    return c;
+}
+
+void TheSteeredCharacterStandsInARingAndThePartnerDoesNot() {
+    // The boy is steered in the level and chosen on the choice screen.
+    for (const char* name : {"ring", "choose_character"}) {
+        SCOPED_TRACE(name);
+        const Image& im = Picture(name);
+        const std::vector<Point> ring = LargestGroup(Pixels(im, 0.25, 0.78, kRingWhite), 2);
+        ASSERT_GT(ring.size(), 150u) << "no ring on the board";
+        // Round his feet: the boy is near its middle (the choice scene shows him close, his body higher up),
+        // nearer than the girl.
+        const Point c = Centre(ring);
+        const double boy = Nearest(Pixels(im, 0.25, 0.78, kBoy), c),
+                     girl = Nearest(Pixels(im, 0.25, 0.78, kGirl), c);
+        EXPECT_LE(boy, 0.1 * im.height) << "ring at " << c.x << "," << c.y;
+        EXPECT_LT(boy, girl) << "ring at " << c.x << "," << c.y;
+    }
+}
+
+void AKillShowsItsMoneyRisingOverTheBoard() {
+    EXPECT_GT(Count(Picture("kill"), 0, 0.25, 1, 0.78, kPopGold), 800) << "the +120 and its coin";
+    EXPECT_LT(Count(Picture("level"), 0, 0.25, 1, 0.78, kPopGold), 50) << "no pop-up without a kill";
+}
+
+void TheTapPromptShowsItsCountdownRingAndTheCountOfTaps() {
+    for (const char* name : {"grab_tap", "tap_count"}) {
+        SCOPED_TRACE(name);
+        const Image& im = Picture(name);
+        EXPECT_GT(Count(im, 0.38, 0.5, 0.62, 0.66, kPopGold), 3000) << "the ring over the button";
+        EXPECT_GT(Count(im, 0.43, 0.57, 0.57, 0.61, kWhite), 150) << "the count inside it";
+    }
+    EXPECT_EQ(Count(Picture("level"), 0.38, 0.5, 0.62, 0.66, kPopGold), 0) << "no ring outside a grab";
+}
+
+void AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard() {
+    const Image& im = Picture("hint");
+    EXPECT_GT(Share(im, 0.1, 0.185, 0.9, 0.215, kInk), 0.5) << "the plate";
+    EXPECT_GT(Count(im, 0.1, 0.185, 0.9, 0.215, kWhite), 1000) << "its words";
+    EXPECT_EQ(Count(Picture("kill"), 0.1, 0.185, 0.9, 0.215, kInk), 0) << "no plate once the hints are done";
+    // "FREEZE!" in icy letters, each with a dark rim, whatever lies under it.
+    EXPECT_GT(Count(im, 0.3, 0.28, 0.85, 0.345, kIce), 2000) << "the label";
+    EXPECT_GT(Count(im, 0.3, 0.28, 0.85, 0.345, kInk), 1500) << "its rim";
+}
+
+void TheWinIsCelebratedWithConfettiOverTheCheeringPair() {
+    const Image& im = Picture("celebrate");
+    EXPECT_GT(Count(im, 0, 0.33, 1, 0.78, kConfettiYellow), 300);
+    EXPECT_GT(Count(im, 0, 0.33, 1, 0.78, kConfettiSky), 300);
+    EXPECT_GT(Count(im, 0, 0.33, 1, 0.78, kConfettiPink), 80);
+    EXPECT_GT(Count(im, 0, 0.25, 1, 0.78, kBoy), 20) << "the boy";
+    EXPECT_LT(Count(Picture("level"), 0, 0.33, 1, 0.78, kConfettiYellow), 100) << "no confetti in play";
+}
+
 void TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton() {
     const Image& im = Picture("win");
     EXPECT_GT(Share(im, 0.12, 0.3, 0.88, 0.7, kCream), 0.4) << "the panel";
@@ -368,6 +437,26 @@ TEST_F(WindowShootTest, EachPictureShowsWhatItsScreenMustShow) {
     {
         SCOPED_TRACE("AGrabShowsTheTapPromptWithItsLabel");
         AGrabShowsTheTapPromptWithItsLabel();
+    }
+    {
+        SCOPED_TRACE("TheSteeredCharacterStandsInARingAndThePartnerDoesNot");
+        TheSteeredCharacterStandsInARingAndThePartnerDoesNot();
+    }
+    {
+        SCOPED_TRACE("AKillShowsItsMoneyRisingOverTheBoard");
+        AKillShowsItsMoneyRisingOverTheBoard();
+    }
+    {
+        SCOPED_TRACE("TheTapPromptShowsItsCountdownRingAndTheCountOfTaps");
+        TheTapPromptShowsItsCountdownRingAndTheCountOfTaps();
+    }
+    {
+        SCOPED_TRACE("AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard");
+        AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard();
+    }
+    {
+        SCOPED_TRACE("TheWinIsCelebratedWithConfettiOverTheCheeringPair");
+        TheWinIsCelebratedWithConfettiOverTheCheeringPair();
     }
     {
         SCOPED_TRACE("TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton");

@@ -1,0 +1,49 @@
+#pragma once
+// First-level hints: one short line at a time over the board that teaches the game without stopping it
+// (where to drag, what the beam does, what the pick-up just taken does, that a grabbed character is freed
+// by tapping). Each is shown once ever: what has been seen is kept under a preference key of its own.
+#include "platform/scene.h"
+
+namespace pf {
+class Text;
+template <class T>
+class TypeInfoBuilder;
+}  // namespace pf
+
+// Sits on the HUD panel; `panel` holds the hint's plate and `text` its line. Both take no presses.
+class UIHints : public pf::Component {
+public:
+    UIHints() { moments = kUpdate; }
+
+    // Order of the bits in the store; the three pick-ups follow the HUD's label order.
+    enum Hint : int { kSteer, kBeam, kInvincible, kLongBeam, kFreeze, kGrab, kCount };
+    static constexpr const char* kSeenKey = "hintsSeen";
+
+    pf::Ref<pf::GameObject> panel;  // authored
+    pf::Ref<pf::Text> text;         // authored
+    float seconds = 4;              // authored: how long a hint stays, real seconds (the grab's: the grab)
+
+    // A pick-up was taken; `labelType` is the HUD's label index (0 invincible, 1 long beam, 2 freeze).
+    void PickedUp(int labelType);
+    // The hint showing, or -1.
+    int Current() const { return current_; }
+    // The hints seen so far, as the store holds them (bits by Hint; anything else stored reads as none).
+    static int SeenMask();
+    // The line of a hint; `she` picks the grab hint's words for the girl.
+    static const char* TextOf(int hint, bool she);
+
+    void Update() override;
+    static void Reflect(pf::TypeInfoBuilder<UIHints>& b);
+
+private:
+    void Queue(int hint);
+    void Show(int hint);
+    void Hide();
+
+    int current_ = -1;
+    float shownFor_ = 0;
+    int pending_ = 0;
+    int seen_ = 0;
+    bool wasPlaying_ = false;
+    bool wasTapping_ = false;
+};
