@@ -98,9 +98,7 @@ PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
 void GameManager::Update() {
     // Debug keys: the first one pressed this frame wins.
     if (pf::Input::GetKeyDown(pf::Key::B)) {
-        const int steered = player == Enums::PLAYER_2 ? 1 : 0;
-        if (playerControls[size_t(steered)]) playerControls[size_t(steered)]->DisableLaser();
-        player = player == Enums::PLAYER_2 ? Enums::PLAYER_1 : Enums::PLAYER_2;
+        SwitchPlayer();
     } else if (pf::Input::GetKeyDown(pf::Key::K)) {
         FinishGame(true);
     } else if (pf::Input::GetKeyDown(pf::Key::L)) {
@@ -220,9 +218,26 @@ void GameManager::SetupPlayer() {
         playerControls[partner]->agent->SetEnabled(true);
 }
 
+void GameManager::SwitchPlayer() {
+    const size_t steered = player == Enums::PLAYER_2 ? 1 : 0;
+    PlayerControl* wasSteered = playerControls[steered].Get();
+    if (wasSteered != nullptr) wasSteered->DisableLaser();
+    player = player == Enums::PLAYER_2 ? Enums::PLAYER_1 : Enums::PLAYER_2;
+    // Flipping `player` alone leaves the new steered character's agent pulling her against the stick and the
+    // new partner without one, frozen where it stood.
+    SetupPlayer();
+    if (wasSteered != nullptr) {
+        wasSteered->nextPos = pf::Vec3(0);
+        if (wasSteered->rb) wasSteered->rb->SetVelocity(pf::Vec3(0));
+    }
+}
+
 void GameManager::Reset() {
     if (cam) {
         pf::Transform& ct = cam->transform();
+        // A grab's swoop that began just before the board was left would otherwise carry the camera on
+        // past this pose into the menu.
+        pf::Tweens::Kill(ct);
         ct.SetPosition(kCameraResetPosition);
         ct.SetEulerAngles(kCameraResetEuler);
     }

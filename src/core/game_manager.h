@@ -62,6 +62,9 @@ public:
     void AddLatestLevel();
     void Reset();
     void SetupPlayer();
+    // Hands the steering to the other character (the HUD's switch and key B): the steered one's beam off,
+    // then the agents handed over as SetupPlayer does, the new partner starting from a fresh walking goal.
+    void SwitchPlayer();
     void StartFreeze();
     void StartLaser();
     void StartSpecialEffect();

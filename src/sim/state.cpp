@@ -17,6 +17,7 @@
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/device.h"
+#include "platform/navigation.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -131,7 +132,8 @@ void Characters(json& s, const GameManager* gm) {
                             {"laserOn", line != nullptr && line->enabled() && line->gameObject().activeInHierarchy()},
                             {"anim", pc->Anim() ? json(pc->Anim()->currentState()) : json(nullptr)},
                             {"skin", SkinOf(pc->playerSkin)},
-                            {"weapon", WeaponOf(pc->playerSkin)}});
+                            {"weapon", WeaponOf(pc->playerSkin)},
+                            {"agentOn", pc->agent && pc->agent->isActiveAndEnabled()}});
         }
     s["characters"] = std::move(list);
 }
@@ -252,10 +254,12 @@ json BuildState(Session& session, size_t& soundSeen) {
     s["hud"] = {{"level", hud ? TextOf(hud->level) : json(nullptr)},
                 {"totalEnemy", hud ? TextOf(hud->totalEnemy) : json(nullptr)},
                 {"hearts", hearts},
+                {"progress", hud && hud->fill ? json(hud->fill->fillAmount) : json(nullptr)},
                 {"tap", ui && ui->tap && ui->tap->gameObject().activeInHierarchy()}};
 
     const UIMenu* menu = ui ? ui->uiMenu.Get() : nullptr;
     s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
+                 {"level", menu ? TextOf(menu->level) : json(nullptr)},
                  {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
     Result(s, "win", ui ? ui->uiWin.Get() : nullptr);
     Result(s, "lose", ui ? ui->uiLose.Get() : nullptr);
