@@ -36,8 +36,12 @@ constexpr int kStageConfigs = 25;
 
 const pf::Vec3 kCameraResetPosition{2.3f, 2.96f, -3.4f};
 const pf::Vec3 kCameraResetEuler{148.385f, -24.33398f, 180.f};
-const pf::Vec3 kCameraZoomOutPosition{0.f, 21.f, 11.f};
-const pf::Vec3 kCameraZoomOutEuler{114.4f, 0.f, 180.f};
+// The overview of play: steep enough, and far enough with a narrow lens, that the whole board spans the
+// width of a portrait screen between the HUD's top row and the switch button below.
+const pf::Vec3 kCameraZoomOutPosition{0.f, 24.7f, 9.8f};
+const pf::Vec3 kCameraZoomOutEuler{108.f, 0.f, 180.f};
+// Horizontal, so a taller phone (9:19.5 against 9:16) sees the same width and more above and below.
+constexpr float kPlayHorizontalFieldOfView = 31.f;
 
 // A level number stored on a device may be anything; its remainder must still index the lists.
 int PositiveMod(int value, int divisor) {
@@ -108,6 +112,9 @@ void GameManager::Update() {
     } else if (pf::Input::GetKeyDown(pf::Key::I)) {
         SwapSkin(0);
     }
+
+    // Framing: follows the screen's shape, which a window may change at any time.
+    ApplyFraming();
 
     // Time scale: slow motion swings over slowdownLength seconds of real time, so it works at any scale.
     const float t = pf::Time::TimeScale();
@@ -240,6 +247,8 @@ void GameManager::Reset() {
         pf::Tweens::Kill(ct);
         ct.SetPosition(kCameraResetPosition);
         ct.SetEulerAngles(kCameraResetEuler);
+        playFraming_ = false;
+        ApplyFraming();
     }
     if (AudioManager* audio = AudioManager::Instance()) audio->StopLaser();
     timerStart = false;
@@ -300,8 +309,19 @@ void GameManager::SetTransparancyCharacter(bool isInvul, float time) {
     }
 }
 
+void GameManager::ApplyFraming() {
+    pf::Camera* camera = cam.Get();
+    if (camera == nullptr) return;
+    if (menuFieldOfView_ <= 0) menuFieldOfView_ = camera->fieldOfView;  // as authored for the menu's shot
+    const int w = pf::Screen::width(), h = pf::Screen::height();
+    const float aspect = w > 0 && h > 0 ? float(w) / float(h) : 1.f;
+    camera->fieldOfView = playFraming_ ? CalcVertivalFOV(kPlayHorizontalFieldOfView, aspect) : menuFieldOfView_;
+}
+
 void GameManager::ZoomOutCamera(float time, Action com) {
     if (!cam) return;
+    playFraming_ = true;
+    ApplyFraming();
     pf::Transform& ct = cam->transform();
     // Unscaled: this runs while a grab holds the time scale at its floor.
     pf::Tweens::DOMove(ct, kCameraZoomOutPosition, time).SetUpdate(true).OnComplete(std::move(com));

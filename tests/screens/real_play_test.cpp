@@ -18,6 +18,7 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/screen.h"
 #include "real_game_fixture.h"
 #include "screens/ui_choose_character.h"
 #include "screens/ui_gameplay.h"
@@ -269,3 +270,61 @@ TEST_P(RealHomeDuringGrab, TheMenuOpensAtTheCamerasResetPose) {
 
 INSTANTIATE_TEST_SUITE_P(SecondsAfterTheGrab, RealHomeDuringGrab,
                          ::testing::Values(0.f, 0.1f, 0.2f, 0.28f, 0.35f, 1.f));
+
+// --- the board's framing -----------------------------------------------------------------------------------
+
+struct ScreenShape {
+    const char* name;
+    int width, height;
+};
+void PrintTo(const ScreenShape& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class RealFraming : public RealPlay, public ::testing::WithParamInterface<ScreenShape> {
+protected:
+};
+
+// In play the board, walls included, spans the width of a portrait screen (its near edge within a few pixels
+// of both sides, nothing cut off), and lies between the HUD's top row and the switch button.
+TEST_P(RealFraming, ThePlayedBoardFillsTheScreensWidthWithTheHudClearOfIt) {
+    const ScreenShape shape = GetParam();
+    ASSERT_TRUE(StartLevel(1));
+    pf::Screen::SetSize(shape.width, shape.height);  // as a window does when it is resized
+    Step();
+    const pf::Camera& camera = *gm().cam;
+    const pf::Vec2 screen = ScreenSize();
+    ASSERT_EQ(screen, pf::Vec2(float(shape.width), float(shape.height)));
+    float left = screen.x, right = 0, top = 0, bottom = screen.y;
+    for (float x : {-6.4f, 6.4f})
+        for (float y : {0.f, 0.6f})
+            for (float z : {-6.4f, 8.4f}) {
+                const pf::Vec3 p = camera.WorldToScreenPoint({x, y, z}, screen);
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                top = std::max(top, p.y);
+                bottom = std::min(bottom, p.y);
+            }
+    const float slack = 0.03f * screen.x;
+    EXPECT_GE(left, 0.f);
+    EXPECT_LE(right, screen.x);
+    EXPECT_LE(left, slack) << "the board leaves the screen's left side bare";
+    EXPECT_GE(right, screen.x - slack) << "the board leaves the screen's right side bare";
+
+    const UIGameplay& hud = *ui().uiGameplay;
+    float hudRowBottom = screen.y;
+    for (const auto& h : hud.heart)
+        hudRowBottom = std::min(hudRowBottom, h->GetComponent<pf::RectTransform>()->ScreenRect().min.y);
+    const float switchTop = hud.switchBtn->GetComponent<pf::RectTransform>()->ScreenRect().max.y;
+    EXPECT_LT(top, hudRowBottom) << "the hearts stand over the board";
+    EXPECT_GT(bottom, switchTop) << "the switch button stands over the board";
+    // Most of the height between them is board.
+    EXPECT_GT(top - bottom,
+              0.85f * (hudRowBottom - switchTop) * (shape.height * 9 <= shape.width * 16 ? 1.f : 0.7f));
+}
+
+INSTANTIATE_TEST_SUITE_P(PortraitPhones, RealFraming,
+                         ::testing::Values(ScreenShape{"w540_9x16", 540, 960},
+                                           ScreenShape{"w1080_9x16", 1080, 1920},
+                                           ScreenShape{"w540_9x19_5", 540, 1170},
+                                           ScreenShape{"w1080_9x19_5", 1080, 2340}));
