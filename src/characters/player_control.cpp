@@ -218,7 +218,11 @@ void PlayerControl::Update() {
             anim->SetFloat("z", local.z * 0.5f);
         }
         const float toGoal = mark ? glm::distance(mark->transform().position(), nextPos) : 0.f;
-        if (toGoal < goalNearest_ - kGoalHeadway) {
+        if (nextPos != headwayGoal_) {  // a goal set from outside (a reset, a finish): measured afresh
+            headwayGoal_ = nextPos;
+            goalNearest_ = toGoal;
+            goalStalled_ = 0;
+        } else if (toGoal < goalNearest_ - kGoalHeadway) {
             goalNearest_ = toGoal;
             goalStalled_ = 0;
         } else {
@@ -231,6 +235,7 @@ void PlayerControl::Update() {
                 nextPos = snap.position;
                 nav->SetIsStopped(false);
                 nav->SetDestination(nextPos);
+                headwayGoal_ = nextPos;
                 goalNearest_ = mark ? glm::distance(mark->transform().position(), nextPos) : 0.f;
                 goalStalled_ = 0;
             }

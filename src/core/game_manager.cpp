@@ -315,7 +315,8 @@ void GameManager::ApplyFraming() {
     if (menuFieldOfView_ <= 0) menuFieldOfView_ = camera->fieldOfView;  // as authored for the menu's shot
     const int w = pf::Screen::width(), h = pf::Screen::height();
     const float aspect = w > 0 && h > 0 ? float(w) / float(h) : 1.f;
-    camera->fieldOfView = playFraming_ ? CalcVertivalFOV(kPlayHorizontalFieldOfView, aspect) : menuFieldOfView_;
+    camera->fieldOfView =
+        playFraming_ ? CalcVertivalFOV(kPlayHorizontalFieldOfView, aspect) : menuFieldOfView_;
 }
 
 void GameManager::ZoomOutCamera(float time, Action com) {

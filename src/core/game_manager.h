@@ -150,6 +150,6 @@ private:
     pf::RoutineHandle IFinishGame;
     int tempMoney_ = 0;
     bool isGameplay_ = false;
-    bool playFraming_ = false;      // the camera is in play's overview (or a grab's close-up), not the menu's
-    float menuFieldOfView_ = 0;     // the scene's own, read on first use
+    bool playFraming_ = false;   // the camera is in play's overview (or a grab's close-up), not the menu's
+    float menuFieldOfView_ = 0;  // the scene's own, read on first use
 };

@@ -373,13 +373,15 @@ TEST(PhysicsWorldBodies, CharacterRunningIntoALowObstacleIsStoppedButNotTipped) 
 TEST(PhysicsWorldBodies, TinyStepsOfSlowMotionNeverLaunchACharacterOffTheGround) {
     PhysicsWorld world;
     world.Create(GroundDesc(), {0, -0.5f, 0});
-    const BodyId character = world.Create(CharacterBody(0.35f, 1.6f, kCharacter, 3), {0, -0.02f, 0});  // sunk in
+    const BodyId character =
+        world.Create(CharacterBody(0.35f, 1.6f, kCharacter, 3), {0, -0.02f, 0});  // sunk in
     const BodyId pressing = world.Create(BoxDesc(kEnemy, 4, BodyType::Kinematic), {0.8f, 0.5f, 0});
     for (const float step : {0.001f * kStep, kStep, 0.001f * kStep}) {
         for (int i = 0; i < 400; ++i) {
             world.SetLinearVelocity(character, {0, world.GetLinearVelocity(character).y, 0});
             world.Step(step);
-            ASSERT_LT(glm::length(world.GetLinearVelocity(character)), 2.f) << "step length " << step << ", step " << i;
+            ASSERT_LT(glm::length(world.GetLinearVelocity(character)), 2.f)
+                << "step length " << step << ", step " << i;
         }
     }
     for (int i = 0; i < 100; ++i) world.Step(kStep);  // time runs again

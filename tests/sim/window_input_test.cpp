@@ -95,8 +95,9 @@ struct GateCase {
 // A player's window (no --debug-keys) keeps the cheats out: K would win the level, L, P and I hand out a
 // weapon and skins. The switch (B) and the back key are play and pass either way.
 TEST(WindowDebugKeys, OnlyTheDebugKeysAreHeldBackUnlessTheyAreLetThrough) {
-    const GateCase cases[] = {{SDLK_k, Key::K, false},     {SDLK_l, Key::L, false}, {SDLK_p, Key::P, false},
-                              {SDLK_i, Key::I, false},     {SDLK_b, Key::B, true},  {SDLK_ESCAPE, Key::Escape, true},
+    const GateCase cases[] = {{SDLK_k, Key::K, false}, {SDLK_l, Key::L, false},
+                              {SDLK_p, Key::P, false}, {SDLK_i, Key::I, false},
+                              {SDLK_b, Key::B, true},  {SDLK_ESCAPE, Key::Escape, true},
                               {SDLK_w, Key::W, true}};
     for (bool letThrough : {false, true})
         for (const GateCase& c : cases) {
@@ -108,8 +109,10 @@ TEST(WindowDebugKeys, OnlyTheDebugKeysAreHeldBackUnlessTheyAreLetThrough) {
             bridge.Handle(KeyEvent(c.sdl, true), window, input);
             engine.Step(1.f / 60.f);
             const bool expected = letThrough || c.reachesWithoutFlag;
-            EXPECT_EQ(input.GetKeyDown(c.key), expected) << SDL_GetKeyName(c.sdl) << " let through " << letThrough;
-            EXPECT_EQ(input.GetKey(c.key), expected) << SDL_GetKeyName(c.sdl) << " let through " << letThrough;
+            EXPECT_EQ(input.GetKeyDown(c.key), expected)
+                << SDL_GetKeyName(c.sdl) << " let through " << letThrough;
+            EXPECT_EQ(input.GetKey(c.key), expected)
+                << SDL_GetKeyName(c.sdl) << " let through " << letThrough;
         }
 }
 
