@@ -312,11 +312,14 @@ void GameManager::SetTransparancyCharacter(bool isInvul, float time) {
 void GameManager::ApplyFraming() {
     pf::Camera* camera = cam.Get();
     if (camera == nullptr) return;
-    if (menuFieldOfView_ <= 0) menuFieldOfView_ = camera->fieldOfView;  // as authored for the menu's shot
+    // The menu's shot is authored as a vertical field of view on a 9:16 screen; held at that width, a taller
+    // phone keeps the figures whole instead of cutting their sides.
+    if (menuHorizontalFieldOfView_ <= 0)
+        menuHorizontalFieldOfView_ = CalcVertivalFOV(camera->fieldOfView, 16.f / 9.f);
     const int w = pf::Screen::width(), h = pf::Screen::height();
     const float aspect = w > 0 && h > 0 ? float(w) / float(h) : 1.f;
     camera->fieldOfView =
-        playFraming_ ? CalcVertivalFOV(kPlayHorizontalFieldOfView, aspect) : menuFieldOfView_;
+        CalcVertivalFOV(playFraming_ ? kPlayHorizontalFieldOfView : menuHorizontalFieldOfView_, aspect);
 }
 
 void GameManager::ZoomOutCamera(float time, Action com) {

@@ -71,8 +71,8 @@ public:
     void StopSpecialEffect();
     void SetTransparancyCharacter(bool isInvul, float time);
     void ZoomOutCamera(float time, Action com);
-    // The camera's lens for the shot it is in: the menu's as authored, or play's overview, which keeps a
-    // fixed horizontal field of view whatever the screen's shape. Every frame, and at each change of shot.
+    // The camera's lens for the shot it is in, the menu's or play's overview: each keeps a fixed horizontal
+    // field of view whatever the screen's shape. Every frame, and at each change of shot.
     void ApplyFraming();
     static float CalcVertivalFOV(float hFOVInDeg, float aspectRatio);
     // Stage selection for a level: environment, stage object and stage configuration. Any level number
@@ -151,5 +151,5 @@ private:
     int tempMoney_ = 0;
     bool isGameplay_ = false;
     bool playFraming_ = false;   // the camera is in play's overview (or a grab's close-up), not the menu's
-    float menuFieldOfView_ = 0;  // the scene's own, read on first use
+    float menuHorizontalFieldOfView_ = 0;  // from the scene's own, read on first use
 };
