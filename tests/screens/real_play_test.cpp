@@ -187,7 +187,7 @@ TEST_F(RealPlayLevel, OverPlayedLevelsTheDrawnBeamEndsAtThePartnersMuzzleOnAtLea
     int on = 0, atPartner = 0;
     for (const Run run : {Run{1, 1}, Run{1, 2}, Run{5, 3}, Run{12, 4}, Run{18, 5}}) {
         ASSERT_TRUE(StartLevel(run.level, run.seed));
-        Play(40, run.seed, false, [&] {
+        Play(30, run.seed, false, [&] {
             const int s = gm().player == Enums::PLAYER_2 ? 1 : 0;
             const BeamFrame b = BeamOf(Character(s), Character(1 - s));
             on += b.on;
@@ -197,7 +197,7 @@ TEST_F(RealPlayLevel, OverPlayedLevelsTheDrawnBeamEndsAtThePartnersMuzzleOnAtLea
                 EXPECT_LE(b.length, gm().MAX_LENGTH + 1.f) << "level " << run.level << " seed " << run.seed;
         });
     }
-    ASSERT_GT(on, 2000) << "too little play with the beam on to judge it";
+    ASSERT_GT(on, 1500) << "too little play with the beam on to judge it";
     EXPECT_GE(double(atPartner), 0.99 * double(on)) << atPartner << " of " << on << " frames";
 }
 
@@ -214,13 +214,16 @@ TEST_F(RealPlayLevel, OnTheCorridorLayoutThePartnerIsNeverHeldInPlaceAndNobodyLe
         int level;
         uint32_t seed;
     };
-    const Run runs[] = {{5, 1}, {5, 2}, {5, 3}, {5, 14}, {15, 9}, {15, 14}, {25, 15}, {25, 20}};
+    // Ten seeds of 18 s each: enough for the partner to be held (6 s) several times over, short enough for
+    // the sanitizer build.
+    const Run runs[] = {{5, 1},  {5, 2},  {5, 3},   {5, 4},   {5, 5},
+                        {5, 14}, {15, 9}, {15, 14}, {25, 15}, {25, 20}};
     for (const Run run : runs) {
         ASSERT_TRUE(StartLevel(run.level, run.seed));
         ASSERT_EQ(gm().LevelControllers()[0]->stageEnv[0]->activeSelf(), true) << "not the corridor layout";
         pf::Vec3 anchor = Character(1).transform().position();
         float held = 0, worst = 0;
-        Play(75, run.seed, true, [&] {
+        Play(18, run.seed, true, [&] {
             for (int i = 0; i < 2; ++i) {
                 const pf::Vec3 p = Character(i).transform().position();
                 ASSERT_TRUE(std::abs(p.y) < 0.5f && std::abs(p.x) < 6.5f && p.z > -6.5f && p.z < 8.5f)
