@@ -1,10 +1,9 @@
-// Levels of the authored game played by a small closed-loop player: the steering switch, the beam between the
-// muzzles, the camera after home, the partner never locked in place, the progress bar.
+// Levels of the authored game, some played by a small closed-loop player: the steering switch, the beam between
+// the muzzles, the partner never held in place, the camera after home during a grab, the board's framing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <random>
 
 #include "characters/laser.h"
@@ -12,11 +11,7 @@
 #include "core/game_manager.h"
 #include "core/skins.h"
 #include "core/user_data.h"
-#include "enemies/enemy.h"
-#include "enemies/enemy_spawner.h"
-#include "enemies/object_pool.h"
 #include "platform/navigation.h"
-#include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/screen.h"
 #include "real_game_fixture.h"
