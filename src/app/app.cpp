@@ -220,7 +220,9 @@ public:
         : options_(options),
           renderScale_(std::clamp(options.renderScale, kSmallestRenderScale, 1.f)),
           overlay_(options.overlay),
-          fullscreen_(options.window.fullscreen) {}
+          fullscreen_(options.window.fullscreen) {
+        input_bridge_.SetDebugKeys(options.debugKeys);
+    }
 
     int Run() {
         std::optional<sim::Script> script;

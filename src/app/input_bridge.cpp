@@ -40,6 +40,10 @@ pf::Key KeyFromSdl(int32_t k) {
     }
 }
 
+bool InputBridge::IsDebugKey(pf::Key key) {
+    return key == pf::Key::K || key == pf::Key::L || key == pf::Key::P || key == pf::Key::I;
+}
+
 bool InputBridge::Handle(const SDL_Event& e, const Window& window, pf::InputState& input) {
     const float scale = window.pixelScale();
     const float pixelHeight = float(window.pixelHeight());
@@ -57,6 +61,7 @@ bool InputBridge::Handle(const SDL_Event& e, const Window& window, pf::InputStat
         case SDL_KEYUP: {
             const pf::Key key = KeyFromSdl(e.key.keysym.sym);
             if (key == pf::Key::None) return true;
+            if (!debugKeys_ && IsDebugKey(key)) return true;
             const bool down = e.type == SDL_KEYDOWN;
             if (down && !e.key.repeat) input.PressKey(key);
             input.SetKeyHeld(key, down);

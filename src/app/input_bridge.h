@@ -30,9 +30,14 @@ public:
     void ReleaseAll(pf::InputState& input);
     // Render pixels per drawable pixel, when the game draws at a lower resolution than the window's. (0, 1]
     void SetRenderScale(float scale) { renderScale_ = scale; }
+    // Whether the game's debug keys (K, L, P, I: a level won, skins and a weapon for nothing) reach it. Off
+    // by default, so a player's window never hands out cheats; scripts press keys past the bridge.
+    void SetDebugKeys(bool on) { debugKeys_ = on; }
+    static bool IsDebugKey(pf::Key key);
 
 private:
     float renderScale_ = 1;
+    bool debugKeys_ = false;
     bool mouseDown_ = false;
     bool fingerDown_ = false;
     int64_t finger_ = 0;  // the finger that is the pointer while fingerDown_

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
         ->excludes(autoplayFlag);
     cli.add_flag("--overlay", o.overlay, "start with the frame statistics shown");
     cli.add_flag("!--no-sound", o.sound, "play no sound");
+    cli.add_flag(
+        "--debug-keys", o.debugKeys,
+        "let the debug keys through: K wins the level, P and I dress both in skin 1 or 0, L arms both "
+        "with weapon 2");
     cli.set_version_flag("--version", [] { return sim::VersionText("beamduo"); });
     cli.footer(sim::ControlsText());
     try {

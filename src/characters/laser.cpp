@@ -107,6 +107,15 @@ void Laser::DisableLaser() {
 }
 
 void Laser::EnableLaser() {
-    if (pf::LineRenderer* line = lineLaser.Get()) line->SetEnabled(true);
+    pf::LineRenderer* line = lineLaser.Get();
+    if (line) {
+        // Switched on after this frame's ray (the character updates after its beam), the line would show the
+        // ends of whenever it was last drawn: join the muzzles now, the ray decides from the next frame.
+        if (UpdateSaver && partnerMuzzle) {
+            line->SetPosition(0, transform().position());
+            line->SetPosition(1, partnerMuzzle->position());
+        }
+        line->SetEnabled(true);
+    }
     UpdateSaver = false;
 }

@@ -33,6 +33,11 @@ constexpr size_t kThunderCapacity = 64;
 constexpr float kGrabShake = 0.12f;
 constexpr float kThunderShake = 0.2f;
 constexpr float kShakeSeconds = 0.35f;
+// Game seconds without headway after which the partner gives its goal up: an enemy standing in a corridor
+// between it and the goal, or a goal beyond reach, would otherwise hold it in place for good.
+constexpr float kGoalGiveUpSeconds = 1.5f;
+// Coming nearer by less than this is no headway (an agent pressed against another jitters in place).
+constexpr float kGoalHeadway = 0.1f;
 
 bool IsZero(const pf::Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
@@ -217,13 +222,27 @@ void PlayerControl::Update() {
             anim->SetFloat("x", local.x * 0.5f);
             anim->SetFloat("z", local.z * 0.5f);
         }
-        if (IsZero(nextPos) || (mark && glm::distance(mark->transform().position(), nextPos) <= 1.f)) {
+        const float toGoal = mark ? glm::distance(mark->transform().position(), nextPos) : 0.f;
+        if (nextPos != headwayGoal_) {  // a goal set from outside (a reset, a finish): measured afresh
+            headwayGoal_ = nextPos;
+            goalNearest_ = toGoal;
+            goalStalled_ = 0;
+        } else if (toGoal < goalNearest_ - kGoalHeadway) {
+            goalNearest_ = toGoal;
+            goalStalled_ = 0;
+        } else {
+            goalStalled_ += pf::Time::DeltaTime();
+        }
+        if (IsZero(nextPos) || (mark && toGoal <= 1.f) || goalStalled_ >= kGoalGiveUpSeconds) {
             const pf::Vec3 candidate = RandomNavmeshLocation(GetPlayerPosition(), 7.f);
             pf::NavMeshHit snap;
             if (pf::NavMesh::SamplePosition(candidate, snap, 3.f, pf::NavMesh::AllAreas)) {
                 nextPos = snap.position;
                 nav->SetIsStopped(false);
                 nav->SetDestination(nextPos);
+                headwayGoal_ = nextPos;
+                goalNearest_ = mark ? glm::distance(mark->transform().position(), nextPos) : 0.f;
+                goalStalled_ = 0;
             }
         }
     }

@@ -92,4 +92,9 @@ private:
     pf::Ref<pf::Camera> mainCamera_;
     // The camera's swoop onto this character; a quick escape ends it before the zoom-out starts.
     pf::Tween swoop_;
+    // Headway towards the walking goal: the nearest the marker has come to `nextPos`, and the game time
+    // since it last came nearer. A partner that makes none for a while takes a new goal.
+    pf::Vec3 headwayGoal_{0};
+    float goalNearest_ = 0;
+    float goalStalled_ = 0;
 };

@@ -38,8 +38,12 @@ constexpr int kStageConfigs = 25;
 
 const pf::Vec3 kCameraResetPosition{2.3f, 2.96f, -3.4f};
 const pf::Vec3 kCameraResetEuler{148.385f, -24.33398f, 180.f};
-const pf::Vec3 kCameraZoomOutPosition{0.f, 21.f, 11.f};
-const pf::Vec3 kCameraZoomOutEuler{114.4f, 0.f, 180.f};
+// The overview of play: steep enough, and far enough with a narrow lens, that the whole board spans the
+// width of a portrait screen between the HUD's top row and the switch button below.
+const pf::Vec3 kCameraZoomOutPosition{0.f, 24.7f, 9.8f};
+const pf::Vec3 kCameraZoomOutEuler{108.f, 0.f, 180.f};
+// Horizontal, so a taller phone (9:19.5 against 9:16) sees the same width and more above and below.
+constexpr float kPlayHorizontalFieldOfView = 31.f;
 
 // A level number stored on a device may be anything; its remainder must still index the lists.
 int PositiveMod(int value, int divisor) {
@@ -100,9 +104,7 @@ PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
 void GameManager::Update() {
     // Debug keys: the first one pressed this frame wins.
     if (pf::Input::GetKeyDown(pf::Key::B)) {
-        const int steered = player == Enums::PLAYER_2 ? 1 : 0;
-        if (playerControls[size_t(steered)]) playerControls[size_t(steered)]->DisableLaser();
-        player = player == Enums::PLAYER_2 ? Enums::PLAYER_1 : Enums::PLAYER_2;
+        SwitchPlayer();
     } else if (pf::Input::GetKeyDown(pf::Key::K)) {
         FinishGame(true);
     } else if (pf::Input::GetKeyDown(pf::Key::L)) {
@@ -112,6 +114,9 @@ void GameManager::Update() {
     } else if (pf::Input::GetKeyDown(pf::Key::I)) {
         SwapSkin(0);
     }
+
+    // Framing: follows the screen's shape, which a window may change at any time.
+    ApplyFraming();
 
     // Time scale: slow motion swings over slowdownLength seconds of real time, so it works at any scale.
     const float t = pf::Time::TimeScale();
@@ -237,11 +242,30 @@ void GameManager::SetupPlayer() {
         playerControls[partner]->agent->SetEnabled(true);
 }
 
+void GameManager::SwitchPlayer() {
+    const size_t steered = player == Enums::PLAYER_2 ? 1 : 0;
+    PlayerControl* wasSteered = playerControls[steered].Get();
+    if (wasSteered != nullptr) wasSteered->DisableLaser();
+    player = player == Enums::PLAYER_2 ? Enums::PLAYER_1 : Enums::PLAYER_2;
+    // Flipping `player` alone leaves the new steered character's agent pulling her against the stick and the
+    // new partner without one, frozen where it stood.
+    SetupPlayer();
+    if (wasSteered != nullptr) {
+        wasSteered->nextPos = pf::Vec3(0);
+        if (wasSteered->rb) wasSteered->rb->SetVelocity(pf::Vec3(0));
+    }
+}
+
 void GameManager::Reset() {
     if (cam) {
         pf::Transform& ct = cam->transform();
+        // A grab's swoop that began just before the board was left would otherwise carry the camera on
+        // past this pose into the menu.
+        pf::Tweens::Kill(ct);
         ct.SetPosition(kCameraResetPosition);
         ct.SetEulerAngles(kCameraResetEuler);
+        playFraming_ = false;
+        ApplyFraming();
     }
     if (AudioManager* audio = AudioManager::Instance()) audio->StopLaser();
     timerStart = false;
@@ -302,8 +326,23 @@ void GameManager::SetTransparancyCharacter(bool isInvul, float time) {
     }
 }
 
+void GameManager::ApplyFraming() {
+    pf::Camera* camera = cam.Get();
+    if (camera == nullptr) return;
+    // The menu's shot is authored as a vertical field of view on a 9:16 screen; held at that width, a taller
+    // phone keeps the figures whole instead of cutting their sides.
+    if (menuHorizontalFieldOfView_ <= 0)
+        menuHorizontalFieldOfView_ = CalcVertivalFOV(camera->fieldOfView, 16.f / 9.f);
+    const int w = pf::Screen::width(), h = pf::Screen::height();
+    const float aspect = w > 0 && h > 0 ? float(w) / float(h) : 1.f;
+    camera->fieldOfView =
+        CalcVertivalFOV(playFraming_ ? kPlayHorizontalFieldOfView : menuHorizontalFieldOfView_, aspect);
+}
+
 void GameManager::ZoomOutCamera(float time, Action com) {
     if (!cam) return;
+    playFraming_ = true;
+    ApplyFraming();
     pf::Transform& ct = cam->transform();
     // Unscaled: this runs while a grab holds the time scale at its floor.
     pf::Tweens::DOMove(ct, kCameraZoomOutPosition, time).SetUpdate(true).OnComplete(std::move(com));

@@ -62,12 +62,18 @@ public:
     void AddLatestLevel();
     void Reset();
     void SetupPlayer();
+    // Hands the steering to the other character (the HUD's switch and key B): the steered one's beam off,
+    // then the agents handed over as SetupPlayer does, the new partner starting from a fresh walking goal.
+    void SwitchPlayer();
     void StartFreeze();
     void StartLaser();
     void StartSpecialEffect();
     void StopSpecialEffect();
     void SetTransparancyCharacter(bool isInvul, float time);
     void ZoomOutCamera(float time, Action com);
+    // The camera's lens for the shot it is in, the menu's or play's overview: each keeps a fixed horizontal
+    // field of view whatever the screen's shape. Every frame, and at each change of shot.
+    void ApplyFraming();
     static float CalcVertivalFOV(float hFOVInDeg, float aspectRatio);
     // Stage selection for a level: environment, stage object and stage configuration. Any level number
     // works: its remainders are taken as non-negative.
@@ -146,4 +152,6 @@ private:
     pf::RoutineHandle IFinishGame;
     int tempMoney_ = 0;
     bool isGameplay_ = false;
+    bool playFraming_ = false;   // the camera is in play's overview (or a grab's close-up), not the menu's
+    float menuHorizontalFieldOfView_ = 0;  // from the scene's own, read on first use
 };

@@ -283,7 +283,13 @@ void EnemySpawner::KillEnemyCounter() {
 }
 
 void EnemySpawner::SetTotalEnemy() {
-    if (UIGameplay* hud = Hud()) hud->SetTotalEnemy(spawnedEnemies + totalEnemyToSpawn - totalCurrentSpawn);
+    UIGameplay* hud = Hud();
+    if (hud == nullptr) return;
+    hud->SetTotalEnemy(spawnedEnemies + totalEnemyToSpawn - totalCurrentSpawn);
+    // The bar shows the share of the stage beaten: enemies spawned so far that are no longer alive.
+    const int beaten = totalCurrentSpawn - spawnedEnemies;
+    hud->UpdateProgress(totalEnemyToSpawn > 0 ? std::clamp(float(beaten) / float(totalEnemyToSpawn), 0.f, 1.f)
+                                              : 0.f);
 }
 
 bool EnemySpawner::CheckWinCondition() const {

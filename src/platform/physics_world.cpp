@@ -157,6 +157,11 @@ struct PhysicsWorld::Impl {
         pairFilter.matrix = &matrix;
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         world.setGravity(btVector3(0, kGravity, 0));
+        // Every overlap is pushed apart by the split impulse, whose push is not kept as velocity. The default
+        // leaves shallow ones to the velocity, at overlap / step length: at a grab's slow-motion floor (steps
+        // of 20 microseconds) that is hundreds of units per second, and the body flies off once time runs.
+        world.getSolverInfo().m_splitImpulse = 1;
+        world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
         // Static bodies move only through SetTransform, which refreshes their bounds itself.
         world.setForceUpdateAllAabbs(false);
         const size_t n = static_cast<size_t>(std::max(expectedBodies, 1));

@@ -101,12 +101,7 @@ void UIGameplay::Home() {
 }
 
 void UIGameplay::Switch() {
-    GameManager* gm = GameManager::Instance();
-    if (gm == nullptr) return;
-    const size_t steered = gm->player == Enums::PLAYER_2 ? 1 : 0;
-    if (PlayerControl* pc = gm->PlayerControls()[steered].Get())
-        if (pc->laserScript) pc->laserScript->DisableLaser();
-    gm->player = gm->player == Enums::PLAYER_2 ? Enums::PLAYER_1 : Enums::PLAYER_2;
+    if (GameManager* gm = GameManager::Instance()) gm->SwitchPlayer();
 }
 
 void UIGameplay::SetTotalEnemy(int currHealth) {

@@ -34,7 +34,11 @@ void UIMenu::Start() {
 }
 
 void UIMenu::EnableUI() {
-    if (const GameManager* gm = GameManager::Instance()) UIFeedback::SetNumber(money.Get(), gm->Money());
+    const GameManager* gm = GameManager::Instance();
+    if (gm == nullptr) return;
+    UIFeedback::SetNumber(money.Get(), gm->Money());
+    // The stored level is the one the play button starts (a win has moved it on by the time the menu shows).
+    UIFeedback::SetNumber(level.Get(), gm->Level(), "LEVEL ");
 }
 
 void UIMenu::Play() {
@@ -60,6 +64,7 @@ void UIMenu::Sound(bool active) {
 
 void UIMenu::Reflect(pf::TypeInfoBuilder<UIMenu>& b) {
     b.Field("money", &UIMenu::money);
+    b.Field("level", &UIMenu::level);
     b.Field("settings", &UIMenu::settings);
     b.Field("play", &UIMenu::play);
     b.Field("shop", &UIMenu::shop);

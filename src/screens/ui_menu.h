@@ -17,10 +17,11 @@ public:
     UIMenu() { moments = 0; }
 
     pf::Ref<pf::Text> money;
+    pf::Ref<pf::Text> level;  // "LEVEL " and the level about to be played; optional
     pf::Ref<pf::Button> settings, play, shop;
     std::vector<ToggleData> toggleData;  // 0: the sound switch (the only one used)
 
-    // On entering MENU: the money label shows the stored money.
+    // On entering MENU: the money label shows the stored money, the level label the next level.
     void EnableUI();
     // Click, then the transition to the character choice.
     void Play();

@@ -19,6 +19,7 @@
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/device.h"
+#include "platform/navigation.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -189,7 +190,8 @@ void Characters(json& s, const GameManager* gm) {
                             {"anim", pc->Anim() ? json(pc->Anim()->currentState()) : json(nullptr)},
                             {"skin", SkinOf(pc->playerSkin)},
                             {"weapon", WeaponOf(pc->playerSkin)},
-                            {"ring", RingOf(*pc)}});
+                            {"ring", RingOf(*pc)},
+                            {"agentOn", pc->agent && pc->agent->isActiveAndEnabled()}});
         }
     s["characters"] = std::move(list);
 }
@@ -310,12 +312,14 @@ json BuildState(Session& session, size_t& soundSeen) {
     s["hud"] = {{"level", hud ? TextOf(hud->level) : json(nullptr)},
                 {"totalEnemy", hud ? TextOf(hud->totalEnemy) : json(nullptr)},
                 {"hearts", hearts},
+                {"progress", hud && hud->fill ? json(hud->fill->fillAmount) : json(nullptr)},
                 {"tap", ui && ui->tap && ui->tap->gameObject().activeInHierarchy()}};
     Feedback(s["hud"], ui, hud);
     s["celebrating"] = Celebrating(session.engine().scene);
 
     const UIMenu* menu = ui ? ui->uiMenu.Get() : nullptr;
     s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
+                 {"level", menu ? TextOf(menu->level) : json(nullptr)},
                  {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
     Result(s, "win", ui ? ui->uiWin.Get() : nullptr);
     Result(s, "lose", ui ? ui->uiLose.Get() : nullptr);

@@ -114,8 +114,8 @@ TEST_F(GrabTest, AnEscapeBeforeTheSwoopLandsStillBringsTheCameraBackForGood) {
     StepSeconds(1.f);  // past the end the swoop would have had
     const pf::Vec3 cam = board.cam->transform().position();
     EXPECT_NEAR(cam.x, 0, 1e-3f);
-    EXPECT_NEAR(cam.y, 21, 1e-3f);
-    EXPECT_NEAR(cam.z, 11, 1e-3f);
+    EXPECT_NEAR(cam.y, 24.7f, 1e-3f);
+    EXPECT_NEAR(cam.z, 9.8f, 1e-3f);
 }
 
 TEST_F(GrabTest, WithoutTapsTheWindowClosesAfter150FramesAndOnlyTheGrabbedOneTurnsInvulnerable) {

@@ -203,3 +203,25 @@ TEST_F(BeamTest, KillableLayersAreTheEnemyLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Switched on after its own update has run in a frame (as the steered character does), a beam used to show
+// the ends it had when last drawn, often far away, for that frame.
+TEST_F(BeamTest, ABeamSwitchedOnJoinsTheMuzzlesAtOnceBeforeItsNextRay) {
+    chars::FreeBeam b = Beam();
+    Step();
+    b.laser->DisableLaser();
+    b.line->SetPosition(0, {-7, 1, 3});  // wherever it was last drawn
+    b.line->SetPosition(1, {13, 1, 9});
+    b.laser->EnableLaser();
+    EXPECT_TRUE(b.line->enabled());
+    ExpectNear(b.line->GetPosition(0), {0, 1, 0});
+    ExpectNear(b.line->GetPosition(1), partnerMuzzle->position());
+    // Switching on a beam that is on already leaves this frame's drawing alone.
+    b.line->SetPosition(1, {1, 1, 1});
+    b.laser->EnableLaser();
+    ExpectNear(b.line->GetPosition(1), {1, 1, 1});
+}
+
+}  // namespace

@@ -237,6 +237,33 @@ TEST_F(PartnerWalkTest, ANewGoalIsPickedOnceTheMarkerIsWithinOneUnitOfTheOldOne)
     }
 }
 
+// A goal she makes no headway to (an enemy holding a corridor, a goal out of reach) is given up after 1.5 s
+// of game time; one she walks towards is kept.
+TEST_F(PartnerWalkTest, AGoalWithoutHeadwayForOneAndAHalfSecondsIsGivenUpAndOneBeingReachedIsKept) {
+    PlayerControl& girl = board.girl();
+    // Slow enough that the walk takes longer than the wait.
+    girl.agent->speed = 2;
+    girl.agent->ApplyParameters();
+    Step();
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held in place" : "walking");
+        const pf::Vec3 at = girl.dummy->transform().position();
+        pf::NavMeshHit hit;
+        ASSERT_TRUE(pf::NavMesh::SamplePosition(at + pf::Vec3(at.x > 0 ? -7.f : 7.f, 0, 0), hit, 2.f,
+                                                pf::NavMesh::AllAreas));
+        const pf::Vec3 goal = hit.position;
+        girl.SetNextPos(goal);
+        girl.agent->SetIsStopped(held);
+        girl.agent->SetDestination(goal);
+        StepSeconds(1.4f);
+        ASSERT_EQ(girl.nextPos, goal);
+        const float left = glm::distance(girl.dummy->transform().position(), goal);
+        StepSeconds(0.2f);
+        EXPECT_EQ(girl.nextPos != goal, held) << left << " left to walk at 1.4 s";
+        EXPECT_FALSE(girl.agent->isStopped());
+    }
+}
+
 TEST_F(CharacterTest, InvulnerabilityEndsWhenTheCountdownReachesZero) {
     pf::GameObject& marker = pf::Scene::Current().CreateObject("InvulMarker");
     marker.SetActive(false);

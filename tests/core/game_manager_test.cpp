@@ -588,8 +588,8 @@ TEST_F(BootTest, InvulnerabilityTintsTheMarkedRenderersOverTheGivenTime) {
 TEST_F(BootTest, ZoomOutWithTimeZeroJumpsTheCameraAndInvokesNothing) {
     board.gm->ZoomOutCamera(0, nullptr);
     Step();
-    EXPECT_NEAR(glm::distance(CameraPosition(), pf::Vec3(0, 21, 11)), 0.f, 1e-4f);
-    const pf::Quat expected = pf::QuatFromEuler({114.4f, 0, 180});
+    EXPECT_NEAR(glm::distance(CameraPosition(), pf::Vec3(0, 24.7f, 9.8f)), 0.f, 1e-4f);
+    const pf::Quat expected = pf::QuatFromEuler({108.f, 0, 180});
     EXPECT_NEAR(std::abs(glm::dot(board.cam->transform().rotation(), expected)), 1.f, 1e-5f);
 }
 
@@ -600,13 +600,13 @@ TEST_F(BootTest, ZoomOutRunsOnRealTimeDuringAGrabAndThenCallsBackOnce) {
     int called = 0;
     board.gm->ZoomOutCamera(1, [&] { ++called; });
     Step();
-    const pf::Quat expected = pf::QuatFromEuler({114.4f, 0, 180});
+    const pf::Quat expected = pf::QuatFromEuler({108.f, 0, 180});
     EXPECT_NEAR(std::abs(glm::dot(board.cam->transform().rotation(), expected)), 1.f, 1e-5f) << "at once";
     StepSeconds(0.9f);
     EXPECT_EQ(called, 0);
     StepSeconds(0.2f);
     EXPECT_EQ(called, 1);
-    EXPECT_NEAR(glm::distance(CameraPosition(), pf::Vec3(0, 21, 11)), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::distance(CameraPosition(), pf::Vec3(0, 24.7f, 9.8f)), 0.f, 1e-4f);
 }
 
 // --- the preload on authored templates --------------------------------------------------------------------

@@ -367,5 +367,27 @@ TEST(PhysicsWorldBodies, CharacterRunningIntoALowObstacleIsStoppedButNotTipped) 
     EXPECT_NEAR(std::abs(glm::dot(pose.rotation, Quat{1, 0, 0, 0})), 1, 1e-4f) << "tipped over";
 }
 
+// A grab runs the physics at its slow-motion floor, steps of 0.001 x 0.02 s. Resolving a character's slight
+// overlap with the ground (or an enemy pressed against it) through its velocity would then take a speed of
+// hundreds of units per second, kept once time runs again: the character would shoot off the board.
+TEST(PhysicsWorldBodies, TinyStepsOfSlowMotionNeverLaunchACharacterOffTheGround) {
+    PhysicsWorld world;
+    world.Create(GroundDesc(), {0, -0.5f, 0});
+    const BodyId character =
+        world.Create(CharacterBody(0.35f, 1.6f, kCharacter, 3), {0, -0.02f, 0});  // sunk in
+    const BodyId pressing = world.Create(BoxDesc(kEnemy, 4, BodyType::Kinematic), {0.8f, 0.5f, 0});
+    for (const float step : {0.001f * kStep, kStep, 0.001f * kStep}) {
+        for (int i = 0; i < 400; ++i) {
+            world.SetLinearVelocity(character, {0, world.GetLinearVelocity(character).y, 0});
+            world.Step(step);
+            ASSERT_LT(glm::length(world.GetLinearVelocity(character)), 2.f)
+                << "step length " << step << ", step " << i;
+        }
+    }
+    for (int i = 0; i < 100; ++i) world.Step(kStep);  // time runs again
+    EXPECT_NEAR(world.GetTransform(character).position.y, 0, 0.05f);
+    (void)pressing;
+}
+
 }  // namespace
 }  // namespace pf

@@ -79,6 +79,7 @@ class WindowGameKeyTest : public WindowInputTest, public testing::WithParamInter
 
 TEST_P(WindowGameKeyTest, AKeyPressReachesTheGameForOneFrameWhileItsHoldLasts) {
     const KeyCase c = GetParam();
+    bridge.SetDebugKeys(true);  // as with --debug-keys: every game key passes
     EXPECT_EQ(app::KeyFromSdl(c.sdl), c.key);
     Feed(KeyEvent(c.sdl, true));
     Frame();
@@ -98,6 +99,36 @@ INSTANTIATE_TEST_SUITE_P(GameKeys, WindowGameKeyTest,
                                          KeyCase{SDLK_l, Key::L}, KeyCase{SDLK_p, Key::P},
                                          KeyCase{SDLK_i, Key::I}, KeyCase{SDLK_ESCAPE, Key::Escape},
                                          KeyCase{SDLK_AC_BACK, Key::Escape}));
+
+struct GateCase {
+    SDL_Keycode sdl;
+    Key key;
+    bool reachesWithoutFlag;
+};
+
+// A player's window (no --debug-keys) keeps the cheats out: K would win the level, L, P and I hand out a
+// weapon and skins. The switch (B) and the back key are play and pass either way.
+TEST(WindowDebugKeys, OnlyTheDebugKeysAreHeldBackUnlessTheyAreLetThrough) {
+    const GateCase cases[] = {{SDLK_k, Key::K, false}, {SDLK_l, Key::L, false},
+                              {SDLK_p, Key::P, false}, {SDLK_i, Key::I, false},
+                              {SDLK_b, Key::B, true},  {SDLK_ESCAPE, Key::Escape, true},
+                              {SDLK_w, Key::W, true}};
+    for (bool letThrough : {false, true})
+        for (const GateCase& c : cases) {
+            pf::Engine engine;
+            pf::InputState& input = engine.Get<pf::InputState>();
+            app::Window window;
+            app::InputBridge bridge;
+            if (letThrough) bridge.SetDebugKeys(true);
+            bridge.Handle(KeyEvent(c.sdl, true), window, input);
+            engine.Step(1.f / 60.f);
+            const bool expected = letThrough || c.reachesWithoutFlag;
+            EXPECT_EQ(input.GetKeyDown(c.key), expected)
+                << SDL_GetKeyName(c.sdl) << " let through " << letThrough;
+            EXPECT_EQ(input.GetKey(c.key), expected)
+                << SDL_GetKeyName(c.sdl) << " let through " << letThrough;
+        }
+}
 
 struct SteerCase {
     const char* name;
