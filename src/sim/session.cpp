@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "sim/invariants.h"
 #include "sim/state.h"
 
 namespace sim {
@@ -33,6 +34,8 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
         ->capture_default_str();
     app.add_option("--trace", o.tracePath, "file that gets one state line per frame");
     app.add_flag("--log", o.log, "write the game's log to standard error");
+    app.add_flag("--check", o.check,
+                 "check the game's invariants after every frame; the first broken one ends the run (exit 1)");
 }
 
 bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& error) {
@@ -113,6 +116,7 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     std::unique_ptr<Session> s(new Session());
     s->options_ = options;
     s->trace_ = std::move(trace);
+    if (options.check) s->checker_ = std::make_unique<InvariantChecker>();
     s->engine_ = std::make_unique<pf::Engine>();
     if (options.beforeScene) options.beforeScene(*s->engine_);
     RegisterGameTypes();
@@ -138,6 +142,7 @@ void Session::StepFrame() {
 void Session::FrameStepped() {
     ++frame_;
     if (trace_) *trace_ << StateJson() << '\n';
+    if (checker_ && brokenInvariant_.empty() && !checker_->CheckFrame(frame_)) brokenInvariant_ = checker_->failure();
 }
 
 std::string Session::StateJson() { return State(true).dump(); }

@@ -22,6 +22,8 @@
 
 namespace sim {
 
+class InvariantChecker;
+
 struct RunOptions {
     uint64_t seed = 1;
     std::string prefsPath;               // empty: a fresh store that lives only in this run
@@ -31,6 +33,7 @@ struct RunOptions {
     long long maxFrames = 10'000'000;
     std::string tracePath;               // one state line per frame, when set
     bool log = false;
+    bool check = false;                  // check the game's invariants after every frame (see invariants.h)
     // Called with the new engine before the scene is made: the window reports its size and installs its
     // mixer here. Headless runs keep the recording mixer and the default phone screen.
     std::function<void(pf::Engine&)> beforeScene;
@@ -77,6 +80,11 @@ public:
     // Counts a frame and writes its trace line. StepFrame calls it; RunScript calls it after a driver's own
     // stepFrame, so a driver that steps outside a script calls it itself.
     void FrameStepped();
+    // With --check: the first broken invariant with its frame ("frame 812: broken invariant ..."), empty
+    // while every one holds (and always without --check). Drivers stop once it is set.
+    const std::string& brokenInvariant() const { return brokenInvariant_; }
+    // The checker of a --check run, nullptr otherwise.
+    InvariantChecker* checker() { return checker_.get(); }
 
 private:
     Session() = default;
@@ -87,6 +95,8 @@ private:
     std::unique_ptr<std::ofstream> trace_;
     size_t soundSeen_ = 0;  // recorded mixer events already reported
     long long frame_ = 0;
+    std::unique_ptr<InvariantChecker> checker_;
+    std::string brokenInvariant_;
 };
 
 // How a driver advances one frame and handles its own commands (the window: step+draw+swap, "screenshot").
