@@ -163,7 +163,7 @@ public:
     void StopAll(const Component& owner);
     bool IsRunning(RoutineHandle handle) const;
     size_t LiveCount() const { return live_.size(); }
-    // The live routines in start order, for checks that read their owners. Valid until the next start or stop.
+    // The live routines in start order, for checks that read their owners. Valid until the next start/stop.
     std::span<const RoutineState* const> Live() const { return {live_.data(), live_.size()}; }
 
     // Frame stages: after each physics step, and once per frame after Update.

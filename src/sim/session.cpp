@@ -142,7 +142,8 @@ void Session::StepFrame() {
 void Session::FrameStepped() {
     ++frame_;
     if (trace_) *trace_ << StateJson() << '\n';
-    if (checker_ && brokenInvariant_.empty() && !checker_->CheckFrame(frame_)) brokenInvariant_ = checker_->failure();
+    if (checker_ && brokenInvariant_.empty() && !checker_->CheckFrame(frame_))
+        brokenInvariant_ = checker_->failure();
 }
 
 std::string Session::StateJson() { return State(true).dump(); }
