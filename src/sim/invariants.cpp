@@ -1,6 +1,7 @@
 #include "sim/invariants.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <span>
 
 #include "core/game_manager.h"
@@ -205,7 +206,15 @@ bool InvariantChecker::CheckSavedRecord(long long frame) {
     if (!problems.empty())
         return Break(kSavedRecord, frame, "the stored record does not read back: " + problems);
     if (stored == gm->Data()) return true;
-    return Break(kSavedRecord, frame, "stored " + stored.ToJson() + " but live " + gm->Data().ToJson());
+    // Name the members that differ.
+    const nlohmann::json a = nlohmann::json::parse(stored.ToJson()),
+                         b = nlohmann::json::parse(gm->Data().ToJson());
+    std::string diff;
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (b.value(it.key(), nlohmann::json()) != it.value())
+            diff += (diff.empty() ? "" : ", ") + it.key() + " stored " + it.value().dump() + ", live " +
+                    b[it.key()].dump();
+    return Break(kSavedRecord, frame, "the stored record differs from the live one after a save: " + diff);
 }
 
 }  // namespace sim
