@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "autoplay/autoplay.h"
 #include "sim/script.h"
 #include "sim/session.h"
 
@@ -14,11 +15,41 @@ int main(int argc, char** argv) {
     std::string scriptPath;
     sim::AddRunOptions(app, options);
     app.add_option("script", scriptPath, "scenario script, or - for standard input (default: run one second)");
+    autoplay::AutoplayOptions play;
+    bool autoplayOn = false;
+    auto* autoplayFlag = app.add_flag("--autoplay", autoplayOn,
+                                      "let the autoplay player play levels, one line each and a summary");
+    app.add_option("--levels", play.levels, "levels the autoplay plays")
+        ->check(CLI::Range(1, 1'000'000))
+        ->capture_default_str()
+        ->needs(autoplayFlag);
+    app.add_option("--from-level", play.fromLevel, "the stored level to start from (set before start-up)")
+        ->check(CLI::Range(1, 1'000'000))
+        ->needs(autoplayFlag);
+    app.add_flag("--json", play.json, "one JSON object per level instead of the text line")->needs(autoplayFlag);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int rc = app.exit(e);
         return rc == 0 ? 0 : 2;
+    }
+    if (autoplayOn) {
+        std::string error;
+        if (!scriptPath.empty()) {
+            std::cerr << "--autoplay plays by itself: give no script\n";
+            return 2;
+        }
+        if (!sim::CheckRunOptions(options, error)) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+        autoplay::ApplyFromLevel(options, play.fromLevel);
+        auto session = sim::Session::Start(options, error);
+        if (!session) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+        return autoplay::RunAutoplay(*session, play, std::cout, std::cerr);
     }
 
     std::string text;

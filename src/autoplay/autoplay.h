@@ -1,0 +1,81 @@
+#pragma once
+// Autoplay over a booted session: the player at the controls, and a referee that watches each level from
+// its start to its result screen and reports it. Shared by `beamduo-sim --autoplay` and `beamduo --autoplay`.
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "autoplay/controls.h"
+#include "autoplay/player.h"
+#include "autoplay/view.h"
+
+namespace sim {
+class Session;
+struct RunOptions;
+}  // namespace sim
+
+namespace autoplay {
+
+struct AutoplayOptions {
+    int levels = 3;                        // levels to play [Limit: >= 1]
+    int fromLevel = 0;                     // the stored level set before start-up; 0 keeps the stored one
+    bool json = false;                     // one JSON object per level instead of the text line
+    long long levelFrames = 60 * 60 * 10;  // a level not over within this many frames is stuck
+};
+
+// One level as the referee saw it.
+struct LevelResult {
+    int level = 0;
+    bool won = false;
+    int kills = 0, enemies = 0;
+    int livesLeft = 0;
+    int earned = 0;
+    double gameSeconds = 0;  // game clock from the level's start to its finish
+    double wallMs = 0;       // real time the level took to run, including its screens
+    long long frames = 0;    // frames from the previous result (or start-up) to this one
+    uint64_t seed = 0;
+};
+
+// "level  1  won   kills 9/9   lives 3/3  earned 1080  game 48.2 s  wall 96 ms"
+std::string LevelLine(const LevelResult& r);
+// {"level":1,"won":true,...}
+std::string LevelJson(const LevelResult& r);
+// "3 levels: 3 won, 0 lost; 8,640 frames; 540x real time"
+std::string SummaryLine(int won, int lost, long long frames, double simSeconds, double wallSeconds);
+
+// Makes `--from-level L` happen: stores level L in the saved record before the scene starts (chained in
+// front of any `beforeScene` already set).
+void ApplyFromLevel(sim::RunOptions& run, int level);
+
+// The player and the referee, frame by frame: call BeforeFrame, step the engine, call AfterFrame.
+class Autopilot {
+public:
+    Autopilot(Controls& controls, uint64_t seed);
+    // Looks at the screen and sends the player's inputs for the next frame.
+    void BeforeFrame();
+    // Watches the frame just stepped; answers the level's result on the frame its result screen shows.
+    std::optional<LevelResult> AfterFrame();
+    // Lets go of every input (a person takes over).
+    void Release() { player_.Release(); }
+    // Frames since the current level began (or since the previous result).
+    long long framesInLevel() const { return frames_; }
+
+private:
+    Eyes eyes_;
+    View view_;
+    Player player_;
+    uint64_t seed_;
+    bool inLevel_ = false, finished_ = false;
+    LevelResult current_;
+    double startTime_ = 0;
+    long long frames_ = 0;
+    std::chrono::steady_clock::time_point wallStart_;
+};
+
+// Runs `options.levels` levels on the session, writing one line (or JSON object) per level and the
+// summary to `out`. Answers the exit status: 0 played, 1 stuck or over --max-frames.
+int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace autoplay
