@@ -137,6 +137,10 @@ int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostr
         }
         pilot.BeforeFrame();
         session.StepFrame();
+        if (!session.brokenInvariant().empty()) {  // --check
+            err << "autoplay: " << session.brokenInvariant() << "\n";
+            return false;
+        }
         return true;
     };
     while (won + lost < options.levels) {
