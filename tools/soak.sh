@@ -36,9 +36,10 @@ out=${keep:-$(mktemp -d)}
 mkdir -p "$out"
 [ -n "$keep" ] || trap 'rm -rf "$out"' EXIT
 
-# Every report is printed and counted; nothing stops at the first one except ASan itself.
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=0
+# The sanitizer build makes every report fatal, so a run ends at its first one (a leak report comes at the
+# exit); the runs of the other seeds go on.
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=report_objects=0
 
 per=$(( (levels + seeds - 1) / seeds ))
