@@ -1,9 +1,12 @@
 #include "sim/invariants.h"
 
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <vector>
 
+#include "content/particle_manager.h"
 #include "core/game_manager.h"
 #include "core/user_data.h"
 #include "enemies/enemy_spawner.h"
@@ -70,6 +73,40 @@ bool PoolHolds(const ObjectPool& pool, std::string& detail, const std::string& w
         return false;
     }
     return true;
+}
+
+// Every object's name, sorted: taken at the first menu and on a break only, never per frame.
+std::vector<std::string> ObjectNames() {
+    std::vector<std::string> names;
+    std::vector<const pf::Transform*> stack;
+    for (const pf::GameObject* root : pf::Scene::Current().roots()) stack.push_back(&root->transform());
+    while (!stack.empty()) {
+        const pf::Transform* t = stack.back();
+        stack.pop_back();
+        names.push_back(t->gameObject().name());
+        for (const pf::Transform* child : t->children()) stack.push_back(child);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "2 more ('Thunder' x2), 1 fewer ('Coin')": what one sorted list of names has beyond the other.
+std::string NameDifference(const std::vector<std::string>& was, const std::vector<std::string>& now) {
+    auto list = [](const std::vector<std::string>& a, const std::vector<std::string>& b, const char* word) {
+        std::vector<std::string> extra;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(extra));
+        if (extra.empty()) return std::string();
+        std::string text = std::to_string(extra.size()) + " " + word + " (";
+        for (size_t i = 0, shown = 0; i < extra.size() && shown < 5; ++shown) {
+            size_t j = i;
+            while (j < extra.size() && extra[j] == extra[i]) ++j;
+            text += (shown ? ", '" : "'") + extra[i] + "'" + (j - i > 1 ? " x" + std::to_string(j - i) : "");
+            i = j;
+        }
+        return text + ")";
+    };
+    const std::string more = list(now, was, "more"), fewer = list(was, now, "fewer");
+    return more + (more.empty() || fewer.empty() ? "" : ", ") + fewer;
 }
 
 size_t ActiveInstances(const ObjectPool& pool) {
@@ -147,18 +184,33 @@ bool InvariantChecker::CheckMenuObjects(long long frame) {
     const bool settled = ui->currState == UISTATE::MENU && ui->mainMenu && ui->mainMenu->activeSelf() &&
                          !(ui->transition && ui->transition->activeSelf()) &&
                          !(ui->loadingScreen && ui->loadingScreen->activeSelf());
-    const bool arrived = settled && !menuSettled_;
+    if (settled && !menuSettled_) menuCountDue_ = true;
     menuSettled_ = settled;
-    if (!arrived) return true;
+    if (!settled) menuCountDue_ = false;  // left before the effects ended: this return goes uncounted
+    if (!menuCountDue_ || EffectsPending()) return true;
+    menuCountDue_ = false;
     const long long count = (long long)pf::Scene::Current().objectCount();
     if (menuObjects_ < 0) {
         menuObjects_ = count;
+        menuNames_ = ObjectNames();
         return true;
     }
     if (count == menuObjects_) return true;
-    return Break(
-        kMenuObjects, frame,
-        "back at the menu with " + Num(count) + " scene objects, " + Num(menuObjects_) + " the first time");
+    return Break(kMenuObjects, frame,
+                 "back at the menu with " + Num(count) + " scene objects, " + Num(menuObjects_) +
+                     " the first time: " + NameDifference(menuNames_, ObjectNames()));
+}
+
+bool InvariantChecker::EffectsPending() {
+    // A one-shot effect lives until its request routine destroys it; a pick-up taken on the result screen
+    // can still be showing its effect when the menu comes up.
+    const pf::RoutineScheduler* routines = pf::RoutineScheduler::Current();
+    const ParticleManager* effects = ParticleManager::Instance();
+    if (!routines || !effects) return false;
+    const pf::ObjectId id = effects->Id();
+    for (const pf::RoutineState* s : routines->Live())
+        if (s->owner == id) return true;
+    return false;
 }
 
 bool InvariantChecker::CheckRoutineOwners(long long frame) {

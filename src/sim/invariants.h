@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -41,7 +42,8 @@ public:
     // stage.
     bool CheckPools(long long frame);
     // Each time the menu settles (state MENU, no transition or loading screen) the scene holds as many
-    // objects as the first time it did.
+    // objects as the first time it did: counted once no one-shot effect is waiting out its lifetime, or not
+    // at all for a return that leaves the menu before then.
     bool CheckMenuObjects(long long frame);
     // Every running routine's component and object still exist and the object is active in the hierarchy.
     bool CheckRoutineOwners(long long frame);
@@ -51,6 +53,7 @@ public:
     bool CheckSavedRecord(long long frame);
 
 private:
+    bool EffectsPending();
     bool Break(const char* invariant, long long frame, const std::string& detail);
 
     static constexpr size_t kOrphanSlots = 64;  // orphans remembered from one frame end to the next
@@ -58,8 +61,10 @@ private:
     std::array<uint64_t, kOrphanSlots> previousOrphans_{};
     size_t previousOrphanCount_ = 0;
     int highestLevel_ = 0;
-    long long menuObjects_ = -1;  // object count at the first settled menu; -1 before it
-    bool menuSettled_ = false;    // the menu was settled at the previous frame end
+    long long menuObjects_ = -1;          // object count at the first settled menu; -1 before it
+    std::vector<std::string> menuNames_;  // the objects' names then, to say what changed
+    bool menuSettled_ = false;            // the menu was settled at the previous frame end
+    bool menuCountDue_ = false;           // settled, and its objects not yet counted
     uint64_t saveCount_ = 0;
     const char* broken_ = nullptr;
     std::string failure_;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "content/particle_manager.h"
 #include "core/game_manager.h"
 #include "enemies/enemy_spawner.h"
 #include "platform/prefs.h"
@@ -99,6 +100,9 @@ TEST_F(InvariantsTest, EachBrokenRuleStopsTheRunAtItsFrameAndIsNamed) {
         {"an object left behind by a visit to the settings", Checker::kMenuObjects,
          [](sim::Session&) { pf::Scene::Current().CreateObject("left behind"); },
          "click UIMenu.settings\nuntil SETTINGS\nclick UISettings.accept\nuntil MENU\nframes 3\n"},
+        {"an effect left in the scene for good", Checker::kMenuObjects,
+         [](sim::Session&) { ParticleManager::Instance()->StartParticle("Upgrade_Green", pf::Vec3(0), 0.f); },
+         "click UIMenu.settings\nuntil SETTINGS\nclick UISettings.accept\nuntil MENU\nframes 3\n"},
         {"a routine whose owner the scheduler lost", Checker::kRoutineOwners,
          [](sim::Session&) {
              Idle& idle = pf::Scene::Current().CreateObject("owner").AddComponent<Idle>();
@@ -137,6 +141,15 @@ TEST_F(InvariantsTest, TheMessageSaysWhatWasFound) {
     EXPECT_EQ(Run("frames 5\n"), 1);
     EXPECT_EQ(err.str(), "t.txt:1: frame " + std::to_string(session->frame()) +
                              ": broken invariant \"lives\": lives is 4, not within 0..3\n");
+}
+
+// A one-shot effect still showing when the menu comes back is not a leftover: the count waits for it.
+TEST_F(InvariantsTest, AnEffectStillShowingAtTheMenuIsCountedOnceItIsGone) {
+    ParticleManager::Instance()->StartParticle("Upgrade_Green", pf::Vec3(0), 2.f);
+    EXPECT_EQ(Run("click UIMenu.settings\nuntil SETTINGS\nclick UISettings.accept\nuntil MENU\nseconds 3\n"
+                  "click UIMenu.settings\nuntil SETTINGS\nclick UISettings.accept\nuntil MENU\nframes 3\n"),
+              0)
+        << err.str();
 }
 
 // The tween stage ends a tween whose target is gone, so the first frame end after the destruction may still
