@@ -80,15 +80,16 @@ void ApplyFromLevel(sim::RunOptions& run, int level) {
     };
 }
 
-Autopilot::Autopilot(Controls& controls, uint64_t seed)
-    : player_(controls), seed_(seed), wallStart_(Clock::now()) {}
+Autopilot::Autopilot(Controls& controls, uint64_t seed) : player_(controls), referee_(seed) {}
 
 void Autopilot::BeforeFrame() {
     eyes_.Look(view_);
     player_.Act(view_);
 }
 
-std::optional<LevelResult> Autopilot::AfterFrame() {
+Referee::Referee(uint64_t seed) : seed_(seed), wallStart_(Clock::now()) {}
+
+std::optional<LevelResult> Referee::After() {
     ++frames_;
     const GameManager* gm = GameManager::Instance();
     const EnemySpawner* spawner = EnemySpawner::Instance();

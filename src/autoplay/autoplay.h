@@ -49,6 +49,24 @@ std::string SummaryLine(int won, int lost, long long frames, double simSeconds, 
 // front of any `beforeScene` already set).
 void ApplyFromLevel(sim::RunOptions& run, int level);
 
+// Watches the game (not through the player's eyes: it reads the level's own counts) and tells, on the
+// frame a level's result screen shows, how that level went. Call After once per frame stepped.
+class Referee {
+public:
+    explicit Referee(uint64_t seed);
+    std::optional<LevelResult> After();
+    // Frames since the current level began (or since the previous result).
+    long long framesInLevel() const { return frames_; }
+
+private:
+    uint64_t seed_;
+    bool inLevel_ = false, finished_ = false;
+    LevelResult current_;
+    double startTime_ = 0;
+    long long frames_ = 0;
+    std::chrono::steady_clock::time_point wallStart_;
+};
+
 // The player and the referee, frame by frame: call BeforeFrame, step the engine, call AfterFrame.
 class Autopilot {
 public:
@@ -56,22 +74,16 @@ public:
     // Looks at the screen and sends the player's inputs for the next frame.
     void BeforeFrame();
     // Watches the frame just stepped; answers the level's result on the frame its result screen shows.
-    std::optional<LevelResult> AfterFrame();
+    std::optional<LevelResult> AfterFrame() { return referee_.After(); }
     // Lets go of every input (a person takes over).
     void Release() { player_.Release(); }
-    // Frames since the current level began (or since the previous result).
-    long long framesInLevel() const { return frames_; }
+    long long framesInLevel() const { return referee_.framesInLevel(); }
 
 private:
     Eyes eyes_;
     View view_;
     Player player_;
-    uint64_t seed_;
-    bool inLevel_ = false, finished_ = false;
-    LevelResult current_;
-    double startTime_ = 0;
-    long long frames_ = 0;
-    std::chrono::steady_clock::time_point wallStart_;
+    Referee referee_;
 };
 
 // Runs `options.levels` levels on the session, writing one line (or JSON object) per level and the

@@ -165,6 +165,26 @@ void Player::Act(const View& v) {
     }
 }
 
+// A stalemate: nothing has fallen for long, and the beam cannot be brought onto the few foes left (one
+// stands where the two cannot get it between them, or they stand stuck in each other's way). A grab's
+// escape calls down a thunder that kills round the grabbed one: walk into the nearest foe and tap free,
+// when the life it costs can be spared or the thunder takes every foe still to come.
+bool Player::Stalemate(const View& v, const Figure& self) {
+    if (sinceKill_ < t_.stalemate || v.foes.empty() || self.invul) return false;
+    const Foe* nearest = nullptr;
+    float best = std::numeric_limits<float>::infinity();
+    for (const Foe& f : v.foes)
+        if (const float d = Len(f.pos - self.pos); d < best) {
+            best = d;
+            nearest = &f;
+        }
+    bool thunderWins = v.remaining >= 0 && size_t(v.remaining) <= v.foes.size();
+    for (const Foe& f : v.foes) thunderWins &= Len(f.pos - nearest->pos) < 2.f;
+    if (v.hearts < 2 && !thunderWins) return false;
+    StickTo((nearest->pos - self.pos) / std::max(best, 1e-3f), v.cameraYaw);
+    return true;
+}
+
 void Player::Steer(const View& v) {
     const Figure* self = v.Steered();
     const Figure* partner = v.Partner();
@@ -185,16 +205,25 @@ void Player::Steer(const View& v) {
         pf::Vec2 vel = v.frozen ? pf::Vec2(0) : f.vel;
         const float speed = Len(vel);
         if (speed > kFastestFoe) vel = vel * (kFastestFoe / speed);
-        const float near = std::min(Len(f.pos - self->pos), Len(f.pos - partner->pos));
-        foes[n++] = {f.pos, vel, 1.f + 3.f * std::max(0.f, 1.f - near / 4.f)};
+        // The partner cannot dodge: a foe closing on it is the most urgent of all.
+        const float toSelf = Len(f.pos - self->pos), toPartner = Len(f.pos - partner->pos);
+        foes[n++] = {f.pos, vel,
+                     1.f + t_.selfUrgency * std::max(0.f, 1.f - toSelf / 4.f) +
+                         t_.partnerUrgency * std::max(0.f, 1.f - toPartner / t_.partnerWatch)};
     }
+    // Progress: a foe fewer than last frame (the beam got one).
+    if (v.foes.size() < lastFoes_)
+        sinceKill_ = 0;
+    else
+        sinceKill_ += v.dt;
+    lastFoes_ = v.foes.size();
     pf::Vec2 partnerVel{0, 0};
     if (v.dt > 0 && havePartner_) partnerVel = (partner->pos - lastPartner_) / v.dt;
     if (Len(partnerVel) > 4.f) partnerVel = {0, 0};
     lastPartner_ = partner->pos;
     havePartner_ = true;
 
-    const float comfortMax = std::max(t_.nearBeam + 0.5f, v.reach - t_.reachMargin);
+    const float comfortMax = std::min(t_.longestBeam, std::max(t_.nearBeam + 0.5f, v.reach - t_.reachMargin));
     const bool untouchable = self->invul;
     // The nearest pick-up that no enemy stands by.
     const PickUp* goal = nullptr;
@@ -208,6 +237,8 @@ void Player::Steer(const View& v) {
             goalDist = d;
         }
     }
+
+    if (Stalemate(v, *self)) return;
 
     const int steps = std::max(1, int(std::lround(t_.horizon / t_.step)));
     float best = -std::numeric_limits<float>::infinity();
@@ -232,29 +263,30 @@ void Player::Steer(const View& v) {
                 }
             const pf::Vec2 pNext = p + partnerVel * t_.step;
             const float span = Len(pNext - sNext);
-            bool beam = span >= 2.2f && span <= v.reach - 0.3f;
+            bool beam = span >= t_.shortestBeam && span <= v.reach - 0.3f;
             for (const Block& b : v.blocks)
                 if (beam && Hides(b, sNext, pNext)) beam = false;
             for (size_t i = 0; i < n; ++i) {
                 if (swept[i]) continue;
                 const pf::Vec2 e0 = foes[i].pos + foes[i].vel * (tk - t_.step);
                 const pf::Vec2 e1 = foes[i].pos + foes[i].vel * tk;
-                if (beam) {
+                // A foe that reaches the steered one grabs it before any beam: test the touch first.
+                const float d = Len(sNext - e1);
+                if (!untouchable) {
+                    if (d < t_.contact) score -= 1000.f * soon;
+                    if (d < t_.safe) score -= t_.danger * (t_.safe - d) * (t_.safe - d) * soon;
+                }
+                if (beam && (untouchable || d >= t_.contact)) {
                     // Swept when the foe changes sides of the beam line within the beam's length, or ends on
                     // it.
                     const float c0 = Cross(p - s, e0 - s), c1 = Cross(pNext - sNext, e1 - sNext);
                     const float a1 = Along(sNext, pNext, e1);
-                    const bool crossed = (c0 > 0) != (c1 > 0) && a1 > 0.05f && a1 < 0.97f;
-                    if (crossed || (SegmentDistance(sNext, pNext, e1) < 0.3f && a1 > 0.05f && a1 < 0.97f)) {
+                    const bool within = a1 * span > 0.6f && a1 < 0.97f;
+                    const bool crossed = (c0 > 0) != (c1 > 0) && within;
+                    if (crossed || (within && SegmentDistance(sNext, pNext, e1) < 0.3f)) {
                         swept[i] = true;
                         score += t_.kill * foes[i].urgency * soon;
-                        continue;
                     }
-                }
-                if (!untouchable) {
-                    const float d = Len(sNext - e1);
-                    if (d < t_.contact) score -= 1000.f * soon;
-                    if (d < t_.safe) score -= t_.danger * (t_.safe - d) * (t_.safe - d) * soon;
                 }
             }
             s = sNext;
@@ -272,15 +304,29 @@ void Player::Steer(const View& v) {
             if (room < t_.clearance) score -= 4 * (t_.clearance - room);
         }
 
-        // Hunt: bring the beam over the foes left, the most urgent first. A foe behind the partner or behind
-        // the steered one is out of the beam's way; it counts double its distance.
+        // Hunt: bring the beam over the foes left, the most urgent first. A foe off the partner's end is
+        // reached by running round the partner: its distance is the arc the beam turns through to it. One
+        // behind the steered one counts double its distance. The longer nothing falls, the keener the hunt.
+        const float keen = t_.hunt * std::min(1.f + sinceKill_ / 4.f, 6.f);
+        float huntSum = 0, huntMax = 0;
         for (size_t i = 0; i < n; ++i) {
             if (swept[i]) continue;
             const pf::Vec2 e = foes[i].pos + foes[i].vel * t_.horizon;
             const float a = Along(s, p, e);
-            const float d = a > 1 ? 2 * Len(e - p) : a < 0 ? 2 * Len(e - s) : SegmentDistance(s, p, e);
-            score -= t_.hunt * foes[i].urgency * d / float(n);
+            float d;
+            if (a < 0) {
+                d = 2 * Len(e - s);
+            } else if (a <= 1) {
+                d = SegmentDistance(s, p, e);
+            } else {
+                const pf::Vec2 u = s - p, w = e - p;
+                d = Len(w) * std::abs(std::atan2(Cross(u, w), u.x * w.x + u.y * w.y));
+            }
+            const float cost = foes[i].urgency * d;
+            huntSum += cost;
+            huntMax = std::max(huntMax, cost);
         }
+        if (n > 0) score -= keen * ((1 - t_.focus) * huntSum / float(n) + t_.focus * huntMax);
         if (goal) score += t_.pickUp * (goalDist - Len(goal->pos - s));
         if (h < kHeadings) score += t_.keep * (dir.x * heading_.x + dir.y * heading_.y);
         if (score > best) {

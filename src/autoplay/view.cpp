@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 
 #include "characters/laser.h"
@@ -157,8 +158,16 @@ void Eyes::Look(View& v) {
     v.frozen = gm && gm->timerStartFreeze;
     v.reach = gm ? gm->MAX_LENGTH : 10.f;
     v.hearts = 0;
-    if (const UIGameplay* hud = ui ? ui->uiGameplay.Get() : nullptr)
+    v.remaining = -1;
+    if (const UIGameplay* hud = ui ? ui->uiGameplay.Get() : nullptr) {
         for (const auto& h : hud->heart) v.hearts += h && h->gameObject().activeSelf();
+        if (const pf::Text* label = hud->totalEnemy.Get()) {
+            int count = 0;
+            const std::string& text = label->text;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+            if (ec == std::errc() && end == text.data() + text.size()) v.remaining = count;
+        }
+    }
     const pf::Camera* cam = pf::Camera::main();
     v.cameraYaw = cam ? cam->transform().eulerAngles().y : 0.f;
 

@@ -52,6 +52,7 @@ struct View {
     bool grabbed = false;  // a grab holds everything still (slow motion, the camera's swoop)
     bool frozen = false;   // the enemies stand in ice
     int hearts = 0;
+    int remaining = -1;   // enemies the HUD says are left to beat (-1 when it shows no number)
     float reach = 10;     // how far the beam reaches [Units: world units]
     float cameraYaw = 0;  // degrees: the stick's "up" runs along this heading
     Button tap, play, choosePlay, cont, retry, closeTutorial;
