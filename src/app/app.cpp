@@ -18,6 +18,7 @@
 #include "app/screenshot.h"
 #include "app/showcase.h"
 #include "app/ui_renderer.h"
+#include "autoplay/autoplay.h"
 #include "content/game_types.h"
 #include "content/screen_optimizer.h"
 #include "platform/audio.h"
@@ -32,6 +33,7 @@
 #include "platform/resources.h"
 #include "platform/screen.h"
 #include "platform/template.h"
+#include "platform/time.h"
 #include "platform/ui.h"
 #include "sim/script.h"
 
@@ -203,6 +205,11 @@ public:
             }
         }
         const bool game = options_.scene == "game";
+        if (options_.autoplay && (script || !game)) {
+            std::cerr << "beamduo: --autoplay plays the game by itself: give neither --script nor another "
+                         "--scene\n";
+            return kExitUsage;
+        }
         if (game && !sim::CheckRunOptions(options_.run, error)) {
             std::cerr << error << "\n";
             return kExitUsage;
@@ -228,16 +235,26 @@ public:
         int rc = kExitOk;
         if (game) {
             sim::RunOptions run = options_.run;
-            if (run.prefsPath.empty() && !script) run.prefsPath = pf::DefaultPrefsPath();
+            // The autoplay's progress is not the person's: like a script it keeps a store of its own.
+            if (run.prefsPath.empty() && !script && !options_.autoplay)
+                run.prefsPath = pf::DefaultPrefsPath();
             // Before the scene is made: the game reads the screen size and finds its mixer from the start.
             run.beforeScene = [this](pf::Engine& engine) { Attach(engine); };
+            if (options_.autoplay) autoplay::ApplyFromLevel(run, options_.play.fromLevel);
             std::unique_ptr<sim::Session> session = sim::Session::Start(run, error);
             if (!session) {
                 std::cerr << "beamduo: " << error << "\n";
                 rc = kExitUsage;
             } else {
                 session_ = session.get();
+                if (options_.autoplay) {
+                    autoControls_ = std::make_unique<autoplay::InputControls>(*input_);
+                    autopilot_ = std::make_unique<autoplay::Autopilot>(*autoControls_, run.seed);
+                    autoStart_ = SDL_GetPerformanceCounter();
+                }
                 rc = script ? RunGameScript(*script) : Play();
+                autopilot_.reset();
+                autoControls_.reset();
                 session_ = nullptr;
             }
             Detach();
@@ -314,8 +331,10 @@ private:
             const uint64_t now = SDL_GetPerformanceCounter();
             if (!paused_) {
                 const float dt = std::min(float(Seconds(now - last)), kLongestFrame);
+                if (autopilot_) autopilot_->BeforeFrame();
                 engine_->Step(dt);
                 if (session_) session_->FrameStepped();
+                if (autopilot_) AutoplayFrameDone();
                 if (pf::Device::QuitRequested()) break;
             }
             last = now;  // a pause is not time the game lived through: it resumes where it was
@@ -464,7 +483,15 @@ private:
                             break;
                     }
                     break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_FINGERDOWN:
+                case SDL_CONTROLLERBUTTONDOWN:
+                    HandBack();
+                    break;
                 case SDL_KEYDOWN:
+                    // The window's own keys leave the autoplay playing; any other hands control back.
+                    if (!e.key.repeat && e.key.keysym.sym != SDLK_F3 && e.key.keysym.sym != SDLK_F11)
+                        HandBack();
                     if (!e.key.repeat && e.key.keysym.sym == SDLK_F3) overlay_ = !overlay_;
                     if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                         fullscreen_ = !fullscreen_;
@@ -478,6 +505,30 @@ private:
             input_bridge_.Handle(e, window_, *input_);
         }
         SetPaused(mayPause && (minimized_ || unfocused_));
+    }
+
+    // A level played by the autoplay ended: its line; after the last one the summary, and the game is the
+    // person's again.
+    void AutoplayFrameDone() {
+        const std::optional<autoplay::LevelResult> r = autopilot_->AfterFrame();
+        if (!r) return;
+        (r->won ? autoWon_ : autoLost_) += 1;
+        std::cout << (options_.play.json ? autoplay::LevelJson(*r) : autoplay::LevelLine(*r)) << std::endl;
+        if (autoWon_ + autoLost_ < options_.play.levels) return;
+        const double wall = Seconds(SDL_GetPerformanceCounter() - autoStart_);
+        const long long frames = session_ ? session_->frame() : 0;
+        (options_.play.json ? std::cerr : std::cout)
+            << autoplay::SummaryLine(autoWon_, autoLost_, frames, pf::Time::Get().unscaledTime, wall)
+            << std::endl;
+        HandBack();
+    }
+
+    // Whatever the autoplay holds is let go, and it plays no more.
+    void HandBack() {
+        if (!autopilot_) return;
+        autopilot_->Release();
+        autopilot_.reset();
+        std::cerr << "beamduo: the autoplay hands control back\n";
     }
 
     void SetPaused(bool paused) {
@@ -637,6 +688,12 @@ private:
     bool minimized_ = false;
     bool unfocused_ = false;
     bool paused_ = false;
+
+    // The autoplay at the controls (beamduo --autoplay) until a person takes them.
+    std::unique_ptr<autoplay::InputControls> autoControls_;
+    std::unique_ptr<autoplay::Autopilot> autopilot_;
+    int autoWon_ = 0, autoLost_ = 0;
+    uint64_t autoStart_ = 0;
 };
 
 }  // namespace

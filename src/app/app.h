@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/window.h"
+#include "autoplay/autoplay.h"
 #include "sim/session.h"
 
 namespace app {
@@ -23,6 +24,9 @@ struct AppOptions {
     int maxFps = -1;       // frame-rate ceiling; -1 follows the game's target (60 by default), 0 none
     bool overlay = false;  // start with the debug overlay shown
     bool sound = true;     // play through the sound device (else the silent recording mixer)
+
+    bool autoplay = false;  // the autoplay player plays (`play.levels` levels) until a key or a click
+    autoplay::AutoplayOptions play;
 };
 
 // Exit codes of the program.

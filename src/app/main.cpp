@@ -31,7 +31,17 @@ int main(int argc, char** argv) {
     sim::AddRunOptions(cli, o.run);
     cli.get_option("--prefs")->description(
         "preference store file (default: the player's own when playing, one that lives only in the run for a "
-        "script)");
+        "script or the autoplay)");
+    auto* autoplayFlag = cli.add_flag("--autoplay", o.autoplay,
+                                      "watch the autoplay player play; any key or click hands control back");
+    cli.add_option("--levels", o.play.levels, "levels the autoplay plays before handing control back")
+        ->check(CLI::Range(1, 1'000'000))
+        ->capture_default_str()
+        ->needs(autoplayFlag);
+    cli.add_option("--from-level", o.play.fromLevel, "the stored level to start from (set before start-up)")
+        ->check(CLI::Range(1, 1'000'000))
+        ->needs(autoplayFlag);
+    cli.add_flag("--json", o.play.json, "the autoplay's levels as JSON objects")->needs(autoplayFlag);
     cli.add_flag("--overlay", o.overlay, "start with the frame statistics shown");
     cli.add_flag("!--no-sound", o.sound, "play no sound");
     try {

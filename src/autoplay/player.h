@@ -18,11 +18,11 @@ struct Tuning {
     float horizon = 0.8f;       // how far ahead each heading is tried [Units: seconds]
     float step = 0.1f;          // the look-ahead's time step [Units: seconds]
     float contact = 1.15f;      // closer than this to an enemy is a grab [Units: world units]
-    float safe = 2.2f;          // closer than this to an enemy is uncomfortable [Units: world units]
+    float safe = 1.6f;          // closer than this to an enemy is uncomfortable [Units: world units]
     float nearBeam = 3.f;       // the partner closer than this is too close for comfort (the beam dies at 2)
     float reachMargin = 1.2f;   // stay this far inside the beam's reach
     float kill = 12;            // worth of an enemy the beam would sweep
-    float danger = 30;          // cost of coming uncomfortably close, per unit squared and step
+    float danger = 12;          // cost of coming uncomfortably close, per unit squared and step
     float range = 8;            // cost of leaving the comfortable beam length, per unit squared
     float hunt = 1.5f;          // cost per unit of an enemy's distance from the beam
     float pickUp = 2.f;         // worth per unit gained towards a pick-up, when none is near an enemy

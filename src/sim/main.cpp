@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     app.add_option("--from-level", play.fromLevel, "the stored level to start from (set before start-up)")
         ->check(CLI::Range(1, 1'000'000))
         ->needs(autoplayFlag);
-    app.add_flag("--json", play.json, "one JSON object per level instead of the text line")->needs(autoplayFlag);
+    app.add_flag("--json", play.json, "one JSON object per level instead of the text line")
+        ->needs(autoplayFlag);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
