@@ -334,6 +334,10 @@ private:
                 if (autopilot_) autopilot_->BeforeFrame();
                 engine_->Step(dt);
                 if (session_) session_->FrameStepped();
+                if (session_ && !session_->brokenInvariant().empty()) {  // --check
+                    std::cerr << "beamduo: " << session_->brokenInvariant() << "\n";
+                    return kExitFailure;
+                }
                 if (autopilot_) AutoplayFrameDone();
                 if (pf::Device::QuitRequested()) break;
             }
