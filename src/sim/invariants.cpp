@@ -25,19 +25,20 @@ std::string Num(long long v) {
     return std::to_string(v);
 }
 
-// One pool's rule; `what` names it in the message ("enemy pool 0").
-bool PoolHolds(const ObjectPool& pool, std::string& detail, const std::string& what) {
+// One pool's rule; `kind` and `key` name it in the message ("enemy pool 0"), made only on a break.
+bool PoolHolds(const ObjectPool& pool, const char* kind, int key, std::string& detail) {
+    auto name = [&] { return std::string(kind) + " pool " + Num(key); };
     const size_t size = size_t(std::max(pool.Size, 0));
     if (pool.allObjectPools.size() != size) {
-        detail =
-            what + " has " + Num(long(pool.allObjectPools.size())) + " instances, authored " + Num(pool.Size);
+        detail = name() + " has " + Num(long(pool.allObjectPools.size())) + " instances, authored " +
+                 Num(pool.Size);
         return false;
     }
     size_t inactive = 0;
     for (size_t i = 0; i < pool.allObjectPools.size(); ++i) {
         const pf::GameObject* go = pool.allObjectPools[i].Get();
         if (!go || go->IsDestroyQueued()) {
-            detail = what + ": instance " + Num(long(i)) + " is destroyed";
+            detail = name() + ": instance " + Num(long(i)) + " is destroyed";
             return false;
         }
         if (!go->activeInHierarchy()) ++inactive;
@@ -46,29 +47,29 @@ bool PoolHolds(const ObjectPool& pool, std::string& detail, const std::string& w
     for (size_t i = 0; i < available.size(); ++i) {
         const PoolableObject* obj = available[i].Get();
         if (!obj) {
-            detail = what + ": available entry " + Num(long(i)) + " is destroyed";
+            detail = name() + ": available entry " + Num(long(i)) + " is destroyed";
             return false;
         }
         if (obj->gameObject().activeInHierarchy()) {
-            detail = what + ": '" + obj->gameObject().name() + "' is listed as available while active";
+            detail = name() + ": '" + obj->gameObject().name() + "' is listed as available while active";
             return false;
         }
         for (size_t j = 0; j < i; ++j)
             if (available[j].Id() == available[i].Id()) {
-                detail = what + ": '" + obj->gameObject().name() + "' is listed as available twice";
+                detail = name() + ": '" + obj->gameObject().name() + "' is listed as available twice";
                 return false;
             }
         const bool member =
             std::any_of(pool.allObjectPools.begin(), pool.allObjectPools.end(),
                         [&](const pf::Ref<pf::GameObject>& g) { return g.Get() == &obj->gameObject(); });
         if (!member) {
-            detail = what + ": '" + obj->gameObject().name() +
+            detail = name() + ": '" + obj->gameObject().name() +
                      "' is listed as available but not one of its instances";
             return false;
         }
     }
     if (available.size() != inactive) {
-        detail = what + ": " + Num(long(inactive)) + " instances are inactive but " +
+        detail = name() + ": " + Num(long(inactive)) + " instances are inactive but " +
                  Num(long(available.size())) + " are listed as available";
         return false;
     }
@@ -159,12 +160,11 @@ bool InvariantChecker::CheckPools(long long frame) {
     size_t activeEnemies = 0;
     for (const auto& [key, pool] : spawner->EnemyObjectPools) {
         if (!pool) continue;
-        if (!PoolHolds(*pool, detail, "enemy pool " + Num(key))) return Break(kPools, frame, detail);
+        if (!PoolHolds(*pool, "enemy", key, detail)) return Break(kPools, frame, detail);
         activeEnemies += ActiveInstances(*pool);
     }
     for (const auto& [key, pool] : spawner->BuffObjectPools)
-        if (pool && !PoolHolds(*pool, detail, "pick-up pool " + Num(key)))
-            return Break(kPools, frame, detail);
+        if (pool && !PoolHolds(*pool, "pick-up", key, detail)) return Break(kPools, frame, detail);
     const int alive = spawner->spawnedEnemies, spawned = spawner->totalCurrentSpawn,
               total = spawner->totalEnemyToSpawn;
     if (alive < 0 || alive > spawned || spawned > total)
