@@ -160,15 +160,15 @@ std::string Played(uint64_t seed, int fromLevel, int levels) {
 }
 
 TEST(Autoplay, TheSameSeedPlaysTheSameLevelsTwice) {
-    const std::string first = Played(5, 7, 2);
-    EXPECT_EQ(first, Played(5, 7, 2));
-    EXPECT_NE(first.find("level  7 "), std::string::npos) << first;
-    EXPECT_NE(first.find("level  8 "), std::string::npos) << first;
+    const std::string first = Played(5, 3, 2);
+    EXPECT_EQ(first, Played(5, 3, 2));
+    EXPECT_NE(first.find("level  3 "), std::string::npos) << first;
+    EXPECT_NE(first.find("level  4 "), std::string::npos) << first;
     EXPECT_NE(first.find("2 levels: "), std::string::npos) << first;
 }
 
 TEST(Autoplay, FromLevelStartsThereAndTheLinesSayHowEachWent) {
-    auto session = Boot(1, 12);
+    auto session = Boot(1, 6);
     ASSERT_TRUE(session);
     autoplay::AutoplayOptions options;
     options.levels = 1;
@@ -176,8 +176,8 @@ TEST(Autoplay, FromLevelStartsThereAndTheLinesSayHowEachWent) {
     std::ostringstream out, err;
     ASSERT_EQ(autoplay::RunAutoplay(*session, options, out, err), 0) << err.str();
     const std::string line = out.str();
-    EXPECT_NE(line.find("\"level\":12"), std::string::npos) << line;
-    EXPECT_NE(line.find("\"enemies\":20"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"level\":6,"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"enemies\":14,"), std::string::npos) << line;
     EXPECT_NE(line.find("\"seed\":1"), std::string::npos) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one object a line, the summary apart";
     EXPECT_NE(err.str().find("1 level: "), std::string::npos) << err.str();
