@@ -138,8 +138,9 @@ int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostr
         }
         pilot.BeforeFrame();
         session.StepFrame();
-        if (!session.brokenInvariant().empty()) {  // --check
-            err << "autoplay: " << session.brokenInvariant() << "\n";
+        std::string why;
+        if (options.afterFrame && !options.afterFrame(session, why)) {
+            err << "autoplay: frame " << session.frame() << ": " << why << "\n";
             return false;
         }
         return true;

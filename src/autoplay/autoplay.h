@@ -3,6 +3,7 @@
 // its start to its result screen and reports it. Shared by `beamduo-sim --autoplay` and `beamduo --autoplay`.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct AutoplayOptions {
     int fromLevel = 0;                     // the stored level set before start-up; 0 keeps the stored one
     bool json = false;                     // one JSON object per level instead of the text line
     long long levelFrames = 60 * 60 * 10;  // a level not over within this many frames is stuck
+    // Called after every frame; false stops the run with status 1, `why` naming what broke (the runner's
+    // invariant checks hook in here). Empty: nothing checked.
+    std::function<bool(sim::Session& session, std::string& why)> afterFrame;
 };
 
 // One level as the referee saw it.

@@ -66,7 +66,8 @@ float BoxDistance(pf::Vec2 p, const Block& box) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// A block tall enough to hide the partner: the low walls round the board never come between the two.
+// Whether the block stands between the two, so they cannot see each other and the beam is out. The walls
+// round the board are blocks too; a segment inside the board never crosses them.
 bool Hides(const Block& b, pf::Vec2 a, pf::Vec2 c) {
     return Crosses(a, c, b);
 }
@@ -223,7 +224,12 @@ void Player::Steer(const View& v) {
     lastPartner_ = partner->pos;
     havePartner_ = true;
 
-    const float comfortMax = std::min(t_.longestBeam, std::max(t_.nearBeam + 0.5f, v.reach - t_.reachMargin));
+    // The beam burns from muzzle to muzzle once they are 2 apart: between the bodies that is 2 and both
+    // weapons' reach, as seen.
+    const float shortest = 2.f + std::min(Len(self->muzzle - self->pos), 1.f) +
+                           std::min(Len(partner->muzzle - partner->pos), 1.f) + t_.beamMargin;
+    const float nearBeam = shortest + t_.nearMargin;
+    const float comfortMax = std::max(nearBeam + 0.5f, v.reach - t_.reachMargin);
     const bool untouchable = self->invul;
     // The nearest pick-up that no enemy stands by.
     const PickUp* goal = nullptr;
@@ -263,7 +269,7 @@ void Player::Steer(const View& v) {
                 }
             const pf::Vec2 pNext = p + partnerVel * t_.step;
             const float span = Len(pNext - sNext);
-            bool beam = span >= t_.shortestBeam && span <= v.reach - 0.3f;
+            bool beam = span >= shortest && span <= v.reach - 0.3f;
             for (const Block& b : v.blocks)
                 if (beam && Hides(b, sNext, pNext)) beam = false;
             for (size_t i = 0; i < n; ++i) {
@@ -296,7 +302,7 @@ void Player::Steer(const View& v) {
 
         // The beam's length at the end of the look-ahead.
         const float span = Len(p - s);
-        if (span < t_.nearBeam) score -= t_.range * (t_.nearBeam - span) * (t_.nearBeam - span);
+        if (span < nearBeam) score -= t_.range * (nearBeam - span) * (nearBeam - span);
         if (span > comfortMax) score -= t_.range * (span - comfortMax) * (span - comfortMax);
         for (const Block& b : v.blocks) {
             if (Hides(b, s, p)) score -= 6;
@@ -308,7 +314,7 @@ void Player::Steer(const View& v) {
         // reached by running round the partner: its distance is the arc the beam turns through to it. One
         // behind the steered one counts double its distance. The longer nothing falls, the keener the hunt.
         const float keen = t_.hunt * std::min(1.f + sinceKill_ / 4.f, 6.f);
-        float huntSum = 0, huntMax = 0;
+        float huntSum = 0;
         for (size_t i = 0; i < n; ++i) {
             if (swept[i]) continue;
             const pf::Vec2 e = foes[i].pos + foes[i].vel * t_.horizon;
@@ -322,11 +328,9 @@ void Player::Steer(const View& v) {
                 const pf::Vec2 u = s - p, w = e - p;
                 d = Len(w) * std::abs(std::atan2(Cross(u, w), u.x * w.x + u.y * w.y));
             }
-            const float cost = foes[i].urgency * d;
-            huntSum += cost;
-            huntMax = std::max(huntMax, cost);
+            huntSum += foes[i].urgency * d;
         }
-        if (n > 0) score -= keen * ((1 - t_.focus) * huntSum / float(n) + t_.focus * huntMax);
+        if (n > 0) score -= keen * huntSum / float(n);
         if (goal) score += t_.pickUp * (goalDist - Len(goal->pos - s));
         if (h < kHeadings) score += t_.keep * (dir.x * heading_.x + dir.y * heading_.y);
         if (score > best) {

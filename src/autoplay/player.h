@@ -14,27 +14,25 @@ namespace autoplay {
 
 // What the player weighs when it picks a heading; the defaults are the tuned ones.
 struct Tuning {
-    float runSpeed = 5;         // how fast the steered character runs [Units: world units per second]
-    float horizon = 0.8f;       // how far ahead each heading is tried [Units: seconds]
-    float step = 0.1f;          // the look-ahead's time step [Units: seconds]
-    float contact = 1.15f;      // closer than this to an enemy is a grab [Units: world units]
-    float safe = 1.6f;          // closer than this to an enemy is uncomfortable [Units: world units]
-    float nearBeam = 3.f;       // the partner closer than this is too close for comfort (the beam dies at 2)
-    float reachMargin = 1.2f;   // stay this far inside the beam's reach
-    float kill = 12;            // worth of an enemy the beam would sweep
-    float danger = 12;          // cost of coming uncomfortably close, per unit squared and step
-    float range = 8;            // cost of leaving the comfortable beam length, per unit squared
-    float hunt = 1.5f;          // cost per unit of an enemy's distance from the beam
-    float pickUp = 2.f;         // worth per unit gained towards a pick-up, when none is near an enemy
-    float keep = 0.6f;          // worth of keeping the last heading (no dithering)
-    float clearance = 0.9f;     // stay this far from walls and blocks [Units: world units]
-    float shortestBeam = 2.8f;  // the beam is on from this distance between the two (muzzles 2 apart)
-    float stalemate = 25;       // seconds without a kill before a grab is sought on purpose
-    float longestBeam = 100;    // never wider apart than this, so the beam turns quickly round the partner
-    float selfUrgency = 3;      // extra worth of a foe near the steered one
-    float partnerUrgency = 3;   // extra worth of a foe near the partner
-    float partnerWatch = 4;     // a foe this near the partner is urgent [Units: world units]
-    float focus = 0;            // how much the hunt looks at the worst foe alone rather than all (0 to 1)
+    float runSpeed = 5;        // how fast the steered character runs [Units: world units per second]
+    float horizon = 0.8f;      // how far ahead each heading is tried [Units: seconds]
+    float step = 0.1f;         // the look-ahead's time step [Units: seconds]
+    float contact = 1.15f;     // closer than this to an enemy is a grab [Units: world units]
+    float safe = 1.6f;         // closer than this to an enemy is uncomfortable [Units: world units]
+    float nearMargin = 1.2f;   // the partner closer than this beyond the beam's shortest is too close
+    float reachMargin = 1.2f;  // stay this far inside the beam's reach
+    float kill = 12;           // worth of an enemy the beam would sweep
+    float danger = 12;         // cost of coming uncomfortably close, per unit squared and step
+    float range = 8;           // cost of leaving the comfortable beam length, per unit squared
+    float hunt = 1.5f;         // cost per unit of an enemy's distance from the beam
+    float pickUp = 2.f;        // worth per unit gained towards a pick-up, when none is near an enemy
+    float keep = 0.6f;         // worth of keeping the last heading (no dithering)
+    float clearance = 0.9f;    // stay this far from walls and blocks [Units: world units]
+    float beamMargin = 0.1f;   // beyond the shortest the beam burns at, to be sure it does
+    float stalemate = 25;      // seconds without a kill before a grab is sought on purpose
+    float selfUrgency = 3;     // extra worth of a foe near the steered one
+    float partnerUrgency = 3;  // extra worth of a foe near the partner
+    float partnerWatch = 4;    // a foe this near the partner is urgent [Units: world units]
 };
 
 class Player {

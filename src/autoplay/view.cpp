@@ -168,7 +168,12 @@ void Eyes::Look(View& v) {
             if (ec == std::errc() && end == text.data() + text.size()) v.remaining = count;
         }
     }
-    const pf::Camera* cam = pf::Camera::main();
+    // The camera as last found: looking it up searches the whole scene, so only when it is gone or off.
+    pf::Camera* cam = camera_.Get();
+    if (!cam || !cam->isActiveAndEnabled()) {
+        cam = pf::Camera::main();
+        camera_ = cam;
+    }
     v.cameraYaw = cam ? cam->transform().eulerAngles().y : 0.f;
 
     v.tap = Widget(paths_->tap);

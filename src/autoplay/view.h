@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/enums.h"
+#include "platform/camera.h"
 #include "platform/math.h"
 
 namespace autoplay {
@@ -88,6 +89,7 @@ private:
     struct Paths;
     std::shared_ptr<const Paths> paths_;
     bool wasPlaying_ = false;
+    pf::Ref<pf::Camera> camera_;
     double lastTime_ = -1;
 };
 

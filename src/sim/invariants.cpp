@@ -16,6 +16,7 @@
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "screens/ui_manager.h"
+#include "sim/session.h"
 
 namespace sim {
 
@@ -119,10 +120,17 @@ size_t ActiveInstances(const ObjectPool& pool) {
 
 }  // namespace
 
+bool InvariantsHold(Session& session, std::string& why) {
+    if (session.brokenInvariant().empty() || !session.checker()) return true;
+    why = session.checker()->what();
+    return false;
+}
+
 bool InvariantChecker::Break(const char* invariant, long long frame, const std::string& detail) {
     if (!broken_) {
         broken_ = invariant;
-        failure_ = "frame " + Num(frame) + ": broken invariant \"" + invariant + "\": " + detail;
+        what_ = std::string("broken invariant \"") + invariant + "\": " + detail;
+        failure_ = "frame " + Num(frame) + ": " + what_;
     }
     return false;
 }

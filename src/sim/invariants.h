@@ -13,6 +13,12 @@
 
 namespace sim {
 
+class Session;
+
+// A driver's after-frame test for a --check session: false once an invariant has broken, with `why` saying
+// which and how ("broken invariant \"lives\": ..."); always true without --check.
+bool InvariantsHold(Session& session, std::string& why);
+
 class InvariantChecker {
 public:
     // The rules by name, as messages name them.
@@ -28,6 +34,8 @@ public:
     bool CheckFrame(long long frame);
     // "frame 812: broken invariant \"lives\": lives is 4, not within 0..3"; empty while everything holds.
     const std::string& failure() const { return failure_; }
+    // The same without the frame: "broken invariant \"lives\": lives is 4, not within 0..3".
+    const std::string& what() const { return what_; }
     // The name of the rule that broke, or nullptr.
     const char* broken() const { return broken_; }
 
@@ -68,6 +76,7 @@ private:
     uint64_t saveCount_ = 0;
     const char* broken_ = nullptr;
     std::string failure_;
+    std::string what_;
 };
 
 }  // namespace sim

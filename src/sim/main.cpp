@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "autoplay/autoplay.h"
+#include "sim/invariants.h"
 #include "sim/script.h"
 #include "sim/session.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         autoplay::ApplyFromLevel(options, play.fromLevel);
+        if (options.check) play.afterFrame = sim::InvariantsHold;
         auto session = sim::Session::Start(options, error);
         if (!session) {
             std::cerr << error << "\n";

@@ -6,6 +6,7 @@
 
 #include "autoplay/autoplay.h"
 #include "core/game_manager.h"
+#include "sim/invariants.h"
 #include "sim/session.h"
 
 namespace {
@@ -27,6 +28,7 @@ TEST(AutoplayCheckTest, ABrokenInvariantEndsThePlayWithItsNameAndFrame) {
     std::ostringstream out, err;
     autoplay::AutoplayOptions play;
     play.levels = 1;
+    play.afterFrame = sim::InvariantsHold;  // as beamduo-sim --autoplay --check has it
     EXPECT_EQ(autoplay::RunAutoplay(*session, play, out, err), 1);
     EXPECT_EQ(err.str(), "autoplay: frame 1: broken invariant \"lives\": lives is 5, not within 0..3\n");
     EXPECT_EQ(session->frame(), 1);
@@ -37,7 +39,9 @@ TEST(AutoplayCheckTest, TwoPlayedLevelsKeepEveryInvariant) {
     ASSERT_TRUE(session);
     std::ostringstream out, err;
     autoplay::AutoplayOptions play;
-    play.levels = 2;  // through a result screen, back to the menu and into the next level
+    play.levels = 2;
+    play.afterFrame =
+        sim::InvariantsHold;  // through a result screen, back to the menu and into the next level
     EXPECT_EQ(autoplay::RunAutoplay(*session, play, out, err), 0) << err.str();
     EXPECT_EQ(session->brokenInvariant(), "");
 }

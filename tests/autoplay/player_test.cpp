@@ -183,6 +183,22 @@ TEST(Autoplay, FromLevelStartsThereAndTheLinesSayHowEachWent) {
     EXPECT_NE(err.str().find("1 level: "), std::string::npos) << err.str();
 }
 
+TEST(Autoplay, AFrameCheckThatFailsStopsTheRunAndIsNamed) {
+    auto session = Boot(1);
+    ASSERT_TRUE(session);
+    autoplay::AutoplayOptions options;
+    options.levels = 1;
+    options.afterFrame = [](sim::Session& s, std::string& why) {
+        if (s.frame() < 100) return true;
+        why = "the test's check broke";
+        return false;
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(autoplay::RunAutoplay(*session, options, out, err), 1);
+    EXPECT_EQ(session->frame(), 100);
+    EXPECT_EQ(err.str(), "autoplay: frame 100: the test's check broke\n");
+}
+
 TEST(Autoplay, LinesAndSummaryReadAsDocumented) {
     autoplay::LevelResult r;
     r.level = 1;
