@@ -406,6 +406,10 @@ private:
                 } else {
                     engine_->Step(dt);
                 }
+                if (session_ && !session_->brokenInvariant().empty()) {  // --check
+                    std::cerr << "beamduo: " << session_->brokenInvariant() << "\n";
+                    return kExitFailure;
+                }
                 if (autopilot_) AutoplayFrameDone();
                 if (pf::Device::QuitRequested()) break;
             }

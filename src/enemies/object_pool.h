@@ -38,7 +38,13 @@ public:
     // i-th element from the front. [Limit: < size()]
     const T& operator[](size_t i) const { return buf_[(head_ + i) % buf_.size()]; }
     void push_back(const T& v) {
-        if (count_ == buf_.size()) Regrow(buf_.empty() ? 4 : buf_.size() * 2);
+        if (count_ == buf_.size()) {
+            const T copy = v;  // v may be one of ours: it would not survive the regrowth
+            Regrow(buf_.empty() ? 4 : buf_.size() * 2);
+            buf_[(head_ + count_) % buf_.size()] = copy;
+            ++count_;
+            return;
+        }
         buf_[(head_ + count_) % buf_.size()] = v;
         ++count_;
     }

@@ -344,6 +344,7 @@ void PrefStore::DeleteAll() {
 }
 
 bool PrefStore::Save() {
+    ++saveCount_;
     if (!HasUnsavedChanges()) return true;
     int rc = StepOnce(begin_);
     if (rc == SQLITE_DONE && clearAll_) rc = StepOnce(eraseAll_);

@@ -6,6 +6,7 @@
 // costs a single fsync of the log and a committed save survives the process being killed right after it
 // returns. The file carries our application id; a file that is not a usable store is renamed aside, never
 // deleted.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,8 @@ public:
     // false (error logged, changes kept for the next try) when the disk refuses; true when nothing was due.
     bool Save();
     bool HasUnsavedChanges() const { return clearAll_ || !dirty_.empty(); }
+    // Save calls so far, whether anything was due or the disk took it: lets a checker look after each one.
+    uint64_t saveCount() const { return saveCount_; }
 
     // Every entry, sorted by key.
     std::vector<PrefEntry> Entries() const;
@@ -86,6 +89,7 @@ private:
     // Keys set or deleted since the last save; a deleted key is one missing from values_.
     std::set<std::string, std::less<>> dirty_;
     bool clearAll_ = false;
+    uint64_t saveCount_ = 0;
 };
 
 // The process-current store, for game code. Until a store is bound, a fresh in-memory one serves, so tests

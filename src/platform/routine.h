@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,8 @@ public:
     void StopAll(const Component& owner);
     bool IsRunning(RoutineHandle handle) const;
     size_t LiveCount() const { return live_.size(); }
+    // The live routines in start order, for checks that read their owners. Valid until the next start/stop.
+    std::span<const RoutineState* const> Live() const { return {live_.data(), live_.size()}; }
 
     // Frame stages: after each physics step, and once per frame after Update.
     void ResumeAfterPhysicsStep();

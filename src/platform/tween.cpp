@@ -353,6 +353,17 @@ void TweenRunner::Finish(Slot& s, Component& target) {
 // ---------------------------------------------------------------------------------------------------------
 // The frame step
 
+size_t TweenRunner::OrphanKeys(std::span<uint64_t> out) const {
+    size_t count = 0;
+    for (const auto& [index, generation] : active_) {
+        const Slot& s = At(index);
+        if (!s.live || s.generation != generation || s.target.Get()) continue;
+        if (count < out.size()) out[count] = (uint64_t(index) << 32) | generation;
+        ++count;
+    }
+    return count;
+}
+
 void TweenRunner::Step(Stage) {
     const Clock& clock = engine_.clock;
     stepping_ = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -213,6 +214,10 @@ public:
     void Reserve(size_t count);
     size_t ActiveCount() const { return liveCount_; }
     size_t Capacity() const { return chunks_.size() * kChunk; }
+    // Tweens still listed whose target is gone: the next tween stage ends them, so one seen at two frame ends
+    // in a row was left running. Writes up to out.size() keys ((index << 32) | generation), in start order,
+    // and answers how many there are in all. O(listed tweens), no allocation.
+    size_t OrphanKeys(std::span<uint64_t> out) const;
 
     void Step(Stage stage) override;
 

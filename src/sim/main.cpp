@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "sim/about.h"
 #include "sim/replay.h"
+#include "sim/invariants.h"
 #include "sim/script.h"
 #include "sim/session.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         autoplay::ApplyFromLevel(options, play.fromLevel);
+        if (options.check) play.afterFrame = sim::InvariantsHold;
         auto session = sim::Session::Start(options, error);
         if (!session) {
             std::cerr << error << "\n";

@@ -46,6 +46,10 @@ private:
         } else {
             session_.StepFrame();
         }
+        if (!session_.brokenInvariant().empty()) {
+            Fail() << session_.brokenInvariant() << "\n";
+            return false;
+        }
         return true;
     }
 

@@ -15,6 +15,7 @@
 #include "platform/resources.h"
 #include "platform/template.h"
 #include "sim/replay.h"
+#include "sim/invariants.h"
 #include "sim/state.h"
 
 namespace sim {
@@ -47,6 +48,8 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
     app.add_option("--trace", o.tracePath, "file that gets one state line per frame");
     app.add_flag("--log", o.log, "write the game's log to standard error");
     app.add_option("--record", o.recordPath, "write a replay of the game to this file");
+    app.add_flag("--check", o.check,
+                 "check the game's invariants after every frame; the first broken one ends the run (exit 1)");
 }
 
 bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& error) {
@@ -151,6 +154,7 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     s->options_ = options;
     s->prefsWarning_ = std::move(prefsWarning);
     s->trace_ = std::move(trace);
+    if (options.check) s->checker_ = std::make_unique<InvariantChecker>();
     s->engine_ = std::make_unique<pf::Engine>();
     if (options.beforeScene) options.beforeScene(*s->engine_);
     // The store and the screen as the game will find them: the start a replay needs.
@@ -213,6 +217,8 @@ void Session::FrameStepped() {
     ++frame_;
     if (recorder_) recorder_->AfterFrame();
     if (trace_) *trace_ << StateJson() << '\n';
+    if (checker_ && brokenInvariant_.empty() && !checker_->CheckFrame(frame_))
+        brokenInvariant_ = checker_->failure();
 }
 
 std::string Session::StateJson() { return State(true).dump(); }

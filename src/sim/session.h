@@ -30,6 +30,7 @@ struct PrefSetting {
     std::string stringValue;
 };
 class ReplayRecorder;
+class InvariantChecker;
 
 struct RunOptions {
     uint64_t seed = 1;
@@ -46,6 +47,7 @@ struct RunOptions {
     // A store that cannot be opened for writing: play on one that lives only in this run, with a warning
     // (the window: a player's game starts anyway), instead of refusing to start (the runner).
     bool prefsFallback = false;
+    bool check = false;                  // check the game's invariants after every frame (see invariants.h)
     // Called with the new engine before the scene is made: the window reports its size and installs its
     // mixer here. Headless runs keep the recording mixer and the default phone screen.
     std::function<void(pf::Engine&)> beforeScene;
@@ -94,6 +96,11 @@ public:
     // Counts a frame and writes its trace line. StepFrame calls it; RunScript calls it after a driver's own
     // stepFrame, so a driver that steps outside a script calls it itself.
     void FrameStepped();
+    // With --check: the first broken invariant with its frame ("frame 812: broken invariant ..."), empty
+    // while every one holds (and always without --check). Drivers stop once it is set.
+    const std::string& brokenInvariant() const { return brokenInvariant_; }
+    // The checker of a --check run, nullptr otherwise.
+    InvariantChecker* checker() { return checker_.get(); }
 
 private:
     Session() = default;
@@ -107,6 +114,8 @@ private:
     std::string prefsWarning_;
     size_t soundSeen_ = 0;  // recorded mixer events already reported
     long long frame_ = 0;
+    std::unique_ptr<InvariantChecker> checker_;
+    std::string brokenInvariant_;
 };
 
 // How a driver advances one frame and handles its own commands (the window: step+draw+swap, "screenshot").

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "enemy_board.h"
 
@@ -141,6 +142,17 @@ TEST(RingQueue, KeepsOrderAcrossWrapAndGrowth) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(q[i], int(i) + 1);
     q.clear();
     EXPECT_TRUE(q.empty());
+}
+
+// A full queue that is handed one of its own elements grows first: the element must survive the move.
+TEST(RingQueue, PushingItsOwnElementWhenFullKeepsTheValue) {
+    RingQueue<std::string> q;
+    q.reserve(2);
+    q.push_back(std::string(40, 'a'));  // long enough to live on the heap
+    q.push_back("b");
+    q.push_back(q.front());
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[2], std::string(40, 'a'));
 }
 
 }  // namespace
