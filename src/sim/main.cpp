@@ -8,8 +8,8 @@
 #include "autoplay/autoplay.h"
 #include "platform/log.h"
 #include "sim/about.h"
-#include "sim/replay.h"
 #include "sim/invariants.h"
+#include "sim/replay.h"
 #include "sim/script.h"
 #include "sim/session.h"
 

@@ -14,8 +14,8 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/template.h"
-#include "sim/replay.h"
 #include "sim/invariants.h"
+#include "sim/replay.h"
 #include "sim/state.h"
 
 namespace sim {
