@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,7 +48,9 @@ namespace app {
 namespace {
 
 // The window's additions to the scenario language.
-constexpr std::array<sim::ExtraCommand, 1> kWindowCommands = {{{"screenshot", 1, 1}}};
+// "screenshot PATH"; "autoplay on|off" puts the autoplay player at the controls while the script's frames run.
+constexpr std::array<sim::ExtraCommand, 2> kWindowCommands = {
+    {{"screenshot", 1, 1}, {autoplay::ScriptAutoplay::kCommand, 1, 1}}};
 
 constexpr int kDefaultFrameRate = 60;
 constexpr int kPausedFrameRate = 10;    // a paused but visible window still redraws, slowly
@@ -431,15 +434,19 @@ private:
         driver.stepFrame = [this, dt] {
             if (!ScriptFrame(dt)) throw WindowClosed{};
         };
+        scriptPilot_.emplace(*input_, options_.run.seed);
         driver.extra = [this](const sim::Command& c, std::string& error) {
+            if (c.name == autoplay::ScriptAutoplay::kCommand) return scriptPilot_->Command(c.args[0], error);
             return c.name == "screenshot" && Screenshot(c.args[0], error);
         };
+        int rc = kExitFailure;
         try {
-            return sim::RunScript(*session_, script, driver, std::cout, std::cerr);
+            rc = sim::RunScript(*session_, script, driver, std::cout, std::cerr);
         } catch (const WindowClosed&) {
             std::cerr << script.source << ": the window closed before the script ended\n";
-            return kExitFailure;
         }
+        scriptPilot_.reset();
+        return rc;
     }
 
     // A script in a scene built in code: only frames, seconds and screenshot mean anything there.
@@ -529,10 +536,12 @@ private:
     bool ScriptFrame(float dt) {
         PumpEvents(/*mayPause=*/false);
         if (quit_ || pf::Device::QuitRequested()) return false;
+        if (scriptPilot_) scriptPilot_->BeforeFrame();
         if (session_)
             session_->Advance(dt);
         else
             engine_->Step(dt);
+        if (scriptPilot_) scriptPilot_->AfterFrame();
         DrawFrame();
         window_.Swap();
         ApplyScreenRequests();
@@ -830,6 +839,7 @@ private:
     // The autoplay at the controls (beamduo --autoplay) until a person takes them.
     std::unique_ptr<autoplay::InputControls> autoControls_;
     std::unique_ptr<autoplay::Autopilot> autopilot_;
+    std::optional<autoplay::ScriptAutoplay> scriptPilot_;  // a game script's "autoplay on|off"
     int autoWon_ = 0, autoLost_ = 0;
     uint64_t autoStart_ = 0;
 };

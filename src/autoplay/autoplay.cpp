@@ -170,4 +170,18 @@ int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostr
     return 0;
 }
 
+bool ScriptAutoplay::Command(const std::string& arg, std::string& error) {
+    if (arg == "on") {
+        if (!pilot_) pilot_.emplace(controls_, seed_);
+        return true;
+    }
+    if (arg == "off") {
+        if (pilot_) pilot_->Release();
+        pilot_.reset();
+        return true;
+    }
+    error = "autoplay takes on or off, not '" + arg + "'";
+    return false;
+}
+
 }  // namespace autoplay

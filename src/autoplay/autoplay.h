@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/input.h"
+
 #include "autoplay/controls.h"
 #include "autoplay/player.h"
 #include "autoplay/view.h"
@@ -88,6 +90,29 @@ private:
     View view_;
     Player player_;
     Referee referee_;
+};
+
+// The script command "autoplay on|off", for both front ends: the player at the controls while a script's
+// frames run, so a script can name moments of real play by conditions instead of fixed stick moves.
+class ScriptAutoplay {
+public:
+    static constexpr const char* kCommand = "autoplay";
+    // The input service must outlive this object.
+    ScriptAutoplay(pf::InputState& input, uint64_t seed) : controls_(input), seed_(seed) {}
+    // "on" or "off"; anything else answers false with `error`.
+    bool Command(const std::string& arg, std::string& error);
+    // Around each frame the script steps.
+    void BeforeFrame() {
+        if (pilot_) pilot_->BeforeFrame();
+    }
+    void AfterFrame() {
+        if (pilot_) pilot_->AfterFrame();
+    }
+
+private:
+    InputControls controls_;
+    uint64_t seed_;
+    std::optional<Autopilot> pilot_;
 };
 
 // Runs `options.levels` levels on the session, writing one line (or JSON object) per level and the

@@ -50,7 +50,24 @@ const char* UIHints::TextOf(int hint, bool she) {
 }
 
 void UIHints::PickedUp(int labelType) {
-    if (labelType >= 0 && labelType < 3) Queue(kInvincible + labelType);
+    if (labelType < 0 || labelType >= 3 || !wasPlaying_) return;
+    const int hint = kInvincible + labelType;
+    if (seen_ & (1 << hint)) return;
+    // What the pick-up just taken does is said while it lasts (a freeze is over in 3 s); only a grab's hint
+    // keeps the plate.
+    if (current_ == kGrab)
+        Queue(hint);
+    else
+        ShowNow(hint);
+}
+
+void UIHints::ShowNow(int hint) {
+    if (current_ >= 0 && current_ != hint) {
+        // What it replaces goes back in the queue, to be shown in full later.
+        pending_ |= 1 << current_;
+        seen_ &= ~(1 << current_);
+    }
+    Show(hint);
 }
 
 void UIHints::Queue(int hint) {
@@ -76,13 +93,7 @@ void UIHints::Update() {
 
     // A grab cannot wait: its hint takes the plate at once, and what it replaced goes back in the queue.
     const bool tapping = gm->timerStart;
-    if (tapping && !wasTapping_ && !(seen_ & (1 << kGrab))) {
-        if (current_ >= 0) {
-            pending_ |= 1 << current_;
-            seen_ &= ~(1 << current_);
-        }
-        Show(kGrab);
-    }
+    if (tapping && !wasTapping_ && !(seen_ & (1 << kGrab))) ShowNow(kGrab);
     if (!tapping && current_ == kGrab) Hide();
     wasTapping_ = tapping;
 

@@ -37,6 +37,8 @@ public:
 
 private:
     void Queue(int hint);
+    // Shown at once; the hint it replaces goes back in the queue.
+    void ShowNow(int hint);
     void Show(int hint);
     void Hide();
 

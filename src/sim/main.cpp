@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "autoplay/autoplay.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "sim/about.h"
 #include "sim/invariants.h"
@@ -85,8 +86,9 @@ int main(int argc, char** argv) {
     } else {
         text = "seconds 1\n";  // no script: boot, run a second, exit
     }
+    constexpr sim::ExtraCommand kAutoplay{autoplay::ScriptAutoplay::kCommand, 1, 1};
     auto script = sim::ParseScript(text, scriptPath.empty() ? "<default>" : scriptPath == "-" ? "<stdin>" : scriptPath,
-                                   error);
+                                   error, std::span(&kAutoplay, 1));
     if (!script) {
         std::cerr << error << "\n";
         return 2;
@@ -100,5 +102,14 @@ int main(int argc, char** argv) {
         std::cerr << error << "\n";
         return 2;
     }
-    return sim::RunScript(*session, *script, {}, std::cout, std::cerr);
+    // "autoplay on|off" in a script: the player at the controls while the script's frames run.
+    autoplay::ScriptAutoplay pilot(session->engine().Get<pf::InputState>(), options.seed);
+    sim::Driver driver;
+    driver.stepFrame = [&] {
+        pilot.BeforeFrame();
+        session->Advance(1.f / float(options.fps));
+        pilot.AfterFrame();
+    };
+    driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
+    return sim::RunScript(*session, *script, driver, std::cout, std::cerr);
 }
