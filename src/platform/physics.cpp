@@ -23,6 +23,12 @@ uint64_t KeyOf(BodyId id) {
 BodyId BodyOf(uint64_t key) {
     return {uint32_t(key & 0xffffffffu), uint32_t(key >> 32)};
 }
+// The project setting, kept for physics systems made later (each engine makes its own).
+CollisionMatrix& ProjectMatrix() {
+    static CollisionMatrix matrix;
+    return matrix;
+}
+
 uint64_t KeyOf(ObjectId id) {
     return (uint64_t(id.generation) << 32) | id.index;
 }
@@ -181,6 +187,7 @@ struct PhysicsSystem::Impl {
 };
 
 PhysicsSystem::PhysicsSystem(Engine& engine) : impl_(std::make_unique<Impl>()) {
+    impl_->world.SetCollisionMatrix(ProjectMatrix());
     engine.Subscribe(Stage::BeforePhysics, *this);
     engine.Subscribe(Stage::AfterPhysics, *this);
 }
@@ -443,6 +450,15 @@ int Physics::OverlapSphere(const Vec3& center, float radius, std::span<Collider*
 
 void Physics::SetQueriesHitTriggers(bool hit) {
     if (Engine::HasCurrent()) Engine::Current().Get<PhysicsSystem>().SetQueriesHitTriggers(hit);
+}
+
+void Physics::SetCollisionMatrix(const CollisionMatrix& matrix) {
+    ProjectMatrix() = matrix;
+    if (PhysicsSystem* s = PhysicsSystem::Find()) s->world().SetCollisionMatrix(matrix);
+}
+
+const CollisionMatrix& Physics::GetCollisionMatrix() {
+    return ProjectMatrix();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -544,4 +544,8 @@ int PhysicsWorld::BodyCount() const {
     return impl_->liveCount;
 }
 
+int PhysicsWorld::OverlappingPairCount() const {
+    return impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+}
+
 }  // namespace pf
