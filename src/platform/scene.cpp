@@ -198,10 +198,16 @@ void Transform::SetRotation(const Quat& q) {
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
+// Point by point up the chain rather than through 4x4 matrices: the same map, at a fraction of the cost
+// (every collider and agent asks for its world pose every step).
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    const Vec3 inParent = localPosition_ + localRotation_ * (localScale_ * p);
+    return parent_ ? parent_->TransformPoint(inParent) : inParent;
+}
 
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
-    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1));
+    const Vec3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
+    return (glm::inverse(localRotation_) * (inParent - localPosition_)) / localScale_;
 }
 
 void Transform::SetForward(const Vec3& dir) { LookAt(position() + dir); }
