@@ -140,6 +140,7 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     std::vector<Body> bodies;  // slot 0 unused: a zero id is none
+    bool boundsStale = false;  // an awake body moved since bounds were last refreshed
     uint32_t freeHead = 0;
     int liveCount = 0;
     bool queriesHitTriggers = false;
@@ -200,6 +201,13 @@ struct PhysicsWorld::Impl {
         for (Body& b : bodies) {
             if (b.alive && b.enabled) world.removeRigidBody(b.rigid.get());
         }
+    }
+
+    // Queries see every body where it stands now.
+    void RefreshBounds() {
+        if (!boundsStale) return;
+        world.updateAabbs();
+        boundsStale = false;
     }
 
     Body* Find(BodyId id) {
@@ -396,7 +404,13 @@ void PhysicsWorld::SetTransform(BodyId id, const Vec3& position, const Quat& rot
     // The binding layer calls this for every static body every step; an unmoved one costs nothing.
     if (xf == rb.getWorldTransform()) return;
     rb.setCenterOfMassTransform(xf);
-    if (b->enabled) impl_->world.updateSingleAabb(&rb);
+    if (!b->enabled) return;
+    // Bullet refreshes the bounds of awake bodies itself at the start of each step, so theirs wait for
+    // that (or for a query before it); a sleeping static body's are refreshed now.
+    if (rb.isActive())
+        impl_->boundsStale = true;
+    else
+        impl_->world.updateSingleAabb(&rb);
 }
 
 Pose PhysicsWorld::GetTransform(BodyId id) const {
@@ -495,6 +509,7 @@ bool PhysicsWorld::QueriesHitTriggers() const {
 void PhysicsWorld::Step(float h) {
     if (!(h > 0) || !std::isfinite(h)) return;
     impl_->world.stepSimulation(h, 1, h);
+    impl_->boundsStale = false;
     impl_->CollectContacts();
 }
 
@@ -512,6 +527,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     const bool hitTriggers = triggers == QueryTriggers::UseWorldDefault ? impl_->queriesHitTriggers
                                                                         : triggers == QueryTriggers::Collide;
     RayCallback cb(from, to, layerMask, hitTriggers);
+    impl_->RefreshBounds();
     impl_->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     const btCollisionObject& hit = *cb.m_collisionObject;
@@ -536,6 +552,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layer
     cb.hitTriggers = triggers == QueryTriggers::UseWorldDefault ? w.queriesHitTriggers
                                                                 : triggers == QueryTriggers::Collide;
     cb.out = out;
+    w.RefreshBounds();
     w.world.contactTest(&w.probe, cb);
     return cb.count;
 }

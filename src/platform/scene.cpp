@@ -67,6 +67,7 @@ void Component::SetEnabled(bool value) {
     if (!owner_->activeInHierarchy_ || !awakened_ || destroyQueued_) return;
     if (value && !enabledCalled_) {
         enabledCalled_ = true;
+        ++owner_->scene_->enables_;
         OnEnable();
     } else if (!value && enabledCalled_) {
         enabledCalled_ = false;
@@ -251,6 +252,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
         raw->Awake();
         if (raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_ && !raw->destroyQueued_) {
             raw->enabledCalled_ = true;
+            ++scene_->enables_;
             raw->OnEnable();
         }
     }
@@ -289,6 +291,7 @@ void GameObject::Activate() {
         if (!activeInHierarchy_) return;  // a moment deactivated us again
         if (c->enabled_ && !c->enabledCalled_) {
             c->enabledCalled_ = true;
+            ++scene_->enables_;
             c->OnEnable();
         }
         if (!activeInHierarchy_) return;
@@ -482,6 +485,10 @@ void Scene::Clear() {
 
 void Scene::RunStarts() {
     if (pendingStart_.empty()) return;
+    // A component can only become startable through an enable moment, so while none was delivered and
+    // nothing new awoke, the ones left waiting (pooled objects put away, hidden screens) need no look.
+    if (pendingStart_.size() == waitingStarts_ && enables_ == enablesSeen_) return;
+    enablesSeen_ = enables_;
     startBuffer_.clear();
     startBuffer_.swap(pendingStart_);
     for (size_t i = 0; i < startBuffer_.size(); ++i) {
@@ -495,6 +502,7 @@ void Scene::RunStarts() {
         c->Start();
     }
     startBuffer_.clear();
+    waitingStarts_ = pendingStart_.size();
 }
 
 template <class Fn>

@@ -301,6 +301,9 @@ private:
     std::vector<Component*> components_;       // creation order; compacted at flush
     std::vector<Component*> pendingStart_;     // awakened, not yet started
     std::vector<Component*> startBuffer_;
+    uint64_t enables_ = 0;      // enable moments delivered so far
+    uint64_t enablesSeen_ = 0;  // ... when the start pass last looked
+    size_t waitingStarts_ = 0;  // what that pass left in pendingStart_
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     bool anyDestroyed_ = false;
