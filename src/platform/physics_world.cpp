@@ -54,9 +54,13 @@ std::unique_ptr<btCollisionShape> MakeShape(const Shape& shape) {
     }
 }
 
-// The body's layer lives in userIndex2 and its slot in userIndex; a trigger answers no contact response.
+// The body's layer lives in userIndex2, its slot in userIndex and its off switch in userIndex3; a trigger
+// answers no contact response.
 int LayerOf(const btCollisionObject& o) {
     return o.getUserIndex2();
+}
+bool IsOff(const btCollisionObject& o) {
+    return o.getUserIndex3() != 0;
 }
 bool IsTriggerObject(const btCollisionObject& o) {
     return !o.hasContactResponse();
@@ -64,7 +68,7 @@ bool IsTriggerObject(const btCollisionObject& o) {
 
 bool QueryAccepts(const btCollisionObject& o, uint32_t layerMask, bool hitTriggers) {
     // One-way: only the query's mask against the body's layer (Bullet's own test is two-way).
-    if (((layerMask >> LayerOf(o)) & 1u) == 0) return false;
+    if (IsOff(o) || ((layerMask >> LayerOf(o)) & 1u) == 0) return false;
     return hitTriggers || !IsTriggerObject(o);
 }
 
@@ -76,7 +80,7 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         const auto& a = *static_cast<const btCollisionObject*>(p0->m_clientObject);
         const auto& b = *static_cast<const btCollisionObject*>(p1->m_clientObject);
-        if (!matrix->Collides(LayerOf(a), LayerOf(b))) return false;
+        if (IsOff(a) || IsOff(b) || !matrix->Collides(LayerOf(a), LayerOf(b))) return false;
         if (IsTriggerObject(a) || IsTriggerObject(b)) return true;
         return !(a.isStaticOrKinematicObject() && b.isStaticOrKinematicObject());
     }
@@ -128,6 +132,7 @@ struct PhysicsWorld::Impl {
         BodyType type = BodyType::Static;
         bool alive = false;
         bool enabled = false;
+        bool inWorld = false;  // in Bullet's world; a disabled body stays there, switched off
     };
 
     // Declaration order is teardown order reversed: the world goes first, the configuration last.
@@ -199,7 +204,7 @@ struct PhysicsWorld::Impl {
 
     ~Impl() {
         for (Body& b : bodies) {
-            if (b.alive && b.enabled) world.removeRigidBody(b.rigid.get());
+            if (b.alive && b.inWorld) world.removeRigidBody(b.rigid.get());
         }
     }
 
@@ -229,7 +234,17 @@ struct PhysicsWorld::Impl {
 
     void AddToWorld(Body& b) {
         btRigidBody* rb = b.rigid.get();
+        rb->setUserIndex3(b.enabled ? 0 : 1);
         world.addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        b.inWorld = true;
+        if (b.enabled)
+            Wake(b);
+        else
+            SwitchOff(b);
+    }
+
+    void Wake(Body& b) {
+        btRigidBody* rb = b.rigid.get();
         // Bullet puts static bodies to sleep on entry, and a pair of sleepers is never tested. Movers and
         // triggers stay awake so a trigger meets even a body teleported onto it, and a velocity set on a
         // dynamic body is never lost to sleep.
@@ -240,10 +255,31 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Switching a body off and on keeps it in the broadphase: leaving and entering it would cost a proxy
+    // and a tree node each time a pooled enemy comes back. An off body is neither simulated nor paired
+    // (the pair filter refuses it) nor seen by queries.
+    void SwitchOff(Body& b) {
+        btRigidBody* rb = b.rigid.get();
+        rb->setUserIndex3(1);
+        rb->forceActivationState(DISABLE_SIMULATION);
+        if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle())
+            broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+    }
+
+    void SwitchOn(Body& b) {
+        btRigidBody* rb = b.rigid.get();
+        rb->setUserIndex3(0);
+        Wake(b);
+        world.updateSingleAabb(rb);
+        // Pairs refused while off are only looked for again when the broadphase sees the body move.
+        if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle())
+            broadphase.setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &dispatcher);
+    }
+
     // Pair admission depends on layer, trigger flag and shape: a change re-files the body so the
     // broadphase builds its pairs afresh.
     void Refile(Body& b) {
-        if (!b.enabled) return;
+        if (!b.inWorld) return;
         world.removeRigidBody(b.rigid.get());
         AddToWorld(b);
     }
@@ -356,7 +392,7 @@ BodyId PhysicsWorld::Create(const ColliderDesc& desc, const Vec3& position, cons
     b.rigid->setUserIndex(static_cast<int>(index));
     b.rigid->setUserIndex2((desc.layer >= 0 && desc.layer < Layers::kCount) ? desc.layer : 0);
 
-    if (b.enabled) w.AddToWorld(b);
+    w.AddToWorld(b);
     ++w.liveCount;
     return {index, b.generation};
 }
@@ -365,7 +401,8 @@ void PhysicsWorld::Destroy(BodyId id) {
     Impl& w = *impl_;
     Impl::Body* b = w.Find(id);
     if (!b) return;
-    if (b->enabled) w.world.removeRigidBody(b->rigid.get());
+    if (b->inWorld) w.world.removeRigidBody(b->rigid.get());
+    b->inWorld = false;
     b->rigid.reset();
     b->shape.reset();
     b->alive = false;
@@ -384,11 +421,12 @@ void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
     Impl::Body* b = impl_->Find(id);
     if (!b || b->enabled == enabled) return;
     b->enabled = enabled;
-    if (enabled) {
+    if (!b->inWorld)
         impl_->AddToWorld(*b);
-    } else {
-        impl_->world.removeRigidBody(b->rigid.get());
-    }
+    else if (enabled)
+        impl_->SwitchOn(*b);
+    else
+        impl_->SwitchOff(*b);
 }
 
 bool PhysicsWorld::IsEnabled(BodyId id) const {
@@ -471,14 +509,15 @@ void PhysicsWorld::SetShape(BodyId id, const Shape& shape, const Vec3& center) {
     const Pose pose = GetTransform(id);
     // Bullet caches a collision algorithm per pair by shape kind, so the body leaves the world before
     // its shape changes.
-    if (b->enabled) w.world.removeRigidBody(b->rigid.get());
+    if (b->inWorld) w.world.removeRigidBody(b->rigid.get());
+    b->inWorld = false;
     auto fresh = MakeShape(shape);
     b->rigid->setCollisionShape(fresh.get());
     b->shape = std::move(fresh);
     b->center = center;
     w.ApplyMass(*b);
     b->rigid->setCenterOfMassTransform(Impl::ShapeTransform(pose.position, pose.rotation, center));
-    if (b->enabled) w.AddToWorld(*b);
+    w.AddToWorld(*b);
 }
 
 uint64_t PhysicsWorld::UserData(BodyId id) const {
