@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -168,7 +168,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
     const bool intOk = encoding == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool floatOk = encoding == kFloat && (bits == 32 || bits == 64);
     if (!intOk && !floatOk) {
-        SetError(error, "unsupported WAV encoding " + std::to_string(encoding) + " with " + std::to_string(bits) +
+        SetError(error, "unsupported WAV encoding " + std::to_string(encoding) + " with " +
+                            std::to_string(bits) +
                             "-bit samples (integer PCM of 8, 16, 24 or 32 bits, or 32/64-bit float)");
         return nullptr;
     }
