@@ -261,7 +261,10 @@ struct PhysicsWorld::Impl {
     void SwitchOff(Body& b) {
         btRigidBody* rb = b.rigid.get();
         rb->setUserIndex3(1);
-        rb->forceActivationState(DISABLE_SIMULATION);
+        // Asleep rather than "simulation disabled": Bullet still works out a velocity every step for a
+        // kinematic body in that state, but not for a sleeping one. Nothing pairs with it to wake it, and
+        // a velocity set on an off body does not wake it either.
+        rb->forceActivationState(ISLAND_SLEEPING);
         if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle())
             broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
     }
@@ -463,8 +466,8 @@ void PhysicsWorld::SetLinearVelocity(BodyId id, const Vec3& velocity) {
     Impl::Body* b = impl_->Find(id);
     if (!b || b->type != BodyType::Dynamic) return;
     b->rigid->setLinearVelocity(ToBt(velocity));
-    // A sleeping body ignores a velocity unless woken.
-    b->rigid->activate(true);
+    // A sleeping body ignores a velocity unless woken (an off body stays asleep until switched on).
+    if (b->enabled) b->rigid->activate(true);
 }
 
 Vec3 PhysicsWorld::GetLinearVelocity(BodyId id) const {

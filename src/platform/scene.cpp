@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "platform/routine.h"
@@ -337,7 +338,12 @@ Scene& Scene::Current() {
     return *gCurrentScene;
 }
 
-void Scene::Register(Component* c) { components_.push_back(c); }
+void Scene::Register(Component* c) {
+    components_.push_back(c);
+    // Types say which moments they use in their constructors, so the lists can be made once, here.
+    for (size_t m = 0; m < kMomentLists; ++m)
+        if (c->moments & (1u << m)) byMoment_[m].push_back(c);
+}
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
@@ -456,6 +462,7 @@ void Scene::FlushDestroyed() {
     // Compact the lists, then free. Component pointers stay valid until the objects are released.
     auto dead = [](Component* c) { return c->destroyQueued_; };
     components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+    for (auto& list : byMoment_) list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
     for (auto& o : objects_) {
         if (o->destroyQueued_) continue;
@@ -507,11 +514,13 @@ void Scene::RunStarts() {
 
 template <class Fn>
 void Scene::ForEachLive(uint8_t moment, Fn&& fn) {
-    // Components made during this pass wait for the next frame (they have not started yet).
-    const size_t n = components_.size();
+    // Components made during this pass wait for the next frame (they have not started yet). Only those
+    // that use the moment are walked, in creation order as in the whole list.
+    const std::vector<Component*>& list = byMoment_[size_t(std::countr_zero(unsigned(moment)))];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if ((c->moments & moment) && c->started_ && c->isActiveAndEnabled()) fn(*c);
+        Component* c = list[i];
+        if (c->started_ && c->isActiveAndEnabled()) fn(*c);
     }
 }
 

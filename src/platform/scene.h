@@ -15,6 +15,7 @@
 //                components that were awakened.
 // Activation goes parent first (enable top-down); deactivation likewise visits the parent first.
 // Destroy is deferred to the end of the frame; from then on every Ref to the object or its components is empty.
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -299,6 +300,9 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;       // creation order; compacted at flush
+    // The same, per moment that a component uses (bit n of Component::moments, list n).
+    static constexpr size_t kMomentLists = 3;
+    std::array<std::vector<Component*>, kMomentLists> byMoment_;
     std::vector<Component*> pendingStart_;     // awakened, not yet started
     std::vector<Component*> startBuffer_;
     uint64_t enables_ = 0;      // enable moments delivered so far
