@@ -141,6 +141,7 @@ void Transform::DetachFromParent() {
         auto& c = parent_->children_;
         c.erase(std::remove(c.begin(), c.end(), this), c.end());
         parent_ = nullptr;
+        Touch();
     } else {
         auto& r = scene.roots_;
         r.erase(std::remove(r.begin(), r.end(), &gameObject()), r.end());
@@ -159,6 +160,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 scale = lossyScale();
     DetachFromParent();
     parent_ = newParent;
+    Touch();
     if (newParent)
         newParent->children_.push_back(this);
     else
@@ -169,6 +171,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         const Vec3 ps = newParent ? newParent->lossyScale() : Vec3(1);
         localScale_ = {ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                        ps.z != 0 ? scale.z / ps.z : scale.z};
+        Touch();
     }
     GameObject& go = gameObject();
     const bool parentActive = newParent ? newParent->gameObject().activeInHierarchy_ : true;
@@ -190,12 +193,22 @@ Mat4 Transform::localToWorldMatrix() const {
 
 Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-void Transform::SetPosition(const Vec3& p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+namespace {
+uint64_t gTransformClock = 0;
+}  // namespace
+
+void Transform::Touch() { stamp_ = ++gTransformClock; }
+
+void Transform::SetPosition(const Vec3& p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Touch();
+}
 
 Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(const Quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    Touch();
 }
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }

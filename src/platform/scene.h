@@ -99,14 +99,35 @@ public:
     Transform* Find(std::string_view path) const;
 
     Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        Touch();
+    }
     Quat localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        Touch();
+    }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        Touch();
+    }
     // Euler angles in degrees, each in [0, 360).
     Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
-    void SetLocalEulerAngles(const Vec3& e) { localRotation_ = QuatFromEuler(e); }
+    void SetLocalEulerAngles(const Vec3& e) {
+        localRotation_ = QuatFromEuler(e);
+        Touch();
+    }
+    // When this transform or one above it last changed (a placement or a reparenting), on one clock that
+    // only goes up: a system that kept the stamp of its last look knows without any maths whether the
+    // world pose may have moved since.
+    uint64_t changeStamp() const {
+        uint64_t stamp = stamp_;
+        for (const Transform* p = parent_; p; p = p->parent_)
+            if (p->stamp_ > stamp) stamp = p->stamp_;
+        return stamp;
+    }
 
     Vec3 position() const;
     void SetPosition(const Vec3& p);
@@ -141,6 +162,8 @@ private:
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
+    uint64_t stamp_ = 0;
+    void Touch();
 };
 
 // Flags a tool would show; the engine only stores them.
