@@ -86,16 +86,140 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+// A ray against our three shapes, solved exactly in the shape's own space: Bullet's general convex cast
+// (an iterative GJK) costs several times as much, and the beams and the characters' line of sight cast
+// every frame. `from` and unit `dir` in world space; answers the distance along the ray and the world
+// normal of the first crossing within `reach`. A ray starting inside the shape does not hit it.
+bool RayHitsShape(const btCollisionObject& o, const btVector3& from, const btVector3& dir, btScalar reach,
+                  btScalar& t, btVector3& normal) {
+    const btTransform& xf = o.getWorldTransform();
+    const btMatrix3x3& basis = xf.getBasis();
+    const btVector3 ro = (from - xf.getOrigin()) * basis;  // into the shape's space (transpose times)
+    const btVector3 rd = dir * basis;
+    btVector3 n;
+    // The entry into a sphere of radius r about c, when the ray starts outside it.
+    auto sphere = [&](const btVector3& c, btScalar r, btScalar& out, btVector3& outNormal) {
+        const btVector3 oc = ro - c;
+        const btScalar cc = oc.length2() - r * r;
+        if (cc <= 0) return false;
+        const btScalar b = oc.dot(rd);
+        const btScalar disc = b * b - cc;
+        if (disc < 0) return false;
+        const btScalar hit = -b - btSqrt(disc);
+        if (hit < 0 || hit > reach) return false;
+        out = hit;
+        outNormal = (oc + rd * hit) / r;
+        return true;
+    };
+    switch (o.getCollisionShape()->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const auto& shape = *static_cast<const btSphereShape*>(o.getCollisionShape());
+            if (!sphere(btVector3(0, 0, 0), shape.getRadius(), t, n)) return false;
+            break;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& shape = *static_cast<const btCapsuleShape*>(o.getCollisionShape());
+            const btScalar r = shape.getRadius(), h = shape.getHalfHeight();
+            t = reach;
+            // Inside: within r of the core segment.
+            const btScalar cy = btClamped(ro.y(), -h, h);
+            if ((ro - btVector3(0, cy, 0)).length2() <= r * r) return false;
+            bool found = false;
+            const btScalar a = rd.x() * rd.x() + rd.z() * rd.z();
+            if (a > SIMD_EPSILON) {
+                const btScalar b = ro.x() * rd.x() + ro.z() * rd.z();
+                const btScalar c = ro.x() * ro.x() + ro.z() * ro.z() - r * r;
+                const btScalar disc = b * b - a * c;
+                if (disc >= 0) {
+                    const btScalar hit = (-b - btSqrt(disc)) / a;
+                    const btScalar y = ro.y() + rd.y() * hit;
+                    if (hit >= 0 && hit <= reach && y >= -h && y <= h) {
+                        t = hit;
+                        n = btVector3(ro.x() + rd.x() * hit, 0, ro.z() + rd.z() * hit) / r;
+                        found = true;
+                    }
+                }
+            }
+            for (const btScalar capY : {h, -h}) {
+                btScalar hit;
+                btVector3 capNormal;
+                if (!sphere(btVector3(0, capY, 0), r, hit, capNormal)) continue;
+                const btScalar y = ro.y() + rd.y() * hit;
+                if ((capY > 0 ? y < h : y > -h) || (found && hit >= t)) continue;
+                t = hit;
+                n = capNormal;
+                found = true;
+            }
+            if (!found) return false;
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 e =
+                static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
+            btScalar nearT = -BT_LARGE_FLOAT, farT = BT_LARGE_FLOAT;
+            int axis = -1;
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                if (ro[i] < -e[i] || ro[i] > e[i]) inside = false;
+                if (btFabs(rd[i]) < SIMD_EPSILON) {
+                    if (ro[i] < -e[i] || ro[i] > e[i]) return false;
+                    continue;
+                }
+                btScalar t1 = (-e[i] - ro[i]) / rd[i], t2 = (e[i] - ro[i]) / rd[i];
+                if (t1 > t2) std::swap(t1, t2);
+                if (t1 > nearT) {
+                    nearT = t1;
+                    axis = i;
+                }
+                farT = std::min(farT, t2);
+                if (nearT > farT) return false;
+            }
+            if (inside || axis < 0 || nearT < 0 || nearT > reach) return false;
+            t = nearT;
+            n = btVector3(0, 0, 0);
+            n[axis] = rd[axis] > 0 ? -1 : 1;
+            break;
+        }
+        default:
+            return false;
+    }
+    normal = basis * n;
+    return true;
+}
+
+// The closest accepted body along a ray, walking the broadphase's tree.
+struct ClosestRay : btBroadphaseRayCallback {
+    btVector3 from, dir;
+    btScalar reach;
     uint32_t layerMask;
     bool hitTriggers;
+    const btCollisionObject* hit = nullptr;
+    btScalar distance = 0;
+    btVector3 normal{0, 0, 0};
 
-    RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
-        : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
+    ClosestRay(const btVector3& origin, const btVector3& unitDir, btScalar length, uint32_t mask,
+               bool triggers)
+        : from(origin), dir(unitDir), reach(length), layerMask(mask), hitTriggers(triggers) {
+        // What the tree walk needs, as Bullet's own ray callback sets it up.
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = reach;
+    }
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return QueryAccepts(*static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask,
-                            hitTriggers);
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto& o = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!QueryAccepts(o, layerMask, hitTriggers)) return true;
+        btScalar t;
+        btVector3 n;
+        if (RayHitsShape(o, from, dir, hit ? distance : reach, t, n) && (!hit || t < distance)) {
+            hit = &o;
+            distance = t;
+            normal = n;
+        }
+        return true;
     }
 };
 
@@ -565,19 +689,19 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     if (!(length > 1e-6f) || !std::isfinite(length) || !(maxDistance > 0)) return false;
     const float reach = std::min(maxDistance, kMaxRayDistance);
     const btVector3 from = ToBt(origin);
-    const btVector3 to = from + ToBt(direction / length) * reach;
+    const btVector3 dir = ToBt(direction / length);
+    const btVector3 to = from + dir * reach;
     const bool hitTriggers = triggers == QueryTriggers::UseWorldDefault ? impl_->queriesHitTriggers
                                                                         : triggers == QueryTriggers::Collide;
-    RayCallback cb(from, to, layerMask, hitTriggers);
+    ClosestRay cb(from, dir, reach, layerMask, hitTriggers);
     impl_->RefreshBounds();
-    impl_->world.rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    const btCollisionObject& hit = *cb.m_collisionObject;
-    out.body = impl_->IdOf(hit);
+    impl_->broadphase.rayTest(from, to, cb);
+    if (!cb.hit) return false;
+    out.body = impl_->IdOf(*cb.hit);
     out.userData = impl_->bodies[out.body.index].userData;
-    out.point = FromBt(cb.m_hitPointWorld);
-    out.normal = FromBt(cb.m_hitNormalWorld.normalized());
-    out.distance = cb.m_closestHitFraction * reach;
+    out.point = FromBt(from + dir * cb.distance);
+    out.normal = FromBt(cb.normal.normalized());
+    out.distance = cb.distance;
     return true;
 }
 
