@@ -42,8 +42,9 @@ cores=$(nproc)
 memory=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')
 
 echo "frame against the raw libraries ..." >&2
-"$build/bench_level" --benchmark_filter=BM_FrameVsRawLibraries --benchmark_min_time=2 \
-  --benchmark_format=json >"$tmp/raw.json" 2>/dev/null
+"$build/bench_level" --benchmark_filter=BM_FrameVsRawLibraries --benchmark_min_time=1 \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json \
+  >"$tmp/raw.json" 2>/dev/null
 echo "played level ..." >&2
 "$build/bench_played_level" --benchmark_format=json >"$tmp/played.json" 2>/dev/null
 
@@ -146,12 +147,13 @@ L.append("## The game frame against the raw libraries")
 L.append("")
 L.append("\`BM_FrameVsRawLibraries\` (bench/level.cpp): the heaviest stage with N enemies and 15 pick-ups on the "
          "board, each game frame timed interleaved with a raw Detour crowd of the same agents on the same mesh "
-         "and a raw Bullet world of the same bodies with stock filtering. One thread: the frame runs on one core.")
+         "and a raw Bullet world of the same bodies with stock filtering; the median of 5 repetitions. One thread: "
+         "the frame runs on one core.")
 L.append("")
 L.append("| enemies | game frame | raw work | vs_raw (goal <= 1.3 at 45) | share of 16.7 ms (goal <= 1.5 %) | pairs: game / raw |")
 L.append("|---|---|---|---|---|---|")
 for n in (5, 15, 45):
-    b = raw.get("BM_FrameVsRawLibraries/%d/manual_time" % n)
+    b = raw.get("BM_FrameVsRawLibraries/%d/manual_time_median" % n)
     if not b: continue
     L.append("| %d | %.0f us | %.0f us | %.2f | %.2f %% | %d / %d |" % (n, b["frame us"], b["raw us"], b["vs_raw"],
              b["of 16.7ms %"], b["pairs"], b["raw pairs"]))
