@@ -448,7 +448,7 @@ private:
     struct RawBody {
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btRigidBody> rigid;
-        int agent = -1;                         // the raw crowd agent it follows
+        int agent = -1;                               // the raw crowd agent it follows
         const pf::Rigidbody* velocityFrom = nullptr;  // a character: runs at the game's velocity
         btVector3 offset{0, 0, 0};
     };
@@ -462,18 +462,20 @@ private:
                                                              abs(box->size.y * scale.y) * 0.5f,
                                                              abs(box->size.z * scale.z) * 0.5f));
         } else if (auto* sphere = dynamic_cast<pf::SphereCollider*>(&c)) {
-            b.shape = std::make_unique<btSphereShape>(sphere->radius * std::max({abs(scale.x), abs(scale.y),
-                                                                                   abs(scale.z)}));
+            b.shape = std::make_unique<btSphereShape>(sphere->radius *
+                                                      std::max({abs(scale.x), abs(scale.y), abs(scale.z)}));
         } else if (auto* capsule = dynamic_cast<pf::CapsuleCollider*>(&c)) {
             const float r = capsule->radius * std::max(abs(scale.x), abs(scale.z));
-            b.shape = std::make_unique<btCapsuleShape>(r, std::max(0.f, capsule->height * abs(scale.y) - 2 * r));
+            b.shape =
+                std::make_unique<btCapsuleShape>(r, std::max(0.f, capsule->height * abs(scale.y) - 2 * r));
         } else {
             return;
         }
         const pf::Rigidbody* rb = c.attachedRigidbody();
         const pf::NavMeshAgent* agent = c.GetComponent<pf::NavMeshAgent>();
         const bool moving = rb && rb->isActiveAndEnabled();
-        const bool dynamic = moving && !rb->isKinematic && !(agent && agent->isActiveAndEnabled()) && !c.isTrigger;
+        const bool dynamic =
+            moving && !rb->isKinematic && !(agent && agent->isActiveAndEnabled()) && !c.isTrigger;
         const float mass = dynamic ? 1.f : 0.f;
         btVector3 inertia(0, 0, 0);
         if (dynamic) b.shape->calculateLocalInertia(mass, inertia);
@@ -482,8 +484,8 @@ private:
         const pf::Quat q = c.transform().rotation();
         const pf::Vec3 centre = q * (c.center * scale);
         b.offset = btVector3(centre.x, centre.y, centre.z);
-        info.m_startWorldTransform = btTransform(btQuaternion(q.x, q.y, q.z, q.w),
-                                                 btVector3(p.x, p.y, p.z) + b.offset);
+        info.m_startWorldTransform =
+            btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z) + b.offset);
         info.m_friction = dynamic ? 0.f : 0.6f;
         b.rigid = std::make_unique<btRigidBody>(info);
         int flags = b.rigid->getCollisionFlags();
