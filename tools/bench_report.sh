@@ -115,8 +115,10 @@ if [ -n "$baseline" ]; then
   buildLine=$(python3 -c '
 import sys
 bu, bs, au, as_ = map(float, sys.argv[1:5])
-print("| clean build CPU time (-j%s), %s | %.0f s user + %.0f s sys = %.0f s | %.0f s user + %.0f s sys = %.0f s | %.2f (%.0f %% less) |" % (
-    sys.argv[5], sys.argv[6], bu, bs, bu + bs, au, as_, au + as_, (au + as_) / (bu + bs), 100 * (1 - (au + as_) / (bu + bs))))
+ratio = (au + as_) / (bu + bs)
+change = "%.0f %% less" % (100 * (1 - ratio)) if ratio <= 1 else "%.0f %% more" % (100 * (ratio - 1))
+print("| clean build CPU time (-j%s), %s | %.0f s user + %.0f s sys = %.0f s | %.0f s user + %.0f s sys = %.0f s | %.2f (%s) |" % (
+    sys.argv[5], sys.argv[6], bu, bs, bu + bs, au, as_, au + as_, ratio, change))
 ' $before $after "$jobs" "$baseline")
 fi
 loadEnd=$(load)
