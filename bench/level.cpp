@@ -6,7 +6,11 @@
 //
 // So that the count on the board stays N: both characters stay invulnerable (no grab), the beams ray-cast
 // and draw as in play but kill nothing, the spawner sends nobody on its own and no pick-up is dropped.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +36,7 @@
 #include "platform/physics_world.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
+#include "platform/scene.h"
 #include "platform/template.h"
 #include "platform/time.h"
 #include "screens/main_menu.h"
@@ -314,6 +319,270 @@ void BM_LevelRawWorlds(benchmark::State& state) {
     state.SetLabel("stage " + std::to_string(level.stage()));
 }
 BENCHMARK(BM_LevelRawWorlds)->DenseRange(kFewest, kMost, 10)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------------------
+// The game's frame against the raw libraries.
+//
+// The same board as above, with pick-ups lying about too, timed frame by frame against what the libraries
+// alone would do for the same scene: a dtCrowd of Detour's own, on the very mesh our layer baked with
+// Recast from the board's sources, holding the same agents with the same parameters and sent the same
+// destinations; and a Bullet world of its own holding the same bodies (same shapes, layers as groups left
+// at Bullet's defaults, triggers as no-response objects) with the enemy bodies following the raw crowd and
+// the characters given the game's velocities, stepped as often as the game stepped its own. The raw work
+// is what any engine on these libraries pays; everything above it (components, routines, tweens, contacts
+// delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work.
+
+class RawLibraries {
+public:
+    bool Build(std::string& error) {
+        pf::NavigationSystem* nav = pf::NavigationSystem::Find();
+        pf::PhysicsSystem* physics = pf::PhysicsSystem::Find();
+        if (!nav || !physics || !nav->world().DetourMesh()) {
+            error = "no navigation mesh or physics system";
+            return false;
+        }
+        pf::NavWorld& world = nav->world();
+        crowd_ = dtAllocCrowd();
+        if (!crowd_->init(nav->settings().maxAgents, nav->settings().maxAgentRadius,
+                          const_cast<dtNavMesh*>(world.DetourMesh()))) {
+            error = "the raw crowd could not be made";
+            return false;
+        }
+        // The avoidance settings our layer gives the crowd (qualities Low to High).
+        static constexpr unsigned char kSampling[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
+        for (int i = 0; i < 4; ++i) {
+            avoid.velBias = 0.5f;
+            avoid.adaptiveDivs = kSampling[i][0];
+            avoid.adaptiveRings = kSampling[i][1];
+            avoid.adaptiveDepth = kSampling[i][2];
+            crowd_->setObstacleAvoidanceParams(i, &avoid);
+        }
+
+        std::vector<pf::NavMeshAgent*> agents;
+        pf::Scene::Current().FindObjectsOfType(agents);
+        for (pf::NavMeshAgent* a : agents) {
+            if (!a->isActiveAndEnabled() || a->agentKey == 0) continue;
+            const pf::AgentId id = pf::AgentId::FromKey(a->agentKey);
+            const pf::AgentParams p = world.Params(id);
+            dtCrowdAgentParams c{};
+            c.radius = std::min(p.radius, nav->settings().maxAgentRadius);
+            c.height = p.height;
+            c.maxAcceleration = p.acceleration;
+            c.maxSpeed = p.speed;
+            const int band = p.avoidancePriority / 34;
+            c.separationWeight = float(1 + band);
+            c.collisionQueryRange = c.radius * float(8 + 4 * band);
+            c.pathOptimizationRange = c.radius * 30.f;
+            c.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                            DT_CROWD_SEPARATION;
+            if (p.obstacleAvoidance != pf::ObstacleAvoidance::None) {
+                c.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+                c.obstacleAvoidanceType = static_cast<unsigned char>(int(p.obstacleAvoidance) - 1);
+            }
+            const pf::Vec3 at = world.Position(id) - pf::Vec3(0, p.baseOffset, 0);
+            const float pos[3] = {at.x, at.y, at.z};
+            const int index = crowd_->addAgent(pos, &c);
+            if (index < 0) continue;
+            agents_.push_back({a, index, {}, false});
+        }
+
+        // Bodies: every enabled collider of the scene, as it stands now.
+        world_.setGravity(btVector3(0, -9.81f, 0));
+        std::vector<pf::Collider*> colliders;
+        pf::Scene::Current().FindObjectsOfType(colliders);
+        for (pf::Collider* c : colliders) {
+            if (!c->isActiveAndEnabled()) continue;
+            AddBody(*c);
+        }
+        return true;
+    }
+
+    ~RawLibraries() {
+        for (auto& b : bodies_) world_.removeRigidBody(b.rigid.get());
+        dtFreeCrowd(crowd_);
+    }
+
+    int agentCount() const { return int(agents_.size()); }
+    int bodyCount() const { return int(bodies_.size()); }
+    int pairCount() { return world_.getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs(); }
+
+    // One frame: destinations the game's agents hold now, the crowd's update, then the bodies follow and
+    // the world steps `steps` times.
+    void Frame(float dt, int steps, float h) {
+        const dtQueryFilter* filter = crowd_->getFilter(0);
+        const float extents[3] = {2, 4, 2};
+        for (RawAgent& r : agents_) {
+            const pf::Vec3 d = r.game->destination();
+            if (r.sent && d == r.target) continue;
+            r.target = d;
+            r.sent = true;
+            const float pos[3] = {d.x, d.y, d.z};
+            dtPolyRef ref = 0;
+            float nearest[3];
+            crowd_->getNavMeshQuery()->findNearestPoly(pos, extents, filter, &ref, nearest);
+            if (ref) crowd_->requestMoveTarget(r.index, ref, nearest);
+        }
+        crowd_->update(dt, nullptr);
+        for (RawBody& b : bodies_) {
+            if (b.agent >= 0) {
+                const float* p = crowd_->getAgent(b.agent)->npos;
+                btTransform xf = b.rigid->getWorldTransform();
+                xf.setOrigin(btVector3(p[0], p[1], p[2]) + b.offset);
+                b.rigid->setWorldTransform(xf);
+            } else if (b.velocityFrom) {
+                const pf::Vec3 v = b.velocityFrom->velocity();
+                b.rigid->setLinearVelocity(btVector3(v.x, v.y, v.z));
+            }
+        }
+        for (int i = 0; i < steps; ++i) world_.stepSimulation(h, 1, h);
+    }
+
+private:
+    struct RawAgent {
+        pf::NavMeshAgent* game;
+        int index;
+        pf::Vec3 target;
+        bool sent;
+    };
+    struct RawBody {
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btRigidBody> rigid;
+        int agent = -1;                               // the raw crowd agent it follows
+        const pf::Rigidbody* velocityFrom = nullptr;  // a character: runs at the game's velocity
+        btVector3 offset{0, 0, 0};
+    };
+
+    void AddBody(pf::Collider& c) {
+        const pf::Vec3 scale = c.transform().lossyScale();
+        const auto abs = [](float x) { return std::abs(x); };
+        RawBody b;
+        if (auto* box = dynamic_cast<pf::BoxCollider*>(&c)) {
+            b.shape = std::make_unique<btBoxShape>(btVector3(abs(box->size.x * scale.x) * 0.5f,
+                                                             abs(box->size.y * scale.y) * 0.5f,
+                                                             abs(box->size.z * scale.z) * 0.5f));
+        } else if (auto* sphere = dynamic_cast<pf::SphereCollider*>(&c)) {
+            b.shape = std::make_unique<btSphereShape>(sphere->radius *
+                                                      std::max({abs(scale.x), abs(scale.y), abs(scale.z)}));
+        } else if (auto* capsule = dynamic_cast<pf::CapsuleCollider*>(&c)) {
+            const float r = capsule->radius * std::max(abs(scale.x), abs(scale.z));
+            b.shape =
+                std::make_unique<btCapsuleShape>(r, std::max(0.f, capsule->height * abs(scale.y) - 2 * r));
+        } else {
+            return;
+        }
+        const pf::Rigidbody* rb = c.attachedRigidbody();
+        const pf::NavMeshAgent* agent = c.GetComponent<pf::NavMeshAgent>();
+        const bool moving = rb && rb->isActiveAndEnabled();
+        const bool dynamic =
+            moving && !rb->isKinematic && !(agent && agent->isActiveAndEnabled()) && !c.isTrigger;
+        const float mass = dynamic ? 1.f : 0.f;
+        btVector3 inertia(0, 0, 0);
+        if (dynamic) b.shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.shape.get(), inertia);
+        const pf::Vec3 p = c.transform().position();
+        const pf::Quat q = c.transform().rotation();
+        const pf::Vec3 centre = q * (c.center * scale);
+        b.offset = btVector3(centre.x, centre.y, centre.z);
+        info.m_startWorldTransform =
+            btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z) + b.offset);
+        info.m_friction = dynamic ? 0.f : 0.6f;
+        b.rigid = std::make_unique<btRigidBody>(info);
+        int flags = b.rigid->getCollisionFlags();
+        if (moving && !dynamic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        b.rigid->setCollisionFlags(flags);
+        if (dynamic) {
+            b.rigid->setAngularFactor(0);
+            b.velocityFrom = rb;
+        }
+        if (moving) b.rigid->forceActivationState(DISABLE_DEACTIVATION);
+        if (agent) {
+            for (const RawAgent& r : agents_)
+                if (r.game == agent) b.agent = r.index;
+        }
+        world_.addRigidBody(b.rigid.get());
+        bodies_.push_back(std::move(b));
+    }
+
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_{&config_};
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    dtCrowd* crowd_ = nullptr;
+    std::vector<RawAgent> agents_;
+    std::vector<RawBody> bodies_;
+};
+
+// Every pick-up pool's instances laid on the board. They are re-tagged so that a character walking over
+// one leaves it there (its contact is still found and delivered; only the pick-up's effect is skipped).
+int LayPickUps() {
+    EnemySpawner* spawner = EnemySpawner::Instance();
+    int laid = 0;
+    for (const auto& [kind, pool] : spawner->BuffObjectPools) {
+        for (size_t i = 0; i < pool->allObjectPools.size(); ++i) spawner->DoSpawnRandomBuff(kind);
+        for (const auto& go : pool->allObjectPools) {
+            if (!go || !go->activeSelf()) continue;
+            go->SetTag("Untagged");
+            ++laid;
+        }
+    }
+    return laid;
+}
+
+void BM_FrameVsRawLibraries(benchmark::State& state) {
+    const int enemies = int(state.range(0));
+    Level level(enemies);
+    if (!level.ok()) {
+        state.SkipWithError(level.error().c_str());
+        return;
+    }
+    const int pickUps = LayPickUps();
+    for (int i = 0; i < 60; ++i) level.Frame();
+    RawLibraries raw;
+    std::string error;
+    if (!raw.Build(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const float h = pf::Time::FixedDeltaTime();
+    // The raw crowd and world settle for as long as the game did.
+    pf::FrameTimings timings;
+    level.engine.timings = &timings;
+    for (int i = 0; i < 60; ++i) {
+        const int64_t steps = timings.fixedSteps;
+        level.Frame();
+        raw.Frame(kFrame, int(timings.fixedSteps - steps), h);
+    }
+    timings.Clear();
+    double game = 0, rawTime = 0;
+    for (auto _ : state) {
+        const int64_t steps = timings.fixedSteps;
+        const double t0 = Now();
+        level.Frame();
+        const double t1 = Now();
+        raw.Frame(kFrame, int(timings.fixedSteps - steps), h);
+        const double t2 = Now();
+        game += t1 - t0;
+        rawTime += t2 - t1;
+        state.SetIterationTime(t1 - t0);
+    }
+    level.engine.timings = nullptr;
+    const double n = double(std::max<int64_t>(int64_t(state.iterations()), 1));
+    state.counters["vs_raw"] = game / std::max(rawTime, 1e-12);
+    state.counters["frame us"] = game * 1e6 / n;
+    state.counters["raw us"] = rawTime * 1e6 / n;
+    state.counters["of 16.7ms %"] = 100.0 * (game / n) / (1.0 / 60.0);
+    state.counters["enemies"] = level.Alive();
+    state.counters["pick-ups"] = pickUps;
+    state.counters["agents"] = raw.agentCount();
+    state.counters["bodies"] = raw.bodyCount();
+    state.counters["raw pairs"] = raw.pairCount();
+    state.counters["pairs"] = pf::PhysicsSystem::Find()->world().OverlappingPairCount();
+    state.SetLabel("stage " + std::to_string(level.stage()));
+}
+BENCHMARK(BM_FrameVsRawLibraries)->Arg(5)->Arg(15)->Arg(45)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

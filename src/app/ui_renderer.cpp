@@ -86,7 +86,7 @@ Uv SpriteUv(const pf::Sprite& s) {
 
 bool Usable(const pf::Sprite* s) {
     return s && s->texture && s->width > 0 && s->height > 0 && s->texture->width > 0 && s->texture->height > 0 &&
-           s->texture->pixels.size() == size_t(s->texture->width) * size_t(s->texture->height) * 4;
+           s->texture->pixels().size() == size_t(s->texture->width) * size_t(s->texture->height) * 4;
 }
 
 unsigned Link(const char* vertex, const char* fragment, const char* defines, std::string* error) {
@@ -243,7 +243,7 @@ struct UIRenderer::Impl {
         gl::BindTexture(GL_TEXTURE_2D, entry.id);
         gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                       texture->pixels.data());
+                       texture->pixels().data());
         SetFilter(true);
         gl::GenerateMipmap(GL_TEXTURE_2D);  // sprites are authored for a big phone and drawn smaller
         textures.emplace(texture.get(), std::move(entry));

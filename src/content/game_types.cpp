@@ -18,6 +18,8 @@
 #include "enemies/enemy_spawner.h"
 #include "enemies/stage_config.h"
 #include "platform/fields.h"
+#include "platform/layers.h"
+#include "platform/physics.h"
 #include "screens/main_menu.h"
 #include "screens/toggle_data.h"
 #include "screens/ui_choose_character.h"
@@ -35,9 +37,24 @@
 #include "screens/ui_transition.h"
 #include "screens/ui_win.h"
 
+pf::CollisionMatrix GameCollisionMatrix() {
+    // Enemies and pick-ups are there to be met by the characters and by nothing else: an enemy trigger
+    // brushing another enemy, a pick-up or a wall would only be one more pair for the world to test every
+    // step, and no handler cares. The characters meet everything.
+    pf::CollisionMatrix m;
+    const int character = pf::Layers::NameToLayer("Character");
+    for (const char* name : {"Enemy", "PickUp"}) {
+        const int layer = pf::Layers::NameToLayer(name);
+        for (int other = 0; other < pf::Layers::kCount; ++other)
+            if (other != character) m.Set(layer, other, false);
+    }
+    return m;
+}
+
 // One line per type, sorted by name.
 void RegisterGameTypes() {
     pf::RegisterEngineTypes();
+    pf::Physics::SetCollisionMatrix(GameCollisionMatrix());
     pf::DeclareEnum<Enums::EnemyType>("EnemyType", {{"NORMAL", Enums::EnemyType::NORMAL},
                                                     {"CHASE", Enums::EnemyType::CHASE},
                                                     {"RANDOM", Enums::EnemyType::RANDOM}});

@@ -1,15 +1,14 @@
 #include "platform/audio.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace pf {
 
@@ -53,21 +52,20 @@ float AudioClip::Peak() const {
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::string* error) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) {
-        SetError(error, path + ": cannot open (" + SDL_GetError() + ")");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        SetError(error, path + ": cannot open (" + std::strerror(errno) + ")");
         return nullptr;
     }
-    const Sint64 size = SDL_RWsize(rw);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
     if (size < 0 || size > INT_MAX) {
-        SDL_RWclose(rw);
         SetError(error, path + ": cannot read its size or too large");
         return nullptr;
     }
+    in.seekg(0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    const size_t got = bytes.empty() ? 0 : SDL_RWread(rw, bytes.data(), 1, bytes.size());
-    SDL_RWclose(rw);
-    if (got != bytes.size()) {
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
         SetError(error, path + ": read failed");
         return nullptr;
     }
@@ -77,6 +75,41 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::stri
     if (!clip) SetError(error, path + ": " + why);
     return clip;
 }
+
+namespace {
+
+uint32_t Le(const uint8_t* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+constexpr uint16_t kPcm = 1;
+constexpr uint16_t kFloat = 3;
+constexpr uint16_t kExtensible = 0xFFFE;
+
+// One sample of `bits` at p as a float in [-1, 1): integers are scaled by their full range (8-bit ones
+// are unsigned, centred on 128), floats taken as they are.
+float Sample(const uint8_t* p, uint16_t encoding, uint16_t bits) {
+    if (encoding == kFloat) {
+        if (bits == 32) {
+            float f;
+            std::memcpy(&f, p, 4);
+            return f;
+        }
+        uint64_t raw = uint64_t(Le(p, 4)) | (uint64_t(Le(p + 4, 4)) << 32);
+        double d;
+        std::memcpy(&d, &raw, 8);
+        return float(d);
+    }
+    if (bits == 8) return (float(p[0]) - 128.f) / 128.f;
+    const uint32_t raw = Le(p, bits / 8);
+    const int shift = 32 - bits;
+    const int32_t value = int32_t(raw << shift) >> shift;  // sign-extended
+    return float(double(value) / double(1u << (bits - 1)));
+}
+
+}  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t size,
                                                         const std::string& name, std::string* error) {
@@ -88,63 +121,77 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
         SetError(error, "WAV data too large");
         return nullptr;
     }
-    // Decoding needs no initialised audio subsystem, so headless runs and tools load clips too.
-    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
-    if (!rw) {
-        SetError(error, std::string("cannot read WAV data (") + SDL_GetError() + ")");
+    // RIFF chunks: "fmt " says how the samples are stored, "data" holds them; others are skipped.
+    const auto* b = static_cast<const uint8_t*>(data);
+    if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) {
+        SetError(error, "not a readable WAV file (no RIFF/WAVE header)");
         return nullptr;
     }
-    SDL_AudioSpec wav{};
-    Uint8* pcm = nullptr;
-    Uint32 pcmLen = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &wav, &pcm, &pcmLen)) {
-        SetError(error, std::string("not a readable WAV file (") + SDL_GetError() + ")");
+    uint16_t encoding = 0, channels = 0, bits = 0, blockAlign = 0;
+    uint32_t rate = 0;
+    bool haveFormat = false;
+    const uint8_t* pcm = nullptr;
+    size_t pcmBytes = 0;
+    for (size_t at = 12; at + 8 <= size;) {
+        const uint8_t* chunk = b + at;
+        const size_t length = Le(chunk + 4, 4);
+        const size_t available = std::min(length, size - at - 8);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (available < 16) {
+                SetError(error, "not a readable WAV file (format chunk cut short)");
+                return nullptr;
+            }
+            encoding = uint16_t(Le(chunk + 8, 2));
+            channels = uint16_t(Le(chunk + 10, 2));
+            rate = Le(chunk + 12, 4);
+            blockAlign = uint16_t(Le(chunk + 20, 2));
+            bits = uint16_t(Le(chunk + 22, 2));
+            // The extensible form names its real encoding in the first two bytes of its sub-format.
+            if (encoding == kExtensible && available >= 26) encoding = uint16_t(Le(chunk + 32, 2));
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && haveFormat) {
+            // A data chunk cut short keeps the whole frames it still has.
+            pcm = chunk + 8;
+            pcmBytes = available;
+            break;
+        }
+        at += 8 + length + (length & 1);
+    }
+    if (!haveFormat) {
+        SetError(error, "not a readable WAV file (no format chunk)");
         return nullptr;
     }
-    const int channels = wav.channels;
-    if (channels < 1 || channels > 8 || wav.freq < 1 || wav.freq > 384000) {
-        SDL_FreeWAV(pcm);
+    if (!pcm) {
+        SetError(error, "not a readable WAV file (no data chunk)");
+        return nullptr;
+    }
+    const bool intOk = encoding == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool floatOk = encoding == kFloat && (bits == 32 || bits == 64);
+    if (!intOk && !floatOk) {
+        SetError(error, "unsupported WAV encoding " + std::to_string(encoding) + " with " +
+                            std::to_string(bits) +
+                            "-bit samples (integer PCM of 8, 16, 24 or 32 bits, or 32/64-bit float)");
+        return nullptr;
+    }
+    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000) {
         SetError(error, "unsupported WAV format (" + std::to_string(channels) + " channels at " +
-                            std::to_string(wav.freq) + " Hz)");
+                            std::to_string(rate) + " Hz)");
         return nullptr;
     }
-    const size_t frameBytes = size_t(SDL_AUDIO_BITSIZE(wav.format) / 8) * size_t(channels);
-    const size_t frames = frameBytes ? pcmLen / frameBytes : 0;
+    const size_t sampleBytes = bits / 8u;
+    const size_t frameBytes = std::max<size_t>(blockAlign, sampleBytes * channels);
+    const size_t frames = pcmBytes / frameBytes;
     if (frames == 0) {
-        SDL_FreeWAV(pcm);
         SetError(error, "WAV file holds no samples");
         return nullptr;
     }
-
-    // Only the sample format changes here; rate and channels stay as authored until the mixer converts.
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, wav.format, Uint8(channels), wav.freq, AUDIO_F32SYS, Uint8(channels),
-                          wav.freq) < 0) {
-        SDL_FreeWAV(pcm);
-        SetError(error, std::string("cannot convert WAV samples (") + SDL_GetError() + ")");
-        return nullptr;
-    }
-    const size_t usedBytes = frames * frameBytes;
-    std::vector<uint8_t> work(usedBytes * size_t(std::max(cvt.len_mult, 1)) +
-                              frames * channels * sizeof(float));
-    std::memcpy(work.data(), pcm, usedBytes);
-    SDL_FreeWAV(pcm);
-    size_t outBytes = usedBytes;
-    if (cvt.needed) {
-        cvt.buf = work.data();
-        cvt.len = int(usedBytes);
-        if (SDL_ConvertAudio(&cvt) != 0) {
-            SetError(error, std::string("cannot convert WAV samples (") + SDL_GetError() + ")");
-            return nullptr;
-        }
-        outBytes = size_t(cvt.len_cvt);
-    }
-    std::vector<float> samples(outBytes / sizeof(float));
-    std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
-    samples.resize(samples.size() - samples.size() % size_t(channels));
+    std::vector<float> samples(frames * channels);
+    for (size_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < channels; ++c)
+            samples[f * channels + c] = Sample(pcm + f * frameBytes + c * sampleBytes, encoding, bits);
     // A float file may carry anything; the mixer must only ever see finite, bounded samples.
     for (float& s : samples) s = std::isfinite(s) ? std::clamp(s, -1.f, 1.f) : 0.f;
-    return FromSamples(name, wav.freq, channels, std::move(samples));
+    return FromSamples(name, int(rate), channels, std::move(samples));
 }
 
 // --- AudioOutput ----------------------------------------------------------------------------------------
@@ -316,198 +363,6 @@ void RecordingAudioOutput::DoStop(int voice) {
 bool RecordingAudioOutput::DoIsSounding(int voice) const {
     const VoiceState& v = State(voice);
     return v.clip && (v.loop || Now() - startTime_[size_t(voice)] < v.clip->Length());
-}
-
-// --- SdlAudioOutput -------------------------------------------------------------------------------------
-
-namespace {
-
-// SDL_mixer's device is process-wide.
-bool gDeviceHeld = false;
-constexpr int kOneShotGroup = 1;
-
-int MixVolume(float gain) {
-    return int(std::lround(Clamp01(gain) * MIX_MAX_VOLUME));
-}
-
-}  // namespace
-
-struct SdlAudioOutput::Chunk {
-    std::weak_ptr<const AudioClip> clip;
-    std::vector<uint8_t> pcm;  // device-format samples; the Mix_Chunk points into them
-    Mix_Chunk* chunk = nullptr;
-    ~Chunk() {
-        // Halts any channel still playing it before the samples go.
-        if (chunk) Mix_FreeChunk(chunk);
-    }
-};
-
-SdlAudioOutput::SdlAudioOutput() {
-    voiceChannel_.fill(-1);
-    channelVoice_.fill(-1);
-}
-
-SdlAudioOutput::~SdlAudioOutput() {
-    Close();
-}
-
-bool SdlAudioOutput::Open(std::string* error, int frequency) {
-    if (open_) return true;
-    if (gDeviceHeld) {
-        SetError(error, "audio: another output already holds the sound device");
-        return false;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        SetError(error, std::string("audio: no sound system (") + SDL_GetError() + ")");
-        return false;
-    }
-    if (Mix_OpenAudioDevice(frequency, AUDIO_S16SYS, 2, 1024, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
-        SetError(error, std::string("audio: cannot open the sound device (") + Mix_GetError() + ")");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
-    frequency_ = freq;
-    deviceFormat_ = format;
-    deviceChannels_ = channels;
-    Mix_AllocateChannels(kChannels);
-    // Reserved channels are never picked for "any free channel", so voices never lose theirs to a one-shot.
-    Mix_ReserveChannels(kVoiceChannels);
-    Mix_GroupChannels(kVoiceChannels, kChannels - 1, kOneShotGroup);
-    for (int c = 0; c < kChannels; ++c) Mix_Volume(c, MIX_MAX_VOLUME);
-    open_ = true;
-    gDeviceHeld = true;
-
-    // Voices set up while there was no device start sounding now; single passes are over by then.
-    for (int i = 0; i < kMaxVoices; ++i)
-        if (State(i).used && State(i).started && State(i).loop) DoPlay(i);
-    return true;
-}
-
-void SdlAudioOutput::Close() {
-    if (!open_) return;
-    Mix_HaltChannel(-1);
-    chunks_.clear();
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    voiceChannel_.fill(-1);
-    channelVoice_.fill(-1);
-    oneShots_.fill({});
-    open_ = false;
-    gDeviceHeld = false;
-}
-
-SdlAudioOutput::Chunk* SdlAudioOutput::ChunkFor(const AudioClipRef& clip) {
-    if (auto it = chunks_.find(clip->Id()); it != chunks_.end())
-        return it->second->chunk ? it->second.get() : nullptr;
-
-    // Clips come and go rarely (loads), so this is the place to forget the ones nobody holds any more.
-    std::erase_if(chunks_, [](const auto& entry) { return entry.second->clip.expired(); });
-
-    auto entry = std::make_unique<Chunk>();
-    entry->clip = clip;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, Uint8(clip->Channels()), clip->SampleRate(), deviceFormat_,
-                          Uint8(deviceChannels_), frequency_) < 0) {
-        std::fprintf(stderr, "audio: clip \"%s\" cannot be converted for the device: %s\n",
-                     clip->Name().c_str(), SDL_GetError());
-        // Remembered as unplayable so the failure is reported once.
-        chunks_.emplace(clip->Id(), std::move(entry));
-        return nullptr;
-    }
-    const auto& samples = clip->Samples();
-    const size_t inBytes = samples.size() * sizeof(float);
-    entry->pcm.resize(inBytes * size_t(std::max(cvt.len_mult, 1)));
-    std::memcpy(entry->pcm.data(), samples.data(), inBytes);
-    size_t outBytes = inBytes;
-    if (cvt.needed) {
-        cvt.buf = entry->pcm.data();
-        cvt.len = int(inBytes);
-        if (SDL_ConvertAudio(&cvt) != 0) {
-            std::fprintf(stderr, "audio: clip \"%s\" cannot be converted for the device: %s\n",
-                         clip->Name().c_str(), SDL_GetError());
-            chunks_.emplace(clip->Id(), std::move(entry));
-            return nullptr;
-        }
-        outBytes = size_t(cvt.len_cvt);
-    }
-    entry->pcm.resize(outBytes);
-    entry->pcm.shrink_to_fit();
-    // QuickLoad leaves the samples ours: Mix_FreeChunk will not free them.
-    entry->chunk = Mix_QuickLoad_RAW(entry->pcm.data(), Uint32(entry->pcm.size()));
-    Chunk* result = entry->chunk ? entry.get() : nullptr;
-    chunks_.emplace(clip->Id(), std::move(entry));
-    return result;
-}
-
-void SdlAudioOutput::Prepare(const AudioClipRef& clip) {
-    if (open_ && clip) ChunkFor(clip);
-}
-
-void SdlAudioOutput::ApplyOneShotVolume(int channel) {
-    const OneShot& s = oneShots_[size_t(channel)];
-    const int owner = IndexOf(s.owner);
-    Mix_Volume(channel, MixVolume(owner < 0 ? s.volume : s.volume * Gain(State(owner))));
-}
-
-void SdlAudioOutput::DoOneShot(const AudioClipRef& clip, float volume, int owner) {
-    if (!open_) return;
-    Chunk* chunk = ChunkFor(clip);
-    if (!chunk) return;
-    int channel = Mix_GroupAvailable(kOneShotGroup);
-    if (channel < 0) channel = Mix_GroupOldest(kOneShotGroup);
-    if (channel < 0) channel = kVoiceChannels;
-    oneShots_[size_t(channel)] = {HandleOf(owner), volume, clip};
-    // Volume first, so the first mixed buffer is already at the right loudness.
-    ApplyOneShotVolume(channel);
-    Mix_PlayChannel(channel, chunk->chunk, 0);
-}
-
-void SdlAudioOutput::DoPlay(int voice) {
-    if (!open_) return;
-    const VoiceState& v = State(voice);
-    Chunk* chunk = ChunkFor(v.clip);
-    if (!chunk) return;
-    int channel = voiceChannel_[size_t(voice)];
-    if (channel < 0) {
-        for (int c = 0; c < kVoiceChannels && channel < 0; ++c)
-            if (channelVoice_[size_t(c)] < 0) channel = c;
-        if (channel < 0) {
-            std::fprintf(stderr, "audio: more than %d voices sounding at once; \"%s\" stays silent\n",
-                         kVoiceChannels, v.clip->Name().c_str());
-            return;
-        }
-        voiceChannel_[size_t(voice)] = channel;
-        channelVoice_[size_t(channel)] = voice;
-    }
-    Mix_Volume(channel, MixVolume(Gain(v)));
-    Mix_PlayChannel(channel, chunk->chunk, v.loop ? -1 : 0);
-}
-
-void SdlAudioOutput::DoVolume(int voice) {
-    if (!open_) return;
-    if (const int channel = voiceChannel_[size_t(voice)]; channel >= 0)
-        Mix_Volume(channel, MixVolume(Gain(State(voice))));
-    const VoiceId handle = HandleOf(voice);
-    for (int c = kVoiceChannels; c < kChannels; ++c)
-        if (oneShots_[size_t(c)].owner == handle) ApplyOneShotVolume(c);
-}
-
-void SdlAudioOutput::DoStop(int voice) {
-    if (!open_) return;
-    const int channel = voiceChannel_[size_t(voice)];
-    if (channel < 0) return;
-    Mix_HaltChannel(channel);
-    voiceChannel_[size_t(voice)] = -1;
-    channelVoice_[size_t(channel)] = -1;
-}
-
-bool SdlAudioOutput::DoIsSounding(int voice) const {
-    const int channel = voiceChannel_[size_t(voice)];
-    return open_ && channel >= 0 && Mix_Playing(channel) != 0;
 }
 
 }  // namespace pf

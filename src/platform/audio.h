@@ -20,7 +20,7 @@ namespace pf {
 // Decoded PCM audio, immutable once made; shared between whoever loaded it and the mixer.
 class AudioClip {
 public:
-    // Decodes a WAV file (PCM 8/16/24/32-bit, float, ADPCM, ...). On failure answers null and, when `error`
+    // Decodes a WAV file (integer PCM of 8/16/24/32 bits, 32/64-bit float; compressed encodings are refused). On failure answers null and, when `error`
     // is given, sets it to a message naming the file and the reason. The clip is named after the file stem.
     static std::shared_ptr<AudioClip> LoadWav(const std::string& path, std::string* error);
     // The same from bytes in memory; `name` is used for the clip and in messages.

@@ -428,13 +428,13 @@ std::string DescribeNumber(std::string_view kind, const FieldOptions& o, const s
 
 bool ReadInteger(const Json& j, ReadContext& ctx, const FieldOptions& o, std::string_view kind, int64_t lo,
                  uint64_t hi, bool isSigned, int64_t& outSigned, uint64_t& outUnsigned) {
-    const std::string loText = std::to_string(lo);
-    const std::string hiText = std::to_string(hi);
-    // Only integer tokens: 3.0 or 1e2 in an int field is a slip worth reporting, never rounded.
-    if (!j.is_number_integer()) {
-        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, false), j);
+    // The limits are written out only for a message: a read that succeeds builds no text.
+    auto fail = [&](bool showLimits) {
+        TypeError(ctx, DescribeNumber(kind, o, std::to_string(lo), std::to_string(hi), showLimits), j);
         return false;
-    }
+    };
+    // Only integer tokens: 3.0 or 1e2 in an int field is a slip worth reporting, never rounded.
+    if (!j.is_number_integer()) return fail(false);
     bool inType = false;
     double value = 0;
     if (j.is_number_unsigned()) {
@@ -450,34 +450,21 @@ bool ReadInteger(const Json& j, ReadContext& ctx, const FieldOptions& o, std::st
         outSigned = v;
         outUnsigned = uint64_t(v);
     }
-    if (!inType) {
-        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, true), j);
-        return false;
-    }
-    if (o.hasRange && (value < o.min || value > o.max)) {
-        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, false), j);
-        return false;
-    }
+    if (!inType) return fail(true);
+    if (o.hasRange && (value < o.min || value > o.max)) return fail(false);
     return true;
 }
 
 bool ReadDouble(const Json& j, ReadContext& ctx, const FieldOptions& o, std::string_view kind, double limit,
                 double& out) {
-    const std::string loText = FormatNumber(-limit);
-    const std::string hiText = FormatNumber(limit);
-    if (!j.is_number()) {
-        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, false), j);
+    auto fail = [&](bool showLimits) {
+        TypeError(ctx, DescribeNumber(kind, o, FormatNumber(-limit), FormatNumber(limit), showLimits), j);
         return false;
-    }
+    };
+    if (!j.is_number()) return fail(false);
     const double d = j.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > limit) {
-        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, true), j);
-        return false;
-    }
-    if (o.hasRange && (d < o.min || d > o.max)) {
-        TypeError(ctx, DescribeNumber(kind, o, loText, hiText, false), j);
-        return false;
-    }
+    if (!std::isfinite(d) || std::fabs(d) > limit) return fail(true);
+    if (o.hasRange && (d < o.min || d > o.max)) return fail(false);
     out = d;
     return true;
 }

@@ -388,6 +388,10 @@ NavWorld::~NavWorld() = default;
 NavWorld::NavWorld(NavWorld&&) noexcept = default;
 NavWorld& NavWorld::operator=(NavWorld&&) noexcept = default;
 
+const dtNavMesh* NavWorld::DetourMesh() const {
+    return impl_->mesh.get();
+}
+
 bool NavWorld::Build(const NavBuildInput& input, const NavBuildSettings& s, std::string* error) {
     auto fail = [error](std::string message) {
         if (error) *error = std::move(message);

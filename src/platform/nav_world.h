@@ -24,6 +24,8 @@
 
 #include "platform/math.h"
 
+class dtNavMesh;
+
 namespace pf {
 
 // Areas are 0..kMaxNavAreas-1; an area mask has bit (1 << area) set for every area it admits.
@@ -161,6 +163,10 @@ public:
 
     // Sends changed destinations, steps the crowd, then applies arrival and turning. Allocates nothing.
     void Update(float dt);
+
+    // The baked mesh itself (null before the first build), for measuring our layer against a crowd of
+    // Detour's own on the very same mesh. Valid until the next Build.
+    const dtNavMesh* DetourMesh() const;
 
 private:
     struct Impl;

@@ -146,6 +146,7 @@ struct NavigationSystem::Impl {
             if (p == a->lastPosition_) continue;
             world.Warp(AgentId::FromKey(a->agentKey), p - Vec3(0, a->baseOffset, 0));
             a->lastPosition_ = p;
+            a->lastWritten_ = Vec3(NAN);
         }
 
         // Plan, steer and move.
@@ -156,14 +157,24 @@ struct NavigationSystem::Impl {
             if (a->agentKey == 0) continue;
             const AgentId id = AgentId::FromKey(a->agentKey);
             if (!world.IsOnNavMesh(id)) continue;
+            // Only what changed is written: an agent standing still (most of them, between re-aims or
+            // while frozen) costs no transform work.
             Transform& t = a->transform();
-            t.SetPosition(world.Position(id));
-            a->lastPosition_ = t.position();
+            const Vec3 p = world.Position(id);
+            if (p != a->lastWritten_) {
+                t.SetPosition(p);
+                a->lastWritten_ = p;
+                a->lastPosition_ = t.position();
+            }
             if (!a->updateRotation) continue;
             const Vec3 v = world.Velocity(id);
             if (v.x * v.x + v.z * v.z < kMovingSpeed * kMovingSpeed) continue;
             const Vec3 f = world.Facing(id);
+            // Unless game code turned the object meanwhile.
+            if (f == a->lastFacing_ && t.localRotation() == a->lastRotation_) continue;
+            a->lastFacing_ = f;
             t.SetRotation(QuatFromEuler({0, glm::degrees(std::atan2(f.x, f.z)), 0}));
+            a->lastRotation_ = t.localRotation();
         }
     }
 };

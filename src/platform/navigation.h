@@ -9,6 +9,7 @@
 // An enabled agent drives its object's transform each frame (position and, unless updateRotation is
 // off, facing). A disabled agent leaves the crowd. A character with an agent and a rigid body: while
 // the agent is enabled the body is kinematic to it; while disabled the body moves the object.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,9 @@ private:
     bool isStopped_ = false;
     int slot_ = -1;           // index in the navigation system's list of enabled agents
     Vec3 lastPosition_{0.f};  // the object's position as last written; a different one was moved by game code
+    Vec3 lastWritten_{NAN};   // the agent position last written to the object
+    Vec3 lastFacing_{NAN};    // the facing last written as the object's rotation
+    Quat lastRotation_{NAN, NAN, NAN, NAN};  // the local rotation that write gave
 };
 
 struct NavMeshHit {

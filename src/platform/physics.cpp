@@ -23,6 +23,12 @@ uint64_t KeyOf(BodyId id) {
 BodyId BodyOf(uint64_t key) {
     return {uint32_t(key & 0xffffffffu), uint32_t(key >> 32)};
 }
+// The project setting, kept for physics systems made later (each engine makes its own).
+CollisionMatrix& ProjectMatrix() {
+    static CollisionMatrix matrix;
+    return matrix;
+}
+
 uint64_t KeyOf(ObjectId id) {
     return (uint64_t(id.generation) << 32) | id.index;
 }
@@ -71,6 +77,7 @@ struct PhysicsSystem::Impl {
         BodyId id;
         Vec3 position{0};  // the pose last given to or taken from the body
         Quat rotation{1, 0, 0, 0};
+        uint64_t stamp = 0;  // the transform's change stamp when the pose was last taken
         int layer = 0;
         bool trigger = false;
     };
@@ -149,6 +156,7 @@ struct PhysicsSystem::Impl {
         const Transform& t = c.transform();
         e.position = t.position();
         e.rotation = t.rotation();
+        e.stamp = t.changeStamp();
         e.layer = c.gameObject().layer();
         e.trigger = c.isTrigger;
     }
@@ -181,6 +189,7 @@ struct PhysicsSystem::Impl {
 };
 
 PhysicsSystem::PhysicsSystem(Engine& engine) : impl_(std::make_unique<Impl>()) {
+    impl_->world.SetCollisionMatrix(ProjectMatrix());
     engine.Subscribe(Stage::BeforePhysics, *this);
     engine.Subscribe(Stage::AfterPhysics, *this);
 }
@@ -276,14 +285,19 @@ void PhysicsSystem::Step(Stage stage) {
                 s.world.SetTrigger(e.id, c.isTrigger);
                 e.trigger = c.isTrigger;
             }
+            // Only transforms that changed since the last look (theirs or a parent's) cost any maths.
             const Transform& t = c.transform();
-            const Vec3 p = t.position();
-            const Quat r = t.rotation();
-            // A dynamic body moved by game code is teleported, as it would be by any engine's sync.
-            if (p != e.position || r != e.rotation) {
-                s.world.SetTransform(e.id, p, r);
-                e.position = p;
-                e.rotation = r;
+            const uint64_t stamp = t.changeStamp();
+            if (stamp != e.stamp) {
+                e.stamp = stamp;
+                const Vec3 p = t.position();
+                const Quat r = t.rotation();
+                // A dynamic body moved by game code is teleported, as it would be by any engine's sync.
+                if (p != e.position || r != e.rotation) {
+                    s.world.SetTransform(e.id, p, r);
+                    e.position = p;
+                    e.rotation = r;
+                }
             }
             // Without gravity: pre-pay the step's pull so the integrated velocity comes out unchanged.
             if (e.body && !e.body->useGravity) {
@@ -305,6 +319,7 @@ void PhysicsSystem::Step(Stage stage) {
             if (!e.body->freezeRotation) t.SetRotation(pose.rotation);
             e.position = t.position();
             e.rotation = t.rotation();
+            e.stamp = t.changeStamp();
         }
         return;
     }
@@ -443,6 +458,15 @@ int Physics::OverlapSphere(const Vec3& center, float radius, std::span<Collider*
 
 void Physics::SetQueriesHitTriggers(bool hit) {
     if (Engine::HasCurrent()) Engine::Current().Get<PhysicsSystem>().SetQueriesHitTriggers(hit);
+}
+
+void Physics::SetCollisionMatrix(const CollisionMatrix& matrix) {
+    ProjectMatrix() = matrix;
+    if (PhysicsSystem* s = PhysicsSystem::Find()) s->world().SetCollisionMatrix(matrix);
+}
+
+const CollisionMatrix& Physics::GetCollisionMatrix() {
+    return ProjectMatrix();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -145,6 +145,11 @@ public:
                              uint32_t layerMask = Layers::kAllLayers);
     // Whether rays see trigger colliders (default false).
     static void SetQueriesHitTriggers(bool hit);
+    // The project's layer matrix: which layer pairs meet (bodies push, triggers report contacts). Applies
+    // to the current engine's world and to every physics system made after; queries never consult it.
+    // Set it up front: a change re-files every body. Default: all pairs meet.
+    static void SetCollisionMatrix(const CollisionMatrix& matrix);
+    static const CollisionMatrix& GetCollisionMatrix();
 };
 
 // Registers the authored fields of the collider and rigid-body components with the content loader (called

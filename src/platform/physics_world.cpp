@@ -54,9 +54,13 @@ std::unique_ptr<btCollisionShape> MakeShape(const Shape& shape) {
     }
 }
 
-// The body's layer lives in userIndex2 and its slot in userIndex; a trigger answers no contact response.
+// The body's layer lives in userIndex2, its slot in userIndex and its off switch in userIndex3; a trigger
+// answers no contact response.
 int LayerOf(const btCollisionObject& o) {
     return o.getUserIndex2();
+}
+bool IsOff(const btCollisionObject& o) {
+    return o.getUserIndex3() != 0;
 }
 bool IsTriggerObject(const btCollisionObject& o) {
     return !o.hasContactResponse();
@@ -64,7 +68,7 @@ bool IsTriggerObject(const btCollisionObject& o) {
 
 bool QueryAccepts(const btCollisionObject& o, uint32_t layerMask, bool hitTriggers) {
     // One-way: only the query's mask against the body's layer (Bullet's own test is two-way).
-    if (((layerMask >> LayerOf(o)) & 1u) == 0) return false;
+    if (IsOff(o) || ((layerMask >> LayerOf(o)) & 1u) == 0) return false;
     return hitTriggers || !IsTriggerObject(o);
 }
 
@@ -76,22 +80,146 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         const auto& a = *static_cast<const btCollisionObject*>(p0->m_clientObject);
         const auto& b = *static_cast<const btCollisionObject*>(p1->m_clientObject);
-        if (!matrix->Collides(LayerOf(a), LayerOf(b))) return false;
+        if (IsOff(a) || IsOff(b) || !matrix->Collides(LayerOf(a), LayerOf(b))) return false;
         if (IsTriggerObject(a) || IsTriggerObject(b)) return true;
         return !(a.isStaticOrKinematicObject() && b.isStaticOrKinematicObject());
     }
 };
 
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+// A ray against our three shapes, solved exactly in the shape's own space: Bullet's general convex cast
+// (an iterative GJK) costs several times as much, and the beams and the characters' line of sight cast
+// every frame. `from` and unit `dir` in world space; answers the distance along the ray and the world
+// normal of the first crossing within `reach`. A ray starting inside the shape does not hit it.
+bool RayHitsShape(const btCollisionObject& o, const btVector3& from, const btVector3& dir, btScalar reach,
+                  btScalar& t, btVector3& normal) {
+    const btTransform& xf = o.getWorldTransform();
+    const btMatrix3x3& basis = xf.getBasis();
+    const btVector3 ro = (from - xf.getOrigin()) * basis;  // into the shape's space (transpose times)
+    const btVector3 rd = dir * basis;
+    btVector3 n;
+    // The entry into a sphere of radius r about c, when the ray starts outside it.
+    auto sphere = [&](const btVector3& c, btScalar r, btScalar& out, btVector3& outNormal) {
+        const btVector3 oc = ro - c;
+        const btScalar cc = oc.length2() - r * r;
+        if (cc <= 0) return false;
+        const btScalar b = oc.dot(rd);
+        const btScalar disc = b * b - cc;
+        if (disc < 0) return false;
+        const btScalar hit = -b - btSqrt(disc);
+        if (hit < 0 || hit > reach) return false;
+        out = hit;
+        outNormal = (oc + rd * hit) / r;
+        return true;
+    };
+    switch (o.getCollisionShape()->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const auto& shape = *static_cast<const btSphereShape*>(o.getCollisionShape());
+            if (!sphere(btVector3(0, 0, 0), shape.getRadius(), t, n)) return false;
+            break;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& shape = *static_cast<const btCapsuleShape*>(o.getCollisionShape());
+            const btScalar r = shape.getRadius(), h = shape.getHalfHeight();
+            t = reach;
+            // Inside: within r of the core segment.
+            const btScalar cy = btClamped(ro.y(), -h, h);
+            if ((ro - btVector3(0, cy, 0)).length2() <= r * r) return false;
+            bool found = false;
+            const btScalar a = rd.x() * rd.x() + rd.z() * rd.z();
+            if (a > SIMD_EPSILON) {
+                const btScalar b = ro.x() * rd.x() + ro.z() * rd.z();
+                const btScalar c = ro.x() * ro.x() + ro.z() * ro.z() - r * r;
+                const btScalar disc = b * b - a * c;
+                if (disc >= 0) {
+                    const btScalar hit = (-b - btSqrt(disc)) / a;
+                    const btScalar y = ro.y() + rd.y() * hit;
+                    if (hit >= 0 && hit <= reach && y >= -h && y <= h) {
+                        t = hit;
+                        n = btVector3(ro.x() + rd.x() * hit, 0, ro.z() + rd.z() * hit) / r;
+                        found = true;
+                    }
+                }
+            }
+            for (const btScalar capY : {h, -h}) {
+                btScalar hit;
+                btVector3 capNormal;
+                if (!sphere(btVector3(0, capY, 0), r, hit, capNormal)) continue;
+                const btScalar y = ro.y() + rd.y() * hit;
+                if ((capY > 0 ? y < h : y > -h) || (found && hit >= t)) continue;
+                t = hit;
+                n = capNormal;
+                found = true;
+            }
+            if (!found) return false;
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 e =
+                static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
+            btScalar nearT = -BT_LARGE_FLOAT, farT = BT_LARGE_FLOAT;
+            int axis = -1;
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                if (ro[i] < -e[i] || ro[i] > e[i]) inside = false;
+                if (btFabs(rd[i]) < SIMD_EPSILON) {
+                    if (ro[i] < -e[i] || ro[i] > e[i]) return false;
+                    continue;
+                }
+                btScalar t1 = (-e[i] - ro[i]) / rd[i], t2 = (e[i] - ro[i]) / rd[i];
+                if (t1 > t2) std::swap(t1, t2);
+                if (t1 > nearT) {
+                    nearT = t1;
+                    axis = i;
+                }
+                farT = std::min(farT, t2);
+                if (nearT > farT) return false;
+            }
+            if (inside || axis < 0 || nearT < 0 || nearT > reach) return false;
+            t = nearT;
+            n = btVector3(0, 0, 0);
+            n[axis] = rd[axis] > 0 ? -1 : 1;
+            break;
+        }
+        default:
+            return false;
+    }
+    normal = basis * n;
+    return true;
+}
+
+// The closest accepted body along a ray, walking the broadphase's tree.
+struct ClosestRay : btBroadphaseRayCallback {
+    btVector3 from, dir;
+    btScalar reach;
     uint32_t layerMask;
     bool hitTriggers;
+    const btCollisionObject* hit = nullptr;
+    btScalar distance = 0;
+    btVector3 normal{0, 0, 0};
 
-    RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
-        : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
+    ClosestRay(const btVector3& origin, const btVector3& unitDir, btScalar length, uint32_t mask,
+               bool triggers)
+        : from(origin), dir(unitDir), reach(length), layerMask(mask), hitTriggers(triggers) {
+        // What the tree walk needs, as Bullet's own ray callback sets it up.
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = reach;
+    }
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return QueryAccepts(*static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask,
-                            hitTriggers);
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto& o = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!QueryAccepts(o, layerMask, hitTriggers)) return true;
+        btScalar t;
+        btVector3 n;
+        if (RayHitsShape(o, from, dir, hit ? distance : reach, t, n) && (!hit || t < distance)) {
+            hit = &o;
+            distance = t;
+            normal = n;
+        }
+        return true;
     }
 };
 
@@ -128,6 +256,7 @@ struct PhysicsWorld::Impl {
         BodyType type = BodyType::Static;
         bool alive = false;
         bool enabled = false;
+        bool inWorld = false;  // in Bullet's world; a disabled body stays there, switched off
     };
 
     // Declaration order is teardown order reversed: the world goes first, the configuration last.
@@ -140,6 +269,7 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     std::vector<Body> bodies;  // slot 0 unused: a zero id is none
+    bool boundsStale = false;  // an awake body moved since bounds were last refreshed
     uint32_t freeHead = 0;
     int liveCount = 0;
     bool queriesHitTriggers = false;
@@ -203,8 +333,15 @@ struct PhysicsWorld::Impl {
 
     ~Impl() {
         for (Body& b : bodies) {
-            if (b.alive && b.enabled) world.removeRigidBody(b.rigid.get());
+            if (b.alive && b.inWorld) world.removeRigidBody(b.rigid.get());
         }
+    }
+
+    // Queries see every body where it stands now.
+    void RefreshBounds() {
+        if (!boundsStale) return;
+        world.updateAabbs();
+        boundsStale = false;
     }
 
     Body* Find(BodyId id) {
@@ -226,7 +363,17 @@ struct PhysicsWorld::Impl {
 
     void AddToWorld(Body& b) {
         btRigidBody* rb = b.rigid.get();
+        rb->setUserIndex3(b.enabled ? 0 : 1);
         world.addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        b.inWorld = true;
+        if (b.enabled)
+            Wake(b);
+        else
+            SwitchOff(b);
+    }
+
+    void Wake(Body& b) {
+        btRigidBody* rb = b.rigid.get();
         // Bullet puts static bodies to sleep on entry, and a pair of sleepers is never tested. Movers and
         // triggers stay awake so a trigger meets even a body teleported onto it, and a velocity set on a
         // dynamic body is never lost to sleep.
@@ -237,10 +384,34 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Switching a body off and on keeps it in the broadphase: leaving and entering it would cost a proxy
+    // and a tree node each time a pooled enemy comes back. An off body is neither simulated nor paired
+    // (the pair filter refuses it) nor seen by queries.
+    void SwitchOff(Body& b) {
+        btRigidBody* rb = b.rigid.get();
+        rb->setUserIndex3(1);
+        // Asleep rather than "simulation disabled": Bullet still works out a velocity every step for a
+        // kinematic body in that state, but not for a sleeping one. Nothing pairs with it to wake it, and
+        // a velocity set on an off body does not wake it either.
+        rb->forceActivationState(ISLAND_SLEEPING);
+        if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle())
+            broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+    }
+
+    void SwitchOn(Body& b) {
+        btRigidBody* rb = b.rigid.get();
+        rb->setUserIndex3(0);
+        Wake(b);
+        world.updateSingleAabb(rb);
+        // Pairs refused while off are only looked for again when the broadphase sees the body move.
+        if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle())
+            broadphase.setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &dispatcher);
+    }
+
     // Pair admission depends on layer, trigger flag and shape: a change re-files the body so the
     // broadphase builds its pairs afresh.
     void Refile(Body& b) {
-        if (!b.enabled) return;
+        if (!b.inWorld) return;
         world.removeRigidBody(b.rigid.get());
         AddToWorld(b);
     }
@@ -353,7 +524,7 @@ BodyId PhysicsWorld::Create(const ColliderDesc& desc, const Vec3& position, cons
     b.rigid->setUserIndex(static_cast<int>(index));
     b.rigid->setUserIndex2((desc.layer >= 0 && desc.layer < Layers::kCount) ? desc.layer : 0);
 
-    if (b.enabled) w.AddToWorld(b);
+    w.AddToWorld(b);
     ++w.liveCount;
     return {index, b.generation};
 }
@@ -362,7 +533,8 @@ void PhysicsWorld::Destroy(BodyId id) {
     Impl& w = *impl_;
     Impl::Body* b = w.Find(id);
     if (!b) return;
-    if (b->enabled) w.world.removeRigidBody(b->rigid.get());
+    if (b->inWorld) w.world.removeRigidBody(b->rigid.get());
+    b->inWorld = false;
     b->rigid.reset();
     b->shape.reset();
     b->alive = false;
@@ -381,11 +553,12 @@ void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
     Impl::Body* b = impl_->Find(id);
     if (!b || b->enabled == enabled) return;
     b->enabled = enabled;
-    if (enabled) {
+    if (!b->inWorld)
         impl_->AddToWorld(*b);
-    } else {
-        impl_->world.removeRigidBody(b->rigid.get());
-    }
+    else if (enabled)
+        impl_->SwitchOn(*b);
+    else
+        impl_->SwitchOff(*b);
 }
 
 bool PhysicsWorld::IsEnabled(BodyId id) const {
@@ -401,7 +574,13 @@ void PhysicsWorld::SetTransform(BodyId id, const Vec3& position, const Quat& rot
     // The binding layer calls this for every static body every step; an unmoved one costs nothing.
     if (xf == rb.getWorldTransform()) return;
     rb.setCenterOfMassTransform(xf);
-    if (b->enabled) impl_->world.updateSingleAabb(&rb);
+    if (!b->enabled) return;
+    // Bullet refreshes the bounds of awake bodies itself at the start of each step, so theirs wait for
+    // that (or for a query before it); a sleeping static body's are refreshed now.
+    if (rb.isActive())
+        impl_->boundsStale = true;
+    else
+        impl_->world.updateSingleAabb(&rb);
 }
 
 Pose PhysicsWorld::GetTransform(BodyId id) const {
@@ -416,8 +595,8 @@ void PhysicsWorld::SetLinearVelocity(BodyId id, const Vec3& velocity) {
     Impl::Body* b = impl_->Find(id);
     if (!b || b->type != BodyType::Dynamic) return;
     b->rigid->setLinearVelocity(ToBt(velocity));
-    // A sleeping body ignores a velocity unless woken.
-    b->rigid->activate(true);
+    // A sleeping body ignores a velocity unless woken (an off body stays asleep until switched on).
+    if (b->enabled) b->rigid->activate(true);
 }
 
 Vec3 PhysicsWorld::GetLinearVelocity(BodyId id) const {
@@ -462,14 +641,15 @@ void PhysicsWorld::SetShape(BodyId id, const Shape& shape, const Vec3& center) {
     const Pose pose = GetTransform(id);
     // Bullet caches a collision algorithm per pair by shape kind, so the body leaves the world before
     // its shape changes.
-    if (b->enabled) w.world.removeRigidBody(b->rigid.get());
+    if (b->inWorld) w.world.removeRigidBody(b->rigid.get());
+    b->inWorld = false;
     auto fresh = MakeShape(shape);
     b->rigid->setCollisionShape(fresh.get());
     b->shape = std::move(fresh);
     b->center = center;
     w.ApplyMass(*b);
     b->rigid->setCenterOfMassTransform(Impl::ShapeTransform(pose.position, pose.rotation, center));
-    if (b->enabled) w.AddToWorld(*b);
+    w.AddToWorld(*b);
 }
 
 uint64_t PhysicsWorld::UserData(BodyId id) const {
@@ -500,6 +680,7 @@ bool PhysicsWorld::QueriesHitTriggers() const {
 void PhysicsWorld::Step(float h) {
     if (!(h > 0) || !std::isfinite(h)) return;
     impl_->world.stepSimulation(h, 1, h);
+    impl_->boundsStale = false;
     impl_->CollectContacts();
 }
 
@@ -513,18 +694,19 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     if (!(length > 1e-6f) || !std::isfinite(length) || !(maxDistance > 0)) return false;
     const float reach = std::min(maxDistance, kMaxRayDistance);
     const btVector3 from = ToBt(origin);
-    const btVector3 to = from + ToBt(direction / length) * reach;
+    const btVector3 dir = ToBt(direction / length);
+    const btVector3 to = from + dir * reach;
     const bool hitTriggers = triggers == QueryTriggers::UseWorldDefault ? impl_->queriesHitTriggers
                                                                         : triggers == QueryTriggers::Collide;
-    RayCallback cb(from, to, layerMask, hitTriggers);
-    impl_->world.rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    const btCollisionObject& hit = *cb.m_collisionObject;
-    out.body = impl_->IdOf(hit);
+    ClosestRay cb(from, dir, reach, layerMask, hitTriggers);
+    impl_->RefreshBounds();
+    impl_->broadphase.rayTest(from, to, cb);
+    if (!cb.hit) return false;
+    out.body = impl_->IdOf(*cb.hit);
     out.userData = impl_->bodies[out.body.index].userData;
-    out.point = FromBt(cb.m_hitPointWorld);
-    out.normal = FromBt(cb.m_hitNormalWorld.normalized());
-    out.distance = cb.m_closestHitFraction * reach;
+    out.point = FromBt(from + dir * cb.distance);
+    out.normal = FromBt(cb.normal.normalized());
+    out.distance = cb.distance;
     return true;
 }
 
@@ -541,12 +723,17 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layer
     cb.hitTriggers = triggers == QueryTriggers::UseWorldDefault ? w.queriesHitTriggers
                                                                 : triggers == QueryTriggers::Collide;
     cb.out = out;
+    w.RefreshBounds();
     w.world.contactTest(&w.probe, cb);
     return cb.count;
 }
 
 int PhysicsWorld::BodyCount() const {
     return impl_->liveCount;
+}
+
+int PhysicsWorld::OverlappingPairCount() const {
+    return impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
 }
 
 }  // namespace pf

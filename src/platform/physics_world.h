@@ -151,6 +151,8 @@ public:
                       QueryTriggers triggers = QueryTriggers::UseWorldDefault) const;
 
     int BodyCount() const;
+    // Body pairs the broadphase holds now (each is tested every step): what filtering leaves to do.
+    int OverlappingPairCount() const;
 
 private:
     struct Impl;

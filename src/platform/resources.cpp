@@ -541,6 +541,37 @@ Asset Resources::LoadJsonAsset(AssetKind kind, const std::string& path, std::vec
     }
 }
 
+const std::vector<uint8_t>& Texture::pixels() const {
+    if (decoded_) return pixels_;
+    decoded_ = true;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded_.data()), int(encoded_.size()),
+                                          &w, &h, &channels, 4);
+    if (rgba && w == width && h == height) {
+        pixels_.assign(rgba, rgba + size_t(w) * size_t(h) * 4);
+    } else {
+        Log::Warning(file_ + ": cannot decode the image (" + (rgba ? "its size changed" : stbi_failure_reason()) +
+                     "); it is drawn transparent");
+        pixels_.assign(size_t(width) * size_t(height) * 4, 0);
+    }
+    stbi_image_free(rgba);
+    std::string().swap(encoded_);
+    return pixels_;
+}
+
+void Texture::SetPixels(std::vector<uint8_t> rgba) {
+    pixels_ = std::move(rgba);
+    std::string().swap(encoded_);
+    decoded_ = true;
+}
+
+void Texture::SetEncoded(std::string file, std::string bytes) {
+    file_ = std::move(file);
+    encoded_ = std::move(bytes);
+    pixels_.clear();
+    decoded_ = false;
+}
+
 Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>& errors, bool& missing) {
     const std::string display = DisplayName(path, ".png");
     fs::path file;
@@ -567,17 +598,11 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
                                            " pixels; at most " + std::to_string(kMaxImageSide) + " a side"});
         return {};
     }
-    stbi_uc* pixels = stbi_load_from_memory(data, int(bytes.size()), &w, &h, &channels, 4);
-    if (!pixels) {
-        errors.push_back({display, "", std::string("cannot decode the image (") + stbi_failure_reason() + ")"});
-        return {};
-    }
     auto tex = std::make_shared<Texture>();
     tex->name = LastSegment(path);
     tex->width = w;
     tex->height = h;
-    tex->pixels.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-    stbi_image_free(pixels);
+    tex->SetEncoded(display, std::move(bytes));
     return Asset(AssetKind::Texture, nullptr, std::shared_ptr<const Texture>(std::move(tex)), path);
 }
 

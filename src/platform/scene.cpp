@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "platform/routine.h"
@@ -67,6 +68,7 @@ void Component::SetEnabled(bool value) {
     if (!owner_->activeInHierarchy_ || !awakened_ || destroyQueued_) return;
     if (value && !enabledCalled_) {
         enabledCalled_ = true;
+        ++owner_->scene_->enables_;
         OnEnable();
     } else if (!value && enabledCalled_) {
         enabledCalled_ = false;
@@ -139,6 +141,7 @@ void Transform::DetachFromParent() {
         auto& c = parent_->children_;
         c.erase(std::remove(c.begin(), c.end(), this), c.end());
         parent_ = nullptr;
+        Touch();
     } else {
         auto& r = scene.roots_;
         r.erase(std::remove(r.begin(), r.end(), &gameObject()), r.end());
@@ -157,6 +160,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 scale = lossyScale();
     DetachFromParent();
     parent_ = newParent;
+    Touch();
     if (newParent)
         newParent->children_.push_back(this);
     else
@@ -167,6 +171,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         const Vec3 ps = newParent ? newParent->lossyScale() : Vec3(1);
         localScale_ = {ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                        ps.z != 0 ? scale.z / ps.z : scale.z};
+        Touch();
     }
     GameObject& go = gameObject();
     const bool parentActive = newParent ? newParent->gameObject().activeInHierarchy_ : true;
@@ -188,20 +193,36 @@ Mat4 Transform::localToWorldMatrix() const {
 
 Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-void Transform::SetPosition(const Vec3& p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+namespace {
+uint64_t gTransformClock = 0;
+}  // namespace
+
+void Transform::Touch() { stamp_ = ++gTransformClock; }
+
+void Transform::SetPosition(const Vec3& p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Touch();
+}
 
 Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(const Quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    Touch();
 }
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
+// Point by point up the chain rather than through 4x4 matrices: the same map, at a fraction of the cost
+// (every collider and agent asks for its world pose every step).
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    const Vec3 inParent = localPosition_ + localRotation_ * (localScale_ * p);
+    return parent_ ? parent_->TransformPoint(inParent) : inParent;
+}
 
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
-    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1));
+    const Vec3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
+    return (glm::inverse(localRotation_) * (inParent - localPosition_)) / localScale_;
 }
 
 void Transform::SetForward(const Vec3& dir) { LookAt(position() + dir); }
@@ -245,6 +266,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
         raw->Awake();
         if (raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_ && !raw->destroyQueued_) {
             raw->enabledCalled_ = true;
+            ++scene_->enables_;
             raw->OnEnable();
         }
     }
@@ -283,6 +305,7 @@ void GameObject::Activate() {
         if (!activeInHierarchy_) return;  // a moment deactivated us again
         if (c->enabled_ && !c->enabledCalled_) {
             c->enabledCalled_ = true;
+            ++scene_->enables_;
             c->OnEnable();
         }
         if (!activeInHierarchy_) return;
@@ -328,7 +351,12 @@ Scene& Scene::Current() {
     return *gCurrentScene;
 }
 
-void Scene::Register(Component* c) { components_.push_back(c); }
+void Scene::Register(Component* c) {
+    components_.push_back(c);
+    // Types say which moments they use in their constructors, so the lists can be made once, here.
+    for (size_t m = 0; m < kMomentLists; ++m)
+        if (c->moments & (1u << m)) byMoment_[m].push_back(c);
+}
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
@@ -447,6 +475,7 @@ void Scene::FlushDestroyed() {
     // Compact the lists, then free. Component pointers stay valid until the objects are released.
     auto dead = [](Component* c) { return c->destroyQueued_; };
     components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+    for (auto& list : byMoment_) list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
     for (auto& o : objects_) {
         if (o->destroyQueued_) continue;
@@ -476,6 +505,10 @@ void Scene::Clear() {
 
 void Scene::RunStarts() {
     if (pendingStart_.empty()) return;
+    // A component can only become startable through an enable moment, so while none was delivered and
+    // nothing new awoke, the ones left waiting (pooled objects put away, hidden screens) need no look.
+    if (pendingStart_.size() == waitingStarts_ && enables_ == enablesSeen_) return;
+    enablesSeen_ = enables_;
     startBuffer_.clear();
     startBuffer_.swap(pendingStart_);
     for (size_t i = 0; i < startBuffer_.size(); ++i) {
@@ -489,15 +522,18 @@ void Scene::RunStarts() {
         c->Start();
     }
     startBuffer_.clear();
+    waitingStarts_ = pendingStart_.size();
 }
 
 template <class Fn>
 void Scene::ForEachLive(uint8_t moment, Fn&& fn) {
-    // Components made during this pass wait for the next frame (they have not started yet).
-    const size_t n = components_.size();
+    // Components made during this pass wait for the next frame (they have not started yet). Only those
+    // that use the moment are walked, in creation order as in the whole list.
+    const std::vector<Component*>& list = byMoment_[size_t(std::countr_zero(unsigned(moment)))];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if ((c->moments & moment) && c->started_ && c->isActiveAndEnabled()) fn(*c);
+        Component* c = list[i];
+        if (c->started_ && c->isActiveAndEnabled()) fn(*c);
     }
 }
 

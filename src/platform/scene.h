@@ -15,6 +15,7 @@
 //                components that were awakened.
 // Activation goes parent first (enable top-down); deactivation likewise visits the parent first.
 // Destroy is deferred to the end of the frame; from then on every Ref to the object or its components is empty.
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,14 +99,35 @@ public:
     Transform* Find(std::string_view path) const;
 
     Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        Touch();
+    }
     Quat localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        Touch();
+    }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        Touch();
+    }
     // Euler angles in degrees, each in [0, 360).
     Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
-    void SetLocalEulerAngles(const Vec3& e) { localRotation_ = QuatFromEuler(e); }
+    void SetLocalEulerAngles(const Vec3& e) {
+        localRotation_ = QuatFromEuler(e);
+        Touch();
+    }
+    // When this transform or one above it last changed (a placement or a reparenting), on one clock that
+    // only goes up: a system that kept the stamp of its last look knows without any maths whether the
+    // world pose may have moved since.
+    uint64_t changeStamp() const {
+        uint64_t stamp = stamp_;
+        for (const Transform* p = parent_; p; p = p->parent_)
+            if (p->stamp_ > stamp) stamp = p->stamp_;
+        return stamp;
+    }
 
     Vec3 position() const;
     void SetPosition(const Vec3& p);
@@ -140,6 +162,8 @@ private:
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
+    uint64_t stamp_ = 0;
+    void Touch();
 };
 
 // Flags a tool would show; the engine only stores them.
@@ -299,8 +323,14 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;       // creation order; compacted at flush
+    // The same, per moment that a component uses (bit n of Component::moments, list n).
+    static constexpr size_t kMomentLists = 3;
+    std::array<std::vector<Component*>, kMomentLists> byMoment_;
     std::vector<Component*> pendingStart_;     // awakened, not yet started
     std::vector<Component*> startBuffer_;
+    uint64_t enables_ = 0;      // enable moments delivered so far
+    uint64_t enablesSeen_ = 0;  // ... when the start pass last looked
+    size_t waitingStarts_ = 0;  // what that pass left in pendingStart_
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     bool anyDestroyed_ = false;

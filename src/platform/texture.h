@@ -17,14 +17,28 @@ public:
     std::string name;  // file stem
     int width = 0;     // [px]
     int height = 0;    // [px]
-    // RGBA, 8 bits per channel, rows from the top of the image down; width * height * 4 bytes.
-    std::vector<uint8_t> pixels;
+
+    // RGBA, 8 bits per channel, rows from the top of the image down; width * height * 4 bytes. Decoded on
+    // the first call (a headless run never draws, so it never pays for the pixels); an image that then
+    // fails to decode reads fully transparent, with a warning naming the file.
+    const std::vector<uint8_t>& pixels() const;
+    // Pixels given directly (generated images, tests); replaces any encoded file.
+    void SetPixels(std::vector<uint8_t> rgba);
+    // The encoded file, kept until first decoded. Set by the resource store.
+    void SetEncoded(std::string file, std::string bytes);
+    bool decoded() const { return decoded_; }
 
     // The colour at pixel (x, y) from the top-left corner. [Limit: 0 <= x < width, 0 <= y < height]
     Color Pixel(int x, int y) const {
-        const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        const uint8_t* p = &pixels()[(size_t(y) * size_t(width) + size_t(x)) * 4];
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
     }
+
+private:
+    mutable std::vector<uint8_t> pixels_;
+    mutable std::string encoded_;
+    std::string file_;
+    mutable bool decoded_ = true;
 };
 
 class Sprite {

@@ -93,6 +93,54 @@ TEST(PhysicsRaycast, FirstBoxAlongTheRayDecidesFromEitherSide) {
     EXPECT_TRUE(world.Raycast({-10, 0, 0}, {1, 0, 0}, INFINITY, Layers::kAllLayers, hit)) << "unlimited";
 }
 
+TEST(PhysicsRaycast, SpheresCapsulesAndTurnedBoxesAreMetAtTheirSurface) {
+    // One body at a time at a known place; the ray's entry point and normal follow from the shape alone.
+    struct Case {
+        const char* what;
+        ColliderDesc desc;
+        Vec3 at;
+        Quat rotation;
+        Vec3 origin, direction;
+        bool hits;
+        float distance;
+        Vec3 normal;
+    };
+    ColliderDesc capsule = CharacterBody(0.5f, 2, kEnemy, 1);
+    capsule.type = BodyType::Kinematic;
+    ColliderDesc box = BoxDesc(kEnemy, 1);
+    const Quat none{1, 0, 0, 0};
+    const Quat yaw45 = QuatFromEuler({0, 45, 0});
+    const float s = std::sqrt(0.5f);
+    const Case cases[] = {
+        {"sphere head on", SphereDesc(1, kEnemy), {0, 0, 5}, none, {0, 0, 0}, {0, 0, 1}, true, 4, {0, 0, -1}},
+        {"sphere off centre", SphereDesc(1, kEnemy), {0, 0, 5}, none, {0.6f, 0, 0}, {0, 0, 1}, true, 4.2f,
+         {0.6f, 0, -0.8f}},
+        {"sphere missed", SphereDesc(1, kEnemy), {0, 0, 5}, none, {1.01f, 0, 0}, {0, 0, 1}, false, 0, {}},
+        {"capsule side", capsule, {0, 0, 5}, none, {0, 1, 0}, {0, 0, 1}, true, 4.5f, {0, 0, -1}},
+        {"capsule top cap from above", capsule, {0, 0, 5}, none, {0, 5, 5}, {0, -1, 0}, true, 3, {0, 1, 0}},
+        {"capsule over its top", capsule, {0, 0, 5}, none, {0, 2.01f, 0}, {0, 0, 1}, false, 0, {}},
+        {"box turned 45 degrees meets its edge", box, {0, 0, 5}, yaw45, {0, 0, 0}, {0, 0, 1}, true, 5 - s,
+         {-s, 0, -s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsWorld world;
+        const BodyId body = world.Create(c.desc, c.at, c.rotation);
+        BodyHit hit;
+        ASSERT_EQ(world.Raycast(c.origin, c.direction, 100, Layers::kAllLayers, hit), c.hits);
+        if (!c.hits) continue;
+        EXPECT_EQ(hit.body, body);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        const Vec3 n = glm::normalize(c.normal);
+        // A box edge has two faces: either one's normal will do, as long as it faces the ray.
+        if (c.desc.shape.kind == Shape::Kind::Box)
+            EXPECT_LT(glm::dot(hit.normal, c.direction), 0.f);
+        else
+            EXPECT_NEAR(glm::distance(hit.normal, n), 0.f, 1e-3f);
+        EXPECT_NEAR(glm::distance(hit.point, c.origin + glm::normalize(c.direction) * c.distance), 0.f, 1e-3f);
+    }
+}
+
 TEST(PhysicsRaycast, StartingInsideABodyDoesNotHitIt) {
     PhysicsWorld world;
     ColliderDesc own = CharacterBody(0.5f, 2, kCharacter, 1);

@@ -116,7 +116,7 @@ TEST_F(ResourcesTest, TexturesAreDecodedToRgbaRowsFromTheTop) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->width, 2);
     EXPECT_EQ(t->height, 2);
-    ASSERT_EQ(t->pixels.size(), 16u);
+    ASSERT_EQ(t->pixels().size(), 16u);
     EXPECT_EQ(t->Pixel(0, 0), (Color{1, 0, 0, 1}));
     EXPECT_EQ(t->Pixel(1, 0), (Color{0, 1, 0, 1}));
     EXPECT_EQ(t->Pixel(0, 1), (Color{0, 0, 1, 1}));
