@@ -115,10 +115,14 @@ void InputState::Apply(const DriverInput& in) {
         case DriverInput::Kind::PointerUp: PointerUp(in.value.x, in.value.y); break;
         case DriverInput::Kind::AxisOverride: SetAxisOverride(in.value.x, in.value.y); break;
         case DriverInput::Kind::ClearAxisOverride: ClearAxisOverride(); break;
+        case DriverInput::Kind::PadStick: SetPadStick(in.value); break;
     }
 }
 
-void InputState::SetPadStick(Vec2 value) { driverPad_ = Vec2(Clamp1(value.x), Clamp1(value.y)); }
+void InputState::SetPadStick(Vec2 value) {
+    Heard({DriverInput::Kind::PadStick, Key::None, false, value});
+    driverPad_ = Vec2(Clamp1(value.x), Clamp1(value.y));
+}
 
 void InputState::SetStick(Vec2 value, bool held) {
     stickHeld_ = held;

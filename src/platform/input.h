@@ -47,11 +47,13 @@ std::optional<Key> KeyFromName(std::string_view name);
 // One call a driver made on the input service between frames, as a value: what a recording keeps and a
 // playback feeds back through Apply.
 struct DriverInput {
-    enum class Kind : uint8_t { PressKey, KeyHeld, PointerDown, PointerMove, PointerUp, AxisOverride, ClearAxisOverride };
+    enum class Kind : uint8_t {
+        PressKey, KeyHeld, PointerDown, PointerMove, PointerUp, AxisOverride, ClearAxisOverride, PadStick
+    };
     Kind kind = Kind::PressKey;
     Key key = Key::None;  // PressKey, KeyHeld
     bool held = false;    // KeyHeld
-    Vec2 value{0, 0};     // pointer pixels (origin bottom-left), or the override's axes
+    Vec2 value{0, 0};     // pointer pixels (origin bottom-left), the override's or the pad stick's axes
 };
 
 // The engine service holding input state. Made on first use; steps first at Stage::BeginFrame.

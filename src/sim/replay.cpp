@@ -63,6 +63,8 @@ const char* InputTag(pf::DriverInput::Kind k) {
             return "a";
         case pf::DriverInput::Kind::ClearAxisOverride:
             return "c";
+        case pf::DriverInput::Kind::PadStick:
+            return "p";
     }
     return "?";
 }
@@ -350,12 +352,13 @@ private:
                     e.input.kind = pf::DriverInput::Kind::KeyHeld;
                     e.input.held = held == 1;
                 }
-            } else if (tag == "d" || tag == "m" || tag == "u" || tag == "a") {
+            } else if (tag == "d" || tag == "m" || tag == "u" || tag == "a" || tag == "p") {
                 if (!Float(x) || !Float(y)) return Bad("'" + tag + " X Y' with two finite numbers");
                 e.input.kind = tag == "d"   ? pf::DriverInput::Kind::PointerDown
                                : tag == "m" ? pf::DriverInput::Kind::PointerMove
                                : tag == "u" ? pf::DriverInput::Kind::PointerUp
-                                            : pf::DriverInput::Kind::AxisOverride;
+                               : tag == "a" ? pf::DriverInput::Kind::AxisOverride
+                                            : pf::DriverInput::Kind::PadStick;
                 e.input.value = {x, y};
             } else if (tag == "c") {
                 e.input.kind = pf::DriverInput::Kind::ClearAxisOverride;

@@ -1,5 +1,7 @@
 // Replays: a recorded game plays again frame for frame; a file that cannot be played, or a game that drifts
 // from its recording, is refused naming the line or the frame and field.
+#include "platform/engine.h"
+#include "platform/input.h"
 #include "sim/replay.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,43 @@ TEST_F(ReplayTest, RefusesOtherContentAndAFolder) {
     err.str("");
     EXPECT_EQ(sim::RunReplay(dir_->string(), Base(), out, err), 2);
     EXPECT_NE(err.str().find("is a folder, not a replay"), std::string::npos) << err.str();
+}
+
+}  // namespace
+
+namespace {
+
+// Every driver call a replay keeps is heard as made and fed back alike, the gamepad's stick included.
+TEST(ReplayInput, EveryDriverCallIsHeardAsMadeAndAppliedAlike) {
+    using K = pf::DriverInput::Kind;
+    const std::vector<pf::DriverInput> calls = {
+        {K::PressKey, pf::Key::B},
+        {K::KeyHeld, pf::Key::W, true},
+        {K::PointerDown, pf::Key::None, false, {10, 20}},
+        {K::PointerMove, pf::Key::None, false, {15, 25}},
+        {K::PointerUp, pf::Key::None, false, {15, 25}},
+        {K::AxisOverride, pf::Key::None, false, {0.5f, -1}},
+        {K::ClearAxisOverride},
+        {K::PadStick, pf::Key::None, false, {-0.25f, 0.75f}},
+    };
+    pf::Engine engine;
+    pf::InputState& input = engine.Get<pf::InputState>();
+    std::vector<pf::DriverInput> heard;
+    input.SetListener([&](const pf::DriverInput& in) { heard.push_back(in); });
+    for (const pf::DriverInput& c : calls) input.Apply(c);
+    input.SetListener({});
+    ASSERT_EQ(heard.size(), calls.size());
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].kind, calls[i].kind);
+        EXPECT_EQ(heard[i].key, calls[i].key);
+        EXPECT_EQ(heard[i].held, calls[i].held);
+        EXPECT_EQ(heard[i].value.x, calls[i].value.x);
+        EXPECT_EQ(heard[i].value.y, calls[i].value.y);
+    }
+    engine.Step(1.f / 60);
+    EXPECT_TRUE(input.GetKeyDown(pf::Key::B));
+    EXPECT_FLOAT_EQ(input.axes().y, 1) << "W held wins over the pad";
 }
 
 }  // namespace
