@@ -484,11 +484,11 @@ bool ReplayPlayer::Step(std::string& error, const std::function<void(float)>& st
         const StateHashes& want = replay_.hashes[nextHash_++];
         const StateHashes got = HashState(session_);
         std::string field;
-        for (const auto& [name, v] : want.fields) {
+        for (const auto& wanted : want.fields) {
             const auto it = std::find_if(got.fields.begin(), got.fields.end(),
-                                         [&](const auto& g) { return g.first == name; });
-            if (it == got.fields.end() || it->second != v) {
-                field = name;
+                                         [&](const auto& g) { return g.first == wanted.first; });
+            if (it == got.fields.end() || it->second != wanted.second) {
+                field = wanted.first;
                 break;
             }
         }
