@@ -81,7 +81,9 @@ std::string ContentHash(const std::string& dir) {
     const fs::path root = dir.empty() ? pf::Resources::Current().root() : fs::path(dir);
     std::vector<std::string> files;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), root, ec).generic_string());
+        // Notes beside the content (README.md) are not played.
+        if (it->is_regular_file(ec) && it->path().extension() != ".md")
+            files.push_back(fs::relative(it->path(), root, ec).generic_string());
     if (ec || files.empty()) return {};
     std::sort(files.begin(), files.end());
     uint64_t h = kFnvOffset;

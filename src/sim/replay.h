@@ -22,7 +22,7 @@ inline constexpr long long kHashEvery = 60;
 // The game's version, as recorded in replays and shown by --version.
 const char* GameVersion();
 
-// FNV-1a hash of every regular file under `dir` (relative path and bytes, in path order): which content a
+// FNV-1a hash of every regular file under `dir` but its notes (*.md) (relative path and bytes, in path order): which content a
 // game was played on. Empty when the folder cannot be read.
 std::string ContentHash(const std::string& dir);
 
