@@ -73,7 +73,7 @@ const std::string& ResourceRequest::path() const {
 Resources::Resources(Engine& engine) : engine_(engine) {
     RegisterEngineTypes();
     SetRoot(DefaultRoot());
-    engine_.Subscribe(Stage::AfterPhysics, *this);
+    engine_.Subscribe(Stage::AfterPhysics, *this, ServiceOrder::Resources);
 }
 
 Resources::~Resources() = default;
@@ -102,6 +102,12 @@ void Resources::ClearCache() {
     cache_.clear();
     failures_.clear();
     paths_.clear();
+}
+
+void Resources::ClearCache(std::string_view pathPrefix) {
+    failures_.clear();
+    std::erase_if(cache_, [&](const auto& entry) { return entry.second.path().starts_with(pathPrefix); });
+    std::erase_if(paths_, [&](const auto& entry) { return entry.second.starts_with(pathPrefix); });
 }
 
 std::string Resources::PathOf(const void* asset) const {

@@ -3,9 +3,24 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/log.h"
 #include "platform/routine.h"
 
 namespace pf {
+
+namespace {
+// Marks a walk of the scene's lists for its whole extent, returns included.
+class Walk {
+public:
+    explicit Walk(Scene& scene) : scene_(scene) { scene_.BeginWalk(); }
+    ~Walk() { scene_.EndWalk(); }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+private:
+    Scene& scene_;
+};
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Object table
@@ -240,6 +255,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     scene_->Register(raw);
     if (activeInHierarchy_ && constructing_ == 0 && !destroyQueued_) {
+        Walk walk(*scene_);
         raw->awakened_ = true;
         scene_->pendingStart_.push_back(raw);
         raw->Awake();
@@ -271,6 +287,7 @@ void GameObject::SetActive(bool value) {
 
 void GameObject::Activate() {
     if (!activeInHierarchy_ || destroyQueued_) return;
+    Walk walk(*scene_);
     // Indexed loops: a moment may add components or children while we walk.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -294,6 +311,7 @@ void GameObject::Activate() {
 }
 
 void GameObject::Deactivate() {
+    Walk walk(*scene_);
     RoutineScheduler* routines = RoutineScheduler::Current();
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -384,9 +402,17 @@ void Scene::Destroy(Component& component) {
     componentDestroyQueue_.push_back(&component);
 }
 
-void Scene::DestroyImmediate(GameObject& object) {
+bool Scene::DestroyImmediate(GameObject& object) {
+    if (walking()) {
+        Log::Error("Scene: DestroyImmediate(\"" + object.name() +
+                   "\") refused while a frame or a moment is running, since it would free objects still being "
+                   "walked; use Destroy, which takes effect at the end of the frame");
+        return false;
+    }
+    Walk walk(*this);  // the moments it delivers may not free the tree it is walking either
     DestroyTreeNow(object);
     FlushDestroyed();
+    return true;
 }
 
 void Scene::DestroyTreeNow(GameObject& go) {
@@ -420,6 +446,7 @@ void Scene::DestroyTreeNow(GameObject& go) {
 }
 
 void Scene::FlushDestroyed() {
+    Walk walk(*this);
     // Moments may destroy more; loop until the queues stay empty.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         std::vector<Component*> comps;
@@ -476,6 +503,7 @@ void Scene::Clear() {
 
 void Scene::RunStarts() {
     if (pendingStart_.empty()) return;
+    Walk walk(*this);
     startBuffer_.clear();
     startBuffer_.swap(pendingStart_);
     for (size_t i = 0; i < startBuffer_.size(); ++i) {
@@ -494,6 +522,7 @@ void Scene::RunStarts() {
 template <class Fn>
 void Scene::ForEachLive(uint8_t moment, Fn&& fn) {
     // Components made during this pass wait for the next frame (they have not started yet).
+    Walk walk(*this);
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];

@@ -44,6 +44,9 @@ struct UntilGoal {
 bool ParseUntil(const Command& c, UntilGoal& out, std::string& error);
 std::optional<UISTATE> StateFromName(std::string_view name);
 
+// The script written back, one command a line; ParseScript reads it as the same commands.
+std::string PrintScript(const Script& script);
+
 std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
                                   std::span<const ExtraCommand> extra = {});
 
