@@ -32,7 +32,7 @@ asan:
 
 # Every fuzz target (fuzz/) for a bounded number of inputs from its seed corpus: seconds in all. A long run
 # of one target: `make fuzz FUZZ_RUNS=10000000 FUZZ_TARGETS=script` (or run build-fuzz/fuzz/fuzz_NAME on a
-# corpus folder with -jobs and -workers; see fuzz/README.md).
+# corpus folder; see docs/INTEGRITY.md).
 FUZZ_RUNS ?= 20000
 FUZZ_TARGETS ?= user_data set_pref script content
 fuzz:
