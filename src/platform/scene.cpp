@@ -26,8 +26,10 @@ private:
 // Object table
 
 std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
-    static std::vector<Slot> slots(1);  // slot 0 is the null id
-    return slots;
+    // Slot 0 is the null id. Never destroyed: an object held by a static (a cached template's prototypes in
+    // a tool's store, say) unregisters during exit, after statics made before the table's first use are gone.
+    static auto* slots = new std::vector<Slot>(1);
+    return *slots;
 }
 uint32_t& ObjectTable::FreeHead() {
     static uint32_t head = 0;

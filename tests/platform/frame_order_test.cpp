@@ -246,6 +246,7 @@ TEST_P(DestroyImmediateInWalk, IsRefusedNamingDestroy) {
     GameObject& holder = engine.scene.CreateObject(c.self ? "victim" : "holder");
     auto& hook = holder.AddComponent<Hook>();
     hook.when = c.when;
+    holder.AddComponent<Hook>();  // a component the walk reaches after the hook's own: freed, were it allowed
     GameObject& target = c.self ? holder : other;
     std::vector<bool> answers;
     hook.act = [&](Hook&) { answers.push_back(engine.scene.DestroyImmediate(target)); };
