@@ -159,8 +159,8 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path) {
                        "; left in place)");
             return nullptr;
         }
-        Log::Warning("prefs: '" + path + "' is not a usable preference store (" + damage + "); moved it to '" +
-                     aside + "' and started a fresh store");
+        Log::Warning("prefs: '" + path + "' is not a usable preference store (" + damage +
+                     "); moved it to '" + aside + "' and started a fresh store");
     }
     if (status != OpenStatus::Ok) {
         store->Close();

@@ -407,8 +407,8 @@ void Scene::Destroy(Component& component) {
 bool Scene::DestroyImmediate(GameObject& object) {
     if (walking()) {
         Log::Error("Scene: DestroyImmediate(\"" + object.name() +
-                   "\") refused while a frame or a moment is running, since it would free objects still being "
-                   "walked; use Destroy, which takes effect at the end of the frame");
+                   "\") refused while a frame or a moment is running, since it would free objects still "
+                   "being walked; use Destroy, which takes effect at the end of the frame");
         return false;
     }
     Walk walk(*this);  // the moments it delivers may not free the tree it is walking either

@@ -15,8 +15,8 @@
 //                components that were awakened.
 // Activation goes parent first (enable top-down); deactivation likewise visits the parent first.
 // Destroy is deferred to the end of the frame; from then on every Ref to the object or its components is empty.
-// DestroyImmediate frees at once, so it is refused (logged, nothing destroyed) while the engine runs a frame or
-// the scene delivers moments: the walk in progress still reads what it would free. Use Destroy there.
+// DestroyImmediate frees at once, so it is refused (logged, nothing destroyed) while the engine runs a frame
+// or the scene delivers moments: the walk in progress still reads what it would free. Use Destroy there.
 // Services sharing a stage, and where each stage falls in the frame, are listed in platform/engine.h.
 #include <memory>
 #include <string>

@@ -159,7 +159,9 @@ std::string PrintExpr(const Expr& e) {
             text += buf;
             break;
         }
-        case Expr::Kind::Bool: text += e.boolean ? "true" : "false"; break;
+        case Expr::Kind::Bool:
+            text += e.boolean ? "true" : "false";
+            break;
         case Expr::Kind::String:
             text += '"';
             for (char c : e.text) {
