@@ -17,6 +17,7 @@
 #include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/log.h"
+#include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/texture.h"
 
@@ -55,6 +56,10 @@ struct World {
         engine.reset();
         std::error_code ec;
         fs::remove_all(root, ec);
+    }
+    // Only the current input is there: a file an earlier input left would make runs depend on their order.
+    void Reset() {
+        for (const auto& e : fs::directory_iterator(root / "Fuzz")) fs::remove(e.path());
     }
     void Write(const std::string& name, const void* data, size_t size) {
         std::ofstream out(root / "Fuzz" / name, std::ios::binary | std::ios::trunc);
@@ -112,12 +117,33 @@ void CheckRecord(World& w, const pf::Asset& asset) {
                "the written record loads as another:\n" + text + "\n" + rewritten.dump());
 }
 
+// A material written back loads as the same material.
+void CheckMaterial(World& w, const pf::Asset& asset) {
+    const auto material = asset.As<pf::Material>();
+    FUZZ_CHECK(material != nullptr, "a material asset");
+    pf::Resources& res = pf::Resources::Current();
+    pf::WriteContext ctx = res.MakeWriteContext();
+    const pf::Json written = pf::WriteMaterial(*material, ctx);
+    pf::Json file = pf::Json::object();
+    file["kind"] = "Material";
+    for (auto it = written.begin(); it != written.end(); ++it) file[it.key()] = it.value();
+    const std::string text = file.dump();
+    w.Write("Again.json", text.data(), text.size());
+    std::vector<pf::ContentError> errors;
+    const pf::Asset again = res.LoadChecked("Fuzz/Again", pf::AssetKind::Material, errors);
+    FUZZ_CHECK(again && errors.empty(), "the written material is refused:\n" + text + "\n" + Errors(errors));
+    const pf::Json rewritten = pf::WriteMaterial(*again.As<pf::Material>(), ctx);
+    FUZZ_CHECK(rewritten == written,
+               "the written material loads as another:\n" + text + "\n" + rewritten.dump());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     World& w = TheWorld();
     const KindCase& k = kKinds[data[0] % std::size(kKinds)];
+    w.Reset();
     w.Write(std::string("Input") + k.extension, data + 1, size - 1);
     pf::Resources& res = pf::Resources::Current();
     res.ClearCache("Fuzz/");
@@ -133,6 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (k.kind) {
         case pf::AssetKind::Record:
             CheckRecord(w, asset);
+            break;
+        case pf::AssetKind::Material:
+            CheckMaterial(w, asset);
             break;
         case pf::AssetKind::Texture: {
             const auto t = asset.As<pf::Texture>();

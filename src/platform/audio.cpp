@@ -78,6 +78,36 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::stri
     return clip;
 }
 
+namespace {
+// The decoder allocates what a chunk claims before reading it, so a few bytes claiming 4 GiB would get it.
+// Every chunk before the samples must fit in what follows it; a data chunk cut short (a file cut off) is
+// given the length it has in `copy`, so the decoder takes just that and keeps its whole frames.
+bool FitChunks(const unsigned char* data, size_t size, std::vector<unsigned char>& copy, std::string& why) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0) return true;  // not RIFF: the decoder says so
+    for (size_t at = 12; at + 8 <= size;) {
+        const uint32_t length = uint32_t(data[at + 4]) | uint32_t(data[at + 5]) << 8 |
+                                uint32_t(data[at + 6]) << 16 | uint32_t(data[at + 7]) << 24;
+        const size_t follow = size - at - 8;
+        const bool samples = std::memcmp(data + at, "data", 4) == 0;
+        if (samples && length > follow) {
+            copy.assign(data, data + size);
+            for (int i = 0; i < 4; ++i) copy[at + 4 + size_t(i)] = uint8_t(follow >> (8 * i));
+            return true;
+        }
+        if (samples) return true;
+        if (length > follow) {
+            std::string id(reinterpret_cast<const char*>(data + at), 4);
+            for (char& c : id) c = c >= 0x20 && c < 0x7f ? c : '?';
+            why = "its \"" + id + "\" chunk claims " + std::to_string(length) + " bytes, but only " +
+                  std::to_string(follow) + " follow";
+            return false;
+        }
+        at += 8 + size_t(length) + (length & 1);  // chunks are padded to an even length
+    }
+    return true;
+}
+}  // namespace
+
 std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t size,
                                                         const std::string& name, std::string* error) {
     if (!data || size == 0) {
@@ -88,6 +118,12 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
         SetError(error, "WAV data too large");
         return nullptr;
     }
+    std::vector<unsigned char> fitted;
+    if (std::string why; !FitChunks(static_cast<const unsigned char*>(data), size, fitted, why)) {
+        SetError(error, "not a readable WAV file (" + why + ")");
+        return nullptr;
+    }
+    if (!fitted.empty()) data = fitted.data();
     // Decoding needs no initialised audio subsystem, so headless runs and tools load clips too.
     SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
     if (!rw) {
