@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: play test build asan bench clean package
+.PHONY: play test build asan fuzz bench clean package
 
 build:
 	@tools/deps.sh
@@ -30,11 +30,30 @@ asan:
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Every fuzz target (fuzz/) for a bounded number of inputs from its seed corpus: seconds in all. A long run
+# of one target: `make fuzz FUZZ_RUNS=10000000 FUZZ_TARGETS=script` (or run build-fuzz/fuzz/fuzz_NAME on a
+# corpus folder; see docs/INTEGRITY.md).
+FUZZ_RUNS ?= 20000
+FUZZ_TARGETS ?= user_data set_pref script content
+fuzz:
+	@tools/deps.sh
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+	  -DBEAMDUO_FUZZ=ON -DBEAMDUO_BENCH=OFF -DBEAMDUO_APP=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+	@fuzz/make_seeds.py . build-fuzz/seeds >/dev/null
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t build-fuzz/crashes/$$t; \
+	  echo "== fuzz_$$t: $(FUZZ_RUNS) runs"; \
+	  build-fuzz/fuzz/fuzz_$$t -runs=$(FUZZ_RUNS) -max_len=65536 -print_final_stats=1 -artifact_prefix=build-fuzz/crashes/$$t/ \
+	    build-fuzz/corpus/$$t build-fuzz/seeds/$$t >build-fuzz/fuzz_$$t.log 2>&1 || { tail -40 build-fuzz/fuzz_$$t.log; exit 1; }; \
+	  grep -E 'stat::(number_of_executed_units|peak_rss_mb)' build-fuzz/fuzz_$$t.log; \
+	done
+
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz
 
 # The Debian package, beamduo_VERSION_ARCH.deb in the build folder, from the install layout.
 package: build

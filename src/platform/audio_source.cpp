@@ -15,7 +15,7 @@ AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {
     recording->SetClock([&clock = engine_.clock] { return clock.unscaledTime; });
     output_ = std::move(recording);
     sources_.reserve(8);
-    engine_.Subscribe(Stage::AfterLate, *this);
+    engine_.Subscribe(Stage::AfterLate, *this, ServiceOrder::Audio);
 }
 
 AudioSystem::~AudioSystem() = default;

@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 
@@ -42,22 +43,26 @@ Engine& Engine::Current() {
 bool Engine::HasCurrent() { return gCurrent != nullptr; }
 uint64_t Engine::Epoch() { return gEpoch; }
 
-void Engine::Subscribe(Stage stage, Service& service) { stages_[size_t(stage)].push_back(&service); }
+void Engine::Subscribe(Stage stage, Service& service, ServiceOrder order) {
+    auto& list = stages_[size_t(stage)];
+    // After every subscriber of the same or an earlier rank: first use never decides the order.
+    auto at = std::find_if(list.begin(), list.end(), [&](const Subscriber& s) { return s.order > order; });
+    list.insert(at, {&service, order});
+}
 
 void Engine::RunStage(Stage stage, FrameTimings* timed) {
-    auto& list = stages_[size_t(stage)];
-    if (timed == nullptr) {
-        for (size_t i = 0; i < list.size(); ++i) list[i]->Step(stage);
-        return;
-    }
-    const int64_t start = Now();
-    for (size_t i = 0; i < list.size(); ++i) list[i]->Step(stage);
-    timed->stage[size_t(stage)] += Now() - start;
+    // A copy, kept between frames so it allocates only while it grows: a service made during the walk
+    // (first use) may sort itself in anywhere; it steps from the next time its stage comes round.
+    walk_.assign(stages_[size_t(stage)].begin(), stages_[size_t(stage)].end());
+    const int64_t start = timed ? Now() : 0;
+    for (size_t i = 0; i < walk_.size(); ++i) walk_[i].service->Step(stage);
+    if (timed) timed->stage[size_t(stage)] += Now() - start;
 }
 
 void Engine::Step(float realDt) {
     assert(!inFrame_ && "Engine::Step called from inside a frame");
     inFrame_ = true;
+    scene.BeginWalk();  // nothing may free objects under the frame's feet until it is over
     // Read once: a frame is timed whole or not at all, even if a behaviour changes the pointer meanwhile.
     FrameTimings* const timed = timings;
     const int64_t start = timed ? Now() : 0;
@@ -95,6 +100,7 @@ void Engine::Step(float realDt) {
         timed->frame += Now() - start;
         ++timed->frames;
     }
+    scene.EndWalk();
     inFrame_ = false;
 }
 

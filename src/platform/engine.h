@@ -3,7 +3,17 @@
 //
 // Exactly one Engine is current at a time (the newest one made); tests make a fresh one per case.
 // Services (physics, navigation, tweens, audio, input, ...) are created on first use and step at the
-// stage they registered for.
+// stage they registered for; services that share a stage step in the order of ServiceOrder below, whatever
+// order they were first used in.
+//
+// One frame, Engine::Step:
+//   BeginFrame services (input, then UI events)
+//   for each physics step that fits the frame's scaled time:
+//       Start for new components, FixedUpdate, BeforePhysics (the physics world steps),
+//       AfterPhysics (contacts: OnTriggerEnter; then due resource requests), routines waiting for a step
+//   Start for new components, BeforeUpdate (navigation agents), Update, routines, AfterUpdate (tweens),
+//   LateUpdate, AfterLate (audio), deferred destruction (OnDisable, OnDestroy), EndFrame.
+// While a frame runs, Scene::DestroyImmediate is refused (use Scene::Destroy).
 #include <cstdint>
 #include <memory>
 #include <typeindex>
@@ -24,6 +34,18 @@ enum class Stage : uint8_t {
     AfterLate,      // cameras, audio, the state that a renderer reads
     EndFrame,       // after destruction has been flushed
     Count
+};
+
+// Where a service steps among the others of its stage: lower first; equal ranks in subscription order.
+enum class ServiceOrder : uint8_t {
+    Input,       // BeginFrame: devices are read ...
+    UIEvents,    // BeginFrame: ... before presses are dispatched to widgets
+    Physics,     // BeforePhysics: the world steps; AfterPhysics: contacts are delivered ...
+    Resources,   // AfterPhysics: ... before requests due this step complete
+    Navigation,  // BeforeUpdate
+    Tweens,      // AfterUpdate
+    Audio,       // AfterLate
+    Other,       // services without a place of their own: after the named ones
 };
 
 class Service {
@@ -94,8 +116,8 @@ public:
             if (e.type == std::type_index(typeid(T))) return static_cast<T*>(e.service.get());
         return nullptr;
     }
-    // Services step at the stages they subscribe to, in subscription order.
-    void Subscribe(Stage stage, Service& service);
+    // Services step at the stages they subscribe to, by `order` (see ServiceOrder), then subscription order.
+    void Subscribe(Stage stage, Service& service, ServiceOrder order = ServiceOrder::Other);
     bool inFrame() const { return inFrame_; }
 
     // Not owned; null (the default) times nothing.
@@ -111,7 +133,12 @@ private:
         std::unique_ptr<Service> service;
     };
     std::vector<Entry> services_;
-    std::vector<Service*> stages_[size_t(Stage::Count)];
+    struct Subscriber {
+        Service* service;
+        ServiceOrder order;
+    };
+    std::vector<Subscriber> stages_[size_t(Stage::Count)];
+    std::vector<Subscriber> walk_;
     Engine* previous_ = nullptr;
     bool inFrame_ = false;
 };

@@ -39,7 +39,9 @@ std::optional<Key> KeyFromName(std::string_view name) {
     return std::nullopt;
 }
 
-InputState::InputState(Engine& engine) { engine.Subscribe(Stage::BeginFrame, *this); }
+InputState::InputState(Engine& engine) {
+    engine.Subscribe(Stage::BeginFrame, *this, ServiceOrder::Input);
+}
 
 void InputState::PressKey(Key key) {
     if (!Valid(key)) return;

@@ -182,7 +182,7 @@ struct NavigationSystem::Impl {
 NavigationSystem::NavigationSystem(Engine& engine) : impl_(std::make_unique<Impl>()) {
     impl_->sources.reserve(64);
     impl_->agents.reserve(size_t(impl_->settings.maxAgents));
-    engine.Subscribe(Stage::BeforeUpdate, *this);
+    engine.Subscribe(Stage::BeforeUpdate, *this, ServiceOrder::Navigation);
 }
 
 NavigationSystem::~NavigationSystem() = default;

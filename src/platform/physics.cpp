@@ -190,8 +190,8 @@ struct PhysicsSystem::Impl {
 
 PhysicsSystem::PhysicsSystem(Engine& engine) : impl_(std::make_unique<Impl>()) {
     impl_->world.SetCollisionMatrix(ProjectMatrix());
-    engine.Subscribe(Stage::BeforePhysics, *this);
-    engine.Subscribe(Stage::AfterPhysics, *this);
+    engine.Subscribe(Stage::BeforePhysics, *this, ServiceOrder::Physics);
+    engine.Subscribe(Stage::AfterPhysics, *this, ServiceOrder::Physics);
 }
 
 PhysicsSystem::~PhysicsSystem() = default;

@@ -110,6 +110,26 @@ bool MoveAside(const std::string& path, std::string& aside, std::string& why) {
     return true;
 }
 
+// Undoes MoveAside after the fresh store could not be made: whatever the failed attempt left goes first.
+void MoveBack(const std::string& aside, const std::string& path) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::filesystem::remove(path + suffix, ec);
+        if (Exists(aside + suffix)) std::filesystem::rename(aside + suffix, path + suffix, ec);
+    }
+}
+
+// quick_check reports a page it could not read as "unable to get the page. error code=N"; N is a damaged
+// page (SQLITE_CORRUPT) or a failed read. Answers the first failure that is not damage, else SQLITE_OK.
+int ReadFailureIn(const std::string& verdict) {
+    static constexpr std::string_view kMark = "error code=";
+    for (size_t at = verdict.find(kMark); at != std::string::npos; at = verdict.find(kMark, at + 1)) {
+        const int code = std::atoi(verdict.c_str() + at + kMark.size());
+        if (code != SQLITE_OK && !MeansUnusable(code)) return code;
+    }
+    return SQLITE_OK;
+}
+
 int StepOnce(sqlite3_stmt* stmt) {
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
@@ -145,9 +165,18 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, std::string*
             if (whyOut != nullptr) *whyOut = "it is not a usable store (" + why + ") and " + moveWhy;
             return nullptr;
         }
-        Log::Warning("prefs: '" + path + "' is not a usable preference store (" + why + "); moved it to '" +
-                     aside + "' and started a fresh store");
+        const std::string damage = why;
         status = store->Connect(why);
+        if (status != OpenStatus::Ok) {
+            // Not even a fresh store opens here, so the disk is failing, not the file: put it back.
+            store->Close();
+            MoveBack(aside, path);
+            Log::Error("prefs: cannot open '" + path + "': " + why + " (it also read as damaged: " + damage +
+                       "; left in place)");
+            return nullptr;
+        }
+        Log::Warning("prefs: '" + path + "' is not a usable preference store (" + damage +
+                     "); moved it to '" + aside + "' and started a fresh store");
     }
     if (status != OpenStatus::Ok) {
         store->Close();
@@ -168,6 +197,12 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
         return MeansUnusable(rc) ? OpenStatus::Unusable : OpenStatus::Failed;
     };
 
+    // What is on disk before SQLite looks: a file with bytes in it that reads as an empty database was
+    // not written by us (the first save writes the schema) but cut short or overwritten.
+    std::error_code sizeError;
+    const uintmax_t bytesOnDisk = IsFilePath(path_) ? std::filesystem::file_size(path_, sizeError) : 0;
+    const bool hadBytes = !sizeError && bytesOnDisk > 0;
+
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);
@@ -184,7 +219,10 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
     if ((rc = QueryOne(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects)) != SQLITE_OK) {
         return fail(rc);
     }
-    if (applicationId == 0 && version == 0 && objects == 0) {
+    if (applicationId == 0 && version == 0 && objects == 0 && hadBytes) {
+        why = "its " + std::to_string(bytesOnDisk) + " bytes hold no database (cut short?)";
+        return OpenStatus::Unusable;
+    } else if (applicationId == 0 && version == 0 && objects == 0) {
         // A new or empty file: make it ours.
         if ((rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
             const OpenStatus status = fail(rc);
@@ -200,6 +238,15 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
     } else {
         std::string verdict;
         if ((rc = QueryOne(db_, "PRAGMA quick_check", &verdict, nullptr)) != SQLITE_OK) return fail(rc);
+        // Damage is what a second look confirms: a read that failed once is the disk's doing.
+        if (verdict != "ok" && (rc = QueryOne(db_, "PRAGMA quick_check", &verdict, nullptr)) != SQLITE_OK) {
+            return fail(rc);
+        }
+        if (verdict != "ok" && (rc = ReadFailureIn(verdict)) != SQLITE_OK) {
+            // The check could not read a page: the disk failed, not the file; leave it where it is.
+            why = "cannot read it: " + std::string(sqlite3_errstr(rc));
+            return OpenStatus::Failed;
+        }
         if (verdict != "ok") {
             // The verdict spans lines; one line of it is enough for the log.
             for (char& c : verdict) c = c == '\n' ? ' ' : c;

@@ -73,7 +73,7 @@ const std::string& ResourceRequest::path() const {
 Resources::Resources(Engine& engine) : engine_(engine) {
     RegisterEngineTypes();
     SetRoot(DefaultRoot());
-    engine_.Subscribe(Stage::AfterPhysics, *this);
+    engine_.Subscribe(Stage::AfterPhysics, *this, ServiceOrder::Resources);
 }
 
 Resources::~Resources() = default;
@@ -121,6 +121,12 @@ void Resources::ClearCache() {
     cache_.clear();
     failures_.clear();
     paths_.clear();
+}
+
+void Resources::ClearCache(std::string_view pathPrefix) {
+    failures_.clear();
+    std::erase_if(cache_, [&](const auto& entry) { return entry.second.path().starts_with(pathPrefix); });
+    std::erase_if(paths_, [&](const auto& entry) { return entry.second.starts_with(pathPrefix); });
 }
 
 std::string Resources::PathOf(const void* asset) const {
@@ -379,6 +385,32 @@ Asset Resources::LoadFile(AssetKind kind, const std::string& path, std::vector<C
 
 namespace {
 
+// A PNG may carry IDAT chunks of no bytes; the decoder copies an empty one into a buffer it has not made yet
+// (a null pointer given to memcpy). They hold nothing, so they are left out before decoding.
+void DropEmptyImageData(std::string& png) {
+    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    if (png.size() < kSignature.size() || std::string_view(png).substr(0, 8) != kSignature) return;
+    std::string kept;
+    bool dropped = false;
+    size_t at = kSignature.size();
+    while (at + 12 <= png.size()) {
+        const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(png[at + i])); };
+        const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (length > png.size() - at - 12) break;  // a broken chunk: the decoder says what is wrong
+        const size_t whole = 12 + size_t(length);
+        if (length == 0 && png.compare(at + 4, 4, "IDAT") == 0) {
+            if (!dropped) kept.assign(png, 0, at);
+            dropped = true;
+        } else if (dropped) {
+            kept.append(png, at, whole);
+        }
+        at += whole;
+    }
+    if (!dropped) return;
+    kept.append(png, at, std::string::npos);
+    png = std::move(kept);
+}
+
 bool ReadSpriteSet(SpriteSet& set, const Json& doc, ReadContext& ctx, const std::string& path) {
     const size_t before = ctx.errorCount();
     std::string texturePath = path;
@@ -586,6 +618,7 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
         errors.push_back({display, "", why});
         return {};
     }
+    DropEmptyImageData(bytes);
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int w = 0, h = 0, channels = 0;
     // Dimensions first, so a small file claiming a huge image is refused before any decoding.

@@ -172,6 +172,9 @@ public:
     size_t cachedCount() const { return cache_.size(); }
     size_t pendingCount() const { return pending_.size(); }
     void ClearCache();
+    // Forgets the assets loaded from paths that begin with `pathPrefix`, and every failed load: for a tool
+    // that rewrites files under a running store (the content fuzzer) and keeps the rest of the cache.
+    void ClearCache(std::string_view pathPrefix);
     // The content path an asset was loaded from; empty when it did not come from this store.
     std::string PathOf(const void* asset) const;
     // A write context that names assets by their content path.

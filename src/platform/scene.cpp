@@ -4,16 +4,33 @@
 #include <bit>
 #include <cassert>
 
+#include "platform/log.h"
 #include "platform/routine.h"
 
 namespace pf {
+
+namespace {
+// Marks a walk of the scene's lists for its whole extent, returns included.
+class Walk {
+public:
+    explicit Walk(Scene& scene) : scene_(scene) { scene_.BeginWalk(); }
+    ~Walk() { scene_.EndWalk(); }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+private:
+    Scene& scene_;
+};
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Object table
 
 std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
-    static std::vector<Slot> slots(1);  // slot 0 is the null id
-    return slots;
+    // Slot 0 is the null id. Never destroyed: an object held by a static (a cached template's prototypes in
+    // a tool's store, say) unregisters during exit, after statics made before the table's first use are gone.
+    static auto* slots = new std::vector<Slot>(1);
+    return *slots;
 }
 uint32_t& ObjectTable::FreeHead() {
     static uint32_t head = 0;
@@ -261,6 +278,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     scene_->Register(raw);
     if (activeInHierarchy_ && constructing_ == 0 && !destroyQueued_) {
+        Walk walk(*scene_);
         raw->awakened_ = true;
         scene_->pendingStart_.push_back(raw);
         raw->Awake();
@@ -293,6 +311,7 @@ void GameObject::SetActive(bool value) {
 
 void GameObject::Activate() {
     if (!activeInHierarchy_ || destroyQueued_) return;
+    Walk walk(*scene_);
     // Indexed loops: a moment may add components or children while we walk.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -317,6 +336,7 @@ void GameObject::Activate() {
 }
 
 void GameObject::Deactivate() {
+    Walk walk(*scene_);
     RoutineScheduler* routines = RoutineScheduler::Current();
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -412,9 +432,17 @@ void Scene::Destroy(Component& component) {
     componentDestroyQueue_.push_back(&component);
 }
 
-void Scene::DestroyImmediate(GameObject& object) {
+bool Scene::DestroyImmediate(GameObject& object) {
+    if (walking()) {
+        Log::Error("Scene: DestroyImmediate(\"" + object.name() +
+                   "\") refused while a frame or a moment is running, since it would free objects still "
+                   "being walked; use Destroy, which takes effect at the end of the frame");
+        return false;
+    }
+    Walk walk(*this);  // the moments it delivers may not free the tree it is walking either
     DestroyTreeNow(object);
     FlushDestroyed();
+    return true;
 }
 
 void Scene::DestroyTreeNow(GameObject& go) {
@@ -448,6 +476,7 @@ void Scene::DestroyTreeNow(GameObject& go) {
 }
 
 void Scene::FlushDestroyed() {
+    Walk walk(*this);
     // Moments may destroy more; loop until the queues stay empty.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         std::vector<Component*> comps;
@@ -509,6 +538,7 @@ void Scene::RunStarts() {
     // nothing new awoke, the ones left waiting (pooled objects put away, hidden screens) need no look.
     if (pendingStart_.size() == waitingStarts_ && enables_ == enablesSeen_) return;
     enablesSeen_ = enables_;
+    Walk walk(*this);
     startBuffer_.clear();
     startBuffer_.swap(pendingStart_);
     for (size_t i = 0; i < startBuffer_.size(); ++i) {
@@ -529,6 +559,7 @@ template <class Fn>
 void Scene::ForEachLive(uint8_t moment, Fn&& fn) {
     // Components made during this pass wait for the next frame (they have not started yet). Only those
     // that use the moment are walked, in creation order as in the whole list.
+    Walk walk(*this);
     const std::vector<Component*>& list = byMoment_[size_t(std::countr_zero(unsigned(moment)))];
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {

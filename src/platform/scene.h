@@ -15,6 +15,9 @@
 //                components that were awakened.
 // Activation goes parent first (enable top-down); deactivation likewise visits the parent first.
 // Destroy is deferred to the end of the frame; from then on every Ref to the object or its components is empty.
+// DestroyImmediate frees at once, so it is refused (logged, nothing destroyed) while the engine runs a frame
+// or the scene delivers moments: the walk in progress still reads what it would free. Use Destroy there.
+// Services sharing a stage, and where each stage falls in the frame, are listed in platform/engine.h.
 #include <array>
 #include <memory>
 #include <string>
@@ -277,8 +280,13 @@ public:
     // Deferred to the end of the frame. Children go with their parent.
     void Destroy(GameObject& object);
     void Destroy(Component& component);
-    // Destroys now (only for teardown and tests): delivers OnDisable/OnDestroy and frees at once.
-    void DestroyImmediate(GameObject& object);
+    // Destroys now (only for teardown and tests): delivers OnDisable/OnDestroy and frees at once. Refused
+    // (false, with an error logged that names Destroy as the remedy) while a frame or a moment is running.
+    bool DestroyImmediate(GameObject& object);
+    // Held while the scene's lists are walked (the engine holds it for a whole frame).
+    void BeginWalk() { ++walking_; }
+    void EndWalk() { --walking_; }
+    bool walking() const { return walking_ > 0; }
 
     // Scene-wide searches: meant for start-up and singleton lookup, never per frame.
     template <class T>
@@ -334,6 +342,7 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     bool anyDestroyed_ = false;
+    int walking_ = 0;
 };
 
 template <class T>

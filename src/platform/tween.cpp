@@ -124,7 +124,7 @@ struct TweenRunner::Slot {
 TweenRunner::TweenRunner(Engine& engine) : engine_(engine), serial_(++gNextSerial) {
     if (serial_ == 0) serial_ = ++gNextSerial;  // 0 is the null handle's
     Grow();
-    engine.Subscribe(Stage::AfterUpdate, *this);
+    engine.Subscribe(Stage::AfterUpdate, *this, ServiceOrder::Tweens);
 }
 
 TweenRunner::~TweenRunner() = default;

@@ -515,7 +515,7 @@ Tween DOValue(Slider& target, float value, float duration, bool snapping) {
 
 UIEventSystem::UIEventSystem(Engine& engine) : input_(engine.Get<InputState>()) {
     // Input was made (and subscribed) first, so presses are read before they are dispatched.
-    engine.Subscribe(Stage::BeginFrame, *this);
+    engine.Subscribe(Stage::BeginFrame, *this, ServiceOrder::UIEvents);
     canvases_.reserve(8);
     joysticks_.reserve(4);
 }

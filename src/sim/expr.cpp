@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace sim {
 
@@ -174,6 +175,32 @@ bool ParseExpr(std::string_view text, Expr& out, std::string& error) {
         return false;
     }
     return true;
+}
+
+std::string PrintExpr(const Expr& e) {
+    static constexpr const char* kOps[] = {"==", "!=", "<", "<=", ">", ">="};
+    std::string text = e.pathText + " " + kOps[size_t(e.op)] + " ";
+    switch (e.kind) {
+        case Expr::Kind::Number: {
+            // Seventeen digits read back as the same double.
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.17g", e.number);
+            text += buf;
+            break;
+        }
+        case Expr::Kind::Bool:
+            text += e.boolean ? "true" : "false";
+            break;
+        case Expr::Kind::String:
+            text += '"';
+            for (char c : e.text) {
+                if (c == '"' || c == '\\') text += '\\';
+                text += c;
+            }
+            text += '"';
+            break;
+    }
+    return text;
 }
 
 std::optional<nlohmann::json> Lookup(const nlohmann::json& state, const Expr& e) {

@@ -28,6 +28,8 @@ struct Expr {
 
 // Parses the whole of `text`; false with `error` saying what is wrong.
 bool ParseExpr(std::string_view text, Expr& out, std::string& error);
+// The condition written back as text that ParseExpr reads as the same condition.
+std::string PrintExpr(const Expr& e);
 
 // The value at the path, or nothing when the path leads nowhere.
 std::optional<nlohmann::json> Lookup(const nlohmann::json& state, const Expr& e);

@@ -55,10 +55,11 @@ void StripComment(std::string& line) {
     }
 }
 
+// The same blanks as the word splitting (isspace), so the text after a name starts right after the name.
 std::string Trim(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t\r\n");
+    const size_t b = s.find_first_not_of(" \t\r\n\v\f");
     if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+    return s.substr(b, s.find_last_not_of(" \t\r\n\v\f") - b + 1);
 }
 
 }  // namespace
@@ -186,6 +187,16 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
         script.commands.push_back(std::move(c));
     }
     return script;
+}
+
+std::string PrintScript(const Script& script) {
+    std::string text;
+    for (const Command& c : script.commands) {
+        text += c.name;
+        if (!c.rest.empty()) text += " " + c.rest;
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace sim

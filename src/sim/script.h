@@ -44,6 +44,9 @@ struct UntilGoal {
 bool ParseUntil(const Command& c, UntilGoal& out, std::string& error);
 std::optional<UISTATE> StateFromName(std::string_view name);
 
+// The script written back, one command a line; ParseScript reads it as the same commands.
+std::string PrintScript(const Script& script);
+
 // Reads a script file whole; false with `error` ("PATH: why") for a folder, a missing or unreadable file.
 bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
 

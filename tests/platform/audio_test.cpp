@@ -217,6 +217,27 @@ TEST(AudioClipDecode, RejectsBadBytesWithAMessage) {
     EXPECT_FALSE(AudioClip::LoadWavFromMemory(cases[0].bytes.data(), cases[0].bytes.size(), "bad", nullptr));
 }
 
+// A chunk's length is believed only as far as the file goes: the decoder would allocate it first.
+TEST(AudioClipDecode, ChunksClaimingMoreThanTheFileHoldsAreNotBelieved) {
+    const auto good = MakeWav(1, 1, 44100, 16, Pcm16({1, 2, 3, 4}));
+    auto claiming = [&](size_t at, uint32_t length) {
+        auto b = good;
+        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(length >> (8 * i));
+        return b;
+    };
+    std::string error;
+    // The samples claim 4 GiB: the four that are there are read.
+    const auto huge = claiming(40, 0xffffcfcbu);
+    const auto clip = AudioClip::LoadWavFromMemory(huge.data(), huge.size(), "huge", &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->Frames(), 4u);
+    // The format claims 4 GiB: refused, saying so.
+    const auto format = claiming(16, 0xfffffff0u);
+    EXPECT_FALSE(AudioClip::LoadWavFromMemory(format.data(), format.size(), "format", &error));
+    EXPECT_NE(error.find("its \"fmt \" chunk claims 4294967280 bytes, but only 32 follow"), std::string::npos)
+        << error;
+}
+
 TEST(AudioClipDecode, CutDataChunkKeepsItsWholeFrames) {
     const auto good = MakeWav(1, 2, 44100, 16, Pcm16({100, 200, 300, 400, 500, 600}));
     const std::vector<uint8_t> cut(good.begin(), good.end() - 5);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,25 @@ TEST_F(ResourcesTest, SymlinksMayNotLeadOutOfTheRoot) {
     log.clear();
     EXPECT_FALSE(store.Load<Material>("Linked/Secret"));
     EXPECT_TRUE(Logged("leads out of the content folder")) << AllLogged();
+}
+
+// Empty IDAT chunks hold nothing: an image with them decodes as the same image (the decoder once copied an
+// empty one into a buffer it had not made).
+TEST_F(ResourcesTest, EmptyImageDataChunksChangeNothing) {
+    std::ifstream in(FixtureRoot() / "Textures" / "Checker.png", std::ios::binary);
+    const std::string png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const std::string empty("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);  // length 0, the type, its CRC
+    TempRoot tmp;
+    tmp.Write(tmp.root / "Textures" / "Checker.png", png);
+    tmp.Write(tmp.root / "Textures" / "Padded.png", png.substr(0, idat - 4) + empty + png.substr(idat - 4));
+    store.SetRoot(tmp.root);
+    const auto a = store.Load<Texture>("Textures/Checker");
+    const auto b = store.Load<Texture>("Textures/Padded");
+    ASSERT_TRUE(a && b) << AllLogged();
+    EXPECT_EQ(b->width, a->width);
+    EXPECT_EQ(b->pixels, a->pixels);
 }
 
 TEST_F(ResourcesTest, AFailedLoadIsRememberedUntilTheCacheIsCleared) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,23 @@ TEST(Transform, SiblingOrderMovesToLast) {
     a.transform().SetAsLastSibling();
     EXPECT_EQ(root.transform().GetChild(0), &b.transform());
     EXPECT_EQ(a.transform().GetSiblingIndex(), 1);
+}
+
+// An object kept by a static made before the object table's first use (a tool's cached template, a fuzz
+// target's store) is unregistered at exit after that table would be gone: the table must outlive it. Run in
+// a fresh process, where nothing has touched the table yet; the sanitizer build sees the freed table.
+TEST(ObjectTableTest, AnObjectHeldByAnEarlierStaticIsReleasedSafelyAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Holder {
+                std::unique_ptr<Object> object;
+            };
+            static Holder holder;  // made first, destroyed last
+            holder.object = std::make_unique<Transform>();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
