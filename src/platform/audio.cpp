@@ -135,7 +135,17 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
     for (size_t at = 12; at + 8 <= size;) {
         const uint8_t* chunk = b + at;
         const size_t length = Le(chunk + 4, 4);
-        const size_t available = std::min(length, size - at - 8);
+        const size_t follow = size - at - 8;
+        const size_t available = std::min(length, follow);
+        // Only the samples may run past the end (a file cut off keeps its whole frames); any other chunk
+        // claiming more than follows is not a WAV file but a few bytes asking for gigabytes.
+        if (length > follow && std::memcmp(chunk, "data", 4) != 0) {
+            std::string id(reinterpret_cast<const char*>(chunk), 4);
+            for (char& c : id) c = c >= 0x20 && c < 0x7f ? c : '?';
+            SetError(error, "not a readable WAV file (its \"" + id + "\" chunk claims " + std::to_string(length) +
+                                " bytes, but only " + std::to_string(follow) + " follow)");
+            return nullptr;
+        }
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (available < 16) {
                 SetError(error, "not a readable WAV file (format chunk cut short)");

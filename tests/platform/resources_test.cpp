@@ -318,7 +318,7 @@ TEST_F(ResourcesTest, EmptyImageDataChunksChangeNothing) {
     const auto b = store.Load<Texture>("Textures/Padded");
     ASSERT_TRUE(a && b) << AllLogged();
     EXPECT_EQ(b->width, a->width);
-    EXPECT_EQ(b->pixels, a->pixels);
+    EXPECT_EQ(b->pixels(), a->pixels());
 }
 
 TEST_F(ResourcesTest, AFailedLoadIsRememberedUntilTheCacheIsCleared) {
