@@ -5,7 +5,7 @@
 // the assets and instantiates the scene "Scenes/Main", so the real start-up sequence runs on its first
 // frames. It assumes no screen size: widget positions are computed from the current pf::Screen size.
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>
