@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 
 namespace pf {
 

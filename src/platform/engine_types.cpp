@@ -4,7 +4,7 @@
 #include "platform/animation.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/render.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/log.h"
 #include "platform/nav_world.h"
 #include "platform/physics.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/navigation.h"
 
 namespace pf {

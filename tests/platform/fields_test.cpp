@@ -11,6 +11,7 @@
 #include "platform/template.h"
 #include "platform/texture.h"
 #include "platform/content_test_types.h"
+#include "platform/field_codecs.h"
 
 namespace pf {
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/content_test_types.h"
+#include "platform/field_codecs.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 
