@@ -1,5 +1,5 @@
 // The content tests' own component and record types: their fields and registration.
-#include "platform/content_test_types.h"
+#include "common/content_test_types.h"
 
 #include "platform/field_codecs.h"
 
