@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/field_codecs.h"
+#include "platform/fields.h"
 #include "platform/navigation.h"
 
 namespace pf {
@@ -467,53 +467,6 @@ void Physics::SetCollisionMatrix(const CollisionMatrix& matrix) {
 
 const CollisionMatrix& Physics::GetCollisionMatrix() {
     return ProjectMatrix();
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Authored fields
-
-namespace {
-
-// Sizes in world units before the object's scale; a millimetre up to a whole board and then some.
-constexpr double kMinSize = 0.001;
-constexpr double kMaxSize = 1000;
-
-template <class C>
-void ReflectCollider(TypeInfoBuilder<C>& b) {
-    b.Field("isTrigger", &Collider::isTrigger);
-    b.Field("center", &Collider::center).Range(-kMaxSize, kMaxSize);
-}
-
-void ReflectBox(TypeInfoBuilder<BoxCollider>& b) {
-    ReflectCollider(b);
-    b.Field("size", &BoxCollider::size).Range(kMinSize, kMaxSize);
-}
-
-void ReflectSphere(TypeInfoBuilder<SphereCollider>& b) {
-    ReflectCollider(b);
-    b.Field("radius", &SphereCollider::radius).Range(kMinSize, kMaxSize);
-}
-
-void ReflectCapsule(TypeInfoBuilder<CapsuleCollider>& b) {
-    ReflectCollider(b);
-    b.Field("radius", &CapsuleCollider::radius).Range(kMinSize, kMaxSize);
-    b.Field("height", &CapsuleCollider::height).Range(kMinSize, kMaxSize);
-}
-
-void ReflectRigidbody(TypeInfoBuilder<Rigidbody>& b) {
-    b.Field("isKinematic", &Rigidbody::isKinematic);
-    b.Field("useGravity", &Rigidbody::useGravity);
-    b.Field("freezeRotation", &Rigidbody::freezeRotation);
-    b.Field("mass", &Rigidbody::mass).Range(0.001, 100000);
-}
-
-}  // namespace
-
-void RegisterPhysicsTypes() {
-    RegisterComponent<BoxCollider>("BoxCollider", &ReflectBox);
-    RegisterComponent<SphereCollider>("SphereCollider", &ReflectSphere);
-    RegisterComponent<CapsuleCollider>("CapsuleCollider", &ReflectCapsule);
-    RegisterComponent<Rigidbody>("Rigidbody", &ReflectRigidbody);
 }
 
 }  // namespace pf
