@@ -2,6 +2,7 @@
 // the cache holds once everything is loaded, and one effect instantiated and destroyed from its template.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>

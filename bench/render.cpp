@@ -5,6 +5,7 @@
 // (Mesa's llvmpipe where there is no GPU). Heap allocations of our own code per frame are counted too: the
 // goal is zero in steady play (the driver's own mallocs are not ours and not counted).
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>

@@ -4,8 +4,9 @@
 
 #include "characters/laser.h"
 #include "characters/player_control.h"
+#include "characters/steer_ring.h"
 #include "core/skins.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/layers.h"
 #include "platform/template.h"
 
@@ -76,4 +77,9 @@ void Laser::Reflect(pf::TypeInfoBuilder<Laser>& b) {
     b.Field("MainTextureLength", &Laser::MainTextureLength).Range(0, 1000);
     b.Field("NoiseTextureLength", &Laser::NoiseTextureLength).Range(0, 1000);
     LayerMaskField(b, "layers", &Laser::layers);
+}
+
+void SteerRing::Reflect(pf::TypeInfoBuilder<SteerRing>& b) {
+    b.Field("who", &SteerRing::who);
+    b.Field("inPlayOnly", &SteerRing::inPlayOnly);
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/game_manager.h"
-#include "platform/fields.h"
 #include "platform/render.h"
 #include "platform/time.h"
 #include "screens/ui_manager.h"
@@ -37,9 +36,4 @@ void SteerRing::Update() {
     // A slow breath on real time, so it still reads during a grab's slow motion.
     const float k = 1.f + kPulse * std::sin(float(pf::Time::UnscaledTime()) * kPulsePerSecond);
     transform().SetLocalScale(pf::Vec3(baseScale_.x * k, baseScale_.y, baseScale_.z * k));
-}
-
-void SteerRing::Reflect(pf::TypeInfoBuilder<SteerRing>& b) {
-    b.Field("who", &SteerRing::who);
-    b.Field("inPlayOnly", &SteerRing::inPlayOnly);
 }

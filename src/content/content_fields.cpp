@@ -3,7 +3,7 @@
 #include "content/rotator.h"
 #include "content/screen_optimizer.h"
 #include "enemies/stage_config.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/template.h"
 
 void ResourceManager::Reflect(pf::TypeInfoBuilder<ResourceManager>& b) {

@@ -1,7 +1,7 @@
 // Authored fields of the game core's components, declared once for loading, checking and the state output.
 #include "core/game_manager.h"
 #include "core/skins.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 
 void GameManager::Reflect(pf::TypeInfoBuilder<GameManager>& b) {
     b.Field("cam", &GameManager::cam);

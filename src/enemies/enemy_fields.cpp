@@ -4,7 +4,7 @@
 #include "enemies/enemy_movement.h"
 #include "enemies/enemy_spawner.h"
 #include "enemies/stage_config.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/template.h"
 
 void EnemyConfig::Reflect(pf::TypeInfoBuilder<EnemyConfig>& b) {

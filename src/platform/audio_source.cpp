@@ -56,14 +56,6 @@ void AudioSystem::Step(Stage stage) {
 
 // --- AudioSource ----------------------------------------------------------------------------------------
 
-void AudioSource::Reflect(TypeInfoBuilder<AudioSource>& b) {
-    b.Field("clip", &AudioSource::clip);
-    b.Field("loop", &AudioSource::loop);
-    b.Field("volume", &AudioSource::volume).Range(0, 1);
-    b.Field("mute", &AudioSource::mute);
-    b.Field("playOnAwake", &AudioSource::playOnAwake);
-}
-
 bool AudioSource::Sync(AudioSystem& system) {
     AudioOutput& out = system.output();
     if (serial_ != system.outputSerial() || !out.IsValid(voice_)) {

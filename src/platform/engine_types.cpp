@@ -4,7 +4,7 @@
 #include "platform/animation.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -89,6 +89,104 @@ void RegisterEngineTypes() {
     RegisterPhysicsTypes();
     RegisterNavigationTypes();
     RegisterUITypes();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Audio
+
+void AudioSource::Reflect(TypeInfoBuilder<AudioSource>& b) {
+    b.Field("clip", &AudioSource::clip);
+    b.Field("loop", &AudioSource::loop);
+    b.Field("volume", &AudioSource::volume).Range(0, 1);
+    b.Field("mute", &AudioSource::mute);
+    b.Field("playOnAwake", &AudioSource::playOnAwake);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Colliders and bodies
+
+namespace {
+
+// Sizes in world units before the object's scale; a millimetre up to a whole board and then some.
+constexpr double kMinSize = 0.001;
+constexpr double kMaxSize = 1000;
+
+template <class C>
+void ReflectCollider(TypeInfoBuilder<C>& b) {
+    b.Field("isTrigger", &Collider::isTrigger);
+    b.Field("center", &Collider::center).Range(-kMaxSize, kMaxSize);
+}
+
+void ReflectBox(TypeInfoBuilder<BoxCollider>& b) {
+    ReflectCollider(b);
+    b.Field("size", &BoxCollider::size).Range(kMinSize, kMaxSize);
+}
+
+void ReflectSphere(TypeInfoBuilder<SphereCollider>& b) {
+    ReflectCollider(b);
+    b.Field("radius", &SphereCollider::radius).Range(kMinSize, kMaxSize);
+}
+
+void ReflectCapsule(TypeInfoBuilder<CapsuleCollider>& b) {
+    ReflectCollider(b);
+    b.Field("radius", &CapsuleCollider::radius).Range(kMinSize, kMaxSize);
+    b.Field("height", &CapsuleCollider::height).Range(kMinSize, kMaxSize);
+}
+
+void ReflectRigidbody(TypeInfoBuilder<Rigidbody>& b) {
+    b.Field("isKinematic", &Rigidbody::isKinematic);
+    b.Field("useGravity", &Rigidbody::useGravity);
+    b.Field("freezeRotation", &Rigidbody::freezeRotation);
+    b.Field("mass", &Rigidbody::mass).Range(0.001, 100000);
+}
+
+}  // namespace
+
+void RegisterPhysicsTypes() {
+    RegisterComponent<BoxCollider>("BoxCollider", &ReflectBox);
+    RegisterComponent<SphereCollider>("SphereCollider", &ReflectSphere);
+    RegisterComponent<CapsuleCollider>("CapsuleCollider", &ReflectCapsule);
+    RegisterComponent<Rigidbody>("Rigidbody", &ReflectRigidbody);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Navigation
+
+namespace {
+
+void ReflectSource(TypeInfoBuilder<NavMeshSource>& b) {
+    b.Field("kind", &NavMeshSource::kind);
+    b.Field("size", &NavMeshSource::size).Range(0.001, 1000);
+    b.Field("center", &NavMeshSource::center).Range(-1000, 1000);
+}
+
+void ReflectAgent(TypeInfoBuilder<NavMeshAgent>& b) {
+    b.Field("speed", &NavMeshAgent::speed).Range(0, 1000);
+    b.Field("acceleration", &NavMeshAgent::acceleration).Range(0, 10000);
+    b.Field("angularSpeed", &NavMeshAgent::angularSpeed).Range(0, 100000);
+    b.Field("radius", &NavMeshAgent::radius).Range(0.05, 10);
+    b.Field("height", &NavMeshAgent::height).Range(0.01, 100);
+    b.Field("baseOffset", &NavMeshAgent::baseOffset).Range(-100, 100);
+    b.Field("stoppingDistance", &NavMeshAgent::stoppingDistance).Range(0, 1000);
+    b.Field("areaMask", &NavMeshAgent::areaMask);
+    b.Field("avoidancePriority", &NavMeshAgent::avoidancePriority).Range(0, 99);
+    b.Field("obstacleAvoidanceType", &NavMeshAgent::obstacleAvoidanceType);
+    b.Field("updateRotation", &NavMeshAgent::updateRotation);
+}
+
+}  // namespace
+
+void RegisterNavigationTypes() {
+    DeclareEnum<NavMeshSource::Kind>("NavMeshSource.Kind", {{"Walkable", NavMeshSource::Kind::Walkable},
+                                                            {"Obstacle", NavMeshSource::Kind::Obstacle}});
+    DeclareEnum<ObstacleAvoidanceType>("ObstacleAvoidanceType",
+                                       {{"NoObstacleAvoidance", ObstacleAvoidanceType::NoObstacleAvoidance},
+                                        {"LowQuality", ObstacleAvoidanceType::LowQuality},
+                                        {"MedQuality", ObstacleAvoidanceType::MedQuality},
+                                        {"GoodQuality", ObstacleAvoidanceType::GoodQuality},
+                                        {"HighQuality", ObstacleAvoidanceType::HighQuality}});
+    RegisterComponent<NavMeshSource>("NavMeshSource", &ReflectSource);
+    RegisterComponent<NavMeshAgent>("NavMeshAgent", &ReflectAgent);
 }
 
 }  // namespace pf

@@ -1,4 +1,4 @@
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 
 #include <cxxabi.h>
 

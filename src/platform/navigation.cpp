@@ -395,44 +395,4 @@ void NavMesh::RebuildIfDirty() {
     if (NavigationSystem* s = NavigationSystem::Find()) s->RebuildIfDirty();
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// Authored fields
-
-namespace {
-
-void ReflectSource(TypeInfoBuilder<NavMeshSource>& b) {
-    b.Field("kind", &NavMeshSource::kind);
-    b.Field("size", &NavMeshSource::size).Range(0.001, 1000);
-    b.Field("center", &NavMeshSource::center).Range(-1000, 1000);
-}
-
-void ReflectAgent(TypeInfoBuilder<NavMeshAgent>& b) {
-    b.Field("speed", &NavMeshAgent::speed).Range(0, 1000);
-    b.Field("acceleration", &NavMeshAgent::acceleration).Range(0, 10000);
-    b.Field("angularSpeed", &NavMeshAgent::angularSpeed).Range(0, 100000);
-    b.Field("radius", &NavMeshAgent::radius).Range(0.05, 10);
-    b.Field("height", &NavMeshAgent::height).Range(0.01, 100);
-    b.Field("baseOffset", &NavMeshAgent::baseOffset).Range(-100, 100);
-    b.Field("stoppingDistance", &NavMeshAgent::stoppingDistance).Range(0, 1000);
-    b.Field("areaMask", &NavMeshAgent::areaMask);
-    b.Field("avoidancePriority", &NavMeshAgent::avoidancePriority).Range(0, 99);
-    b.Field("obstacleAvoidanceType", &NavMeshAgent::obstacleAvoidanceType);
-    b.Field("updateRotation", &NavMeshAgent::updateRotation);
-}
-
-}  // namespace
-
-void RegisterNavigationTypes() {
-    DeclareEnum<NavMeshSource::Kind>("NavMeshSource.Kind", {{"Walkable", NavMeshSource::Kind::Walkable},
-                                                            {"Obstacle", NavMeshSource::Kind::Obstacle}});
-    DeclareEnum<ObstacleAvoidanceType>("ObstacleAvoidanceType",
-                                       {{"NoObstacleAvoidance", ObstacleAvoidanceType::NoObstacleAvoidance},
-                                        {"LowQuality", ObstacleAvoidanceType::LowQuality},
-                                        {"MedQuality", ObstacleAvoidanceType::MedQuality},
-                                        {"GoodQuality", ObstacleAvoidanceType::GoodQuality},
-                                        {"HighQuality", ObstacleAvoidanceType::HighQuality}});
-    RegisterComponent<NavMeshSource>("NavMeshSource", &ReflectSource);
-    RegisterComponent<NavMeshAgent>("NavMeshAgent", &ReflectAgent);
-}
-
 }  // namespace pf

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/audio.h"
+#include "platform/field_codecs.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/template.h"

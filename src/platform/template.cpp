@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/field_codecs.h"
 #include "platform/layers.h"
 #include "platform/log.h"
 

@@ -1,7 +1,7 @@
 // The interface widgets as content sees them. Private state (a toggle's value, a slider's value, a
 // rectangle's anchored position) is written straight into the member: the widget's Awake then shows it,
 // the same as a value set before the widget woke.
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/texture.h"
 #include "platform/ui.h"
 

@@ -5,7 +5,6 @@
 #include "core/game_manager.h"
 #include "core/mdl.h"
 #include "core/skins.h"
-#include "platform/fields.h"
 
 namespace {
 constexpr const char* kIdlePose = "IdlePose";
@@ -54,16 +53,4 @@ void ChooseCharacter::SetDummy() {
 
 void ChooseCharacter::SetHomeObstacle() {
     ShowObstacles(obstacle, "ChooseCharacter");
-}
-
-void MainMenu::Reflect(pf::TypeInfoBuilder<MainMenu>& b) {
-    b.Field("dummy", &MainMenu::dummy);
-    b.Field("obstacle", &MainMenu::obstacle);
-}
-
-void ChooseCharacter::Reflect(pf::TypeInfoBuilder<ChooseCharacter>& b) {
-    b.Field("dummy", &ChooseCharacter::dummy);
-    b.Field("cam", &ChooseCharacter::cam);
-    b.Field("obstacle", &ChooseCharacter::obstacle);
-    b.Field("playerSkin", &ChooseCharacter::playerSkin);
 }

@@ -2,7 +2,6 @@
 
 #include "core/game_manager.h"
 #include "platform/camera.h"
-#include "platform/fields.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/screen.h"
@@ -71,8 +70,4 @@ void UIChooseCharacter::Update() {
         pf::Tweens::DOMove(scenery->dummy[0]->transform(), boyTarget, kStepSeconds);
     if (scenery->dummy.size() > 1 && scenery->dummy[1])
         pf::Tweens::DOMove(scenery->dummy[1]->transform(), girlTarget, kStepSeconds);
-}
-
-void UIChooseCharacter::Reflect(pf::TypeInfoBuilder<UIChooseCharacter>& b) {
-    b.Field("play", &UIChooseCharacter::play);
 }

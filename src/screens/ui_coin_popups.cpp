@@ -4,7 +4,6 @@
 
 #include "core/game_manager.h"
 #include "platform/camera.h"
-#include "platform/fields.h"
 #include "platform/screen.h"
 #include "platform/time.h"
 #include "platform/ui.h"
@@ -80,12 +79,6 @@ void UICoinPopups::Place(size_t i) {
     const float grow = std::min(k / kGrowShare, 1.f);
     t.SetLocalScale(pf::Vec3(0.6f + 0.4f * grow));
     label->color.a = k < 0.66f ? 1.f : std::max(0.f, (1.f - k) / 0.34f);
-}
-
-void UICoinPopups::Reflect(pf::TypeInfoBuilder<UICoinPopups>& b) {
-    b.Field("labels", &UICoinPopups::labels);
-    b.Field("seconds", &UICoinPopups::seconds).Range(0.05, 10);
-    b.Field("rise", &UICoinPopups::rise).Range(0, 2000);
 }
 
 void ShowCoinPopup(pf::Vec3 at, int amount) {

@@ -7,7 +7,6 @@
 #include "content/audio_manager.h"
 #include "core/game_manager.h"
 #include "platform/device.h"
-#include "platform/fields.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "screens/ui_hints.h"
@@ -159,15 +158,4 @@ void UIGameplay::CloseEffect(pf::Ref<pf::GameObject> go) {
     pf::Tweens::DOScale(g->transform(), 0, kShrinkSeconds).OnComplete([go] {
         if (pf::GameObject* done = go.Get()) done->SetActive(false);
     });
-}
-
-void UIGameplay::Reflect(pf::TypeInfoBuilder<UIGameplay>& b) {
-    b.Field("home", &UIGameplay::home);
-    b.Field("switchBtn", &UIGameplay::switchBtn);
-    b.Field("closeTutor", &UIGameplay::closeTutor);
-    b.Field("level", &UIGameplay::level);
-    b.Field("fill", &UIGameplay::fill);
-    b.Field("heart", &UIGameplay::heart);
-    b.Field("totalEnemy", &UIGameplay::totalEnemy);
-    b.Field("textEffect", &UIGameplay::textEffect);
 }

@@ -3,7 +3,6 @@
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "core/game_manager.h"
-#include "platform/fields.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -126,10 +125,4 @@ void UIHints::Show(int hint) {
 void UIHints::Hide() {
     current_ = -1;
     if (panel) panel->SetActive(false);
-}
-
-void UIHints::Reflect(pf::TypeInfoBuilder<UIHints>& b) {
-    b.Field("panel", &UIHints::panel);
-    b.Field("text", &UIHints::text);
-    b.Field("seconds", &UIHints::seconds).Range(0.5, 60);
 }

@@ -3,7 +3,6 @@
 #include "content/audio_manager.h"
 #include "platform/animation.h"
 #include "platform/device.h"
-#include "platform/fields.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
 
@@ -44,9 +43,4 @@ void UILeave::Cancel() {
 
 void UILeave::Confirm() {
     pf::Device::Quit();
-}
-
-void UILeave::Reflect(pf::TypeInfoBuilder<UILeave>& b) {
-    b.Field("cancel", &UILeave::cancel);
-    b.Field("confirm", &UILeave::confirm);
 }

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "platform/animation.h"
-#include "platform/fields.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -61,10 +60,4 @@ pf::Routine UILoading::LoadingText() {
             }
         }
     }
-}
-
-void UILoading::Reflect(pf::TypeInfoBuilder<UILoading>& b) {
-    b.Field("loading", &UILoading::loading);
-    b.Field("loadingBar", &UILoading::loadingBar);
-    b.Field("isPercent", &UILoading::isPercent);
 }

@@ -2,7 +2,6 @@
 
 #include "content/audio_manager.h"
 #include "core/game_manager.h"
-#include "platform/fields.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
 
@@ -28,9 +27,4 @@ void UILose::Retry() {
 
 void UILose::Continue() {
     Retry();
-}
-
-void UILose::Reflect(pf::TypeInfoBuilder<UILose>& b) {
-    b.Base<UIResult>();
-    b.Field("retry", &UILose::retry);
 }

@@ -9,7 +9,6 @@
 #include "core/game_manager.h"
 #include "core/mdl.h"
 #include "platform/device.h"
-#include "platform/fields.h"
 #include "platform/input.h"
 #include "platform/time.h"
 #include "platform/ui.h"
@@ -275,10 +274,4 @@ void UIManager::Tap() {
 
 void UIManager::SetActiveTutorial(bool act) {
     if (act) SetShown(tutorial, true, "tutorial");
-}
-
-void UIManager::Reflect(pf::TypeInfoBuilder<UIManager>& b) {
-    b.Field("canvas", &UIManager::canvas);
-    b.Field("tap", &UIManager::tap);
-    b.Field("loadingScreen", &UIManager::loadingScreen);
 }

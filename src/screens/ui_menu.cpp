@@ -2,7 +2,6 @@
 
 #include "content/audio_manager.h"
 #include "core/game_manager.h"
-#include "platform/fields.h"
 #include "platform/ui.h"
 #include "screens/ui_feedback.h"
 #include "screens/ui_manager.h"
@@ -60,13 +59,4 @@ void UIMenu::Sound(bool active) {
     if (gameObject().activeInHierarchy()) UIFeedback::Accept();
     if (kSoundSwitch < toggleData.size()) toggleData[kSoundSwitch].ShowIcon(active);
     if (AudioManager* audio = AudioManager::Instance()) audio->MuteSound(!active);
-}
-
-void UIMenu::Reflect(pf::TypeInfoBuilder<UIMenu>& b) {
-    b.Field("money", &UIMenu::money);
-    b.Field("level", &UIMenu::level);
-    b.Field("settings", &UIMenu::settings);
-    b.Field("play", &UIMenu::play);
-    b.Field("shop", &UIMenu::shop);
-    b.Field("toggleData", &UIMenu::toggleData);
 }

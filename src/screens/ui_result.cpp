@@ -6,7 +6,6 @@
 #include "core/checked.h"
 #include "core/game_manager.h"
 #include "platform/device.h"
-#include "platform/fields.h"
 #include "platform/random.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -77,11 +76,4 @@ void UIResult::Arrive(int& arrived) {
     gm->SetMoney(last ? tempTotalCoin : Checked::Add(gm->Money(), temp));
     pf::Device::Vibrate(UIFeedback::kVibrateMs);
     UIFeedback::SetNumber(playerCoin.Get(), gm->Money());
-}
-
-void UIResult::Reflect(pf::TypeInfoBuilder<UIResult>& b) {
-    b.Field("playerCoin", &UIResult::playerCoin);
-    b.Field("reward", &UIResult::reward);
-    b.Field("getCoin", &UIResult::getCoin);
-    b.Field("coinObj", &UIResult::coinObj);
 }

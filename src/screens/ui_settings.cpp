@@ -6,7 +6,6 @@
 #include "core/motion.h"
 #include "platform/animation.h"
 #include "platform/device.h"
-#include "platform/fields.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
 
@@ -97,12 +96,4 @@ void UISettings::ReducedMotion(bool active) {
 
 void UISettings::DisableUI() {
     gameObject().SetActive(false);
-}
-
-void UISettings::Reflect(pf::TypeInfoBuilder<UISettings>& b) {
-    b.Field("anim", &UISettings::anim);
-    b.Field("accept", &UISettings::accept);
-    b.Field("toggleData", &UISettings::toggleData);
-    b.Field("music", &UISettings::music);
-    b.Field("reducedMotion", &UISettings::reducedMotion);
 }

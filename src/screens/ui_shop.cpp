@@ -9,7 +9,6 @@
 #include "core/mdl.h"
 #include "core/skins.h"
 #include "platform/device.h"
-#include "platform/fields.h"
 #include "platform/ui.h"
 #include "screens/ui_feedback.h"
 #include "screens/ui_manager.h"
@@ -123,11 +122,6 @@ void SkinButton::Click() {
     }
 
     UIShop::Paint(*this, shop->colors, kHighlightColor);
-}
-
-void SkinButton::Reflect(pf::TypeInfoBuilder<SkinButton>& b) {
-    b.Field("skinID", &SkinButton::skinID).Range(0, 1000);
-    b.Field("btn", &SkinButton::btn);
 }
 
 // --- UIShop: set-up ------------------------------------------------------------------------------------------
@@ -322,25 +316,4 @@ void UIShop::Home() {
     pf::Device::Vibrate(UIFeedback::kVibrateMs);
     if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::ACCEPT);
     if (UIManager* ui = UIManager::Instance()) ui->UIState(UISTATE::MENU, kHomeSeconds);
-}
-
-void UIShop::Reflect(pf::TypeInfoBuilder<UIShop>& b) {
-    b.Field("backHome", &UIShop::backHome);
-    b.Field("buyBoy", &UIShop::buyBoy);
-    b.Field("buyGirl", &UIShop::buyGirl);
-    b.Field("buyWeapon", &UIShop::buyWeapon);
-    b.Field("equipBoy", &UIShop::equipBoy);
-    b.Field("equipGirl", &UIShop::equipGirl);
-    b.Field("equipWeapon", &UIShop::equipWeapon);
-    b.Field("boyBtn", &UIShop::boyBtn);
-    b.Field("girlBtn", &UIShop::girlBtn);
-    b.Field("weaponBtn", &UIShop::weaponBtn);
-    b.Field("colors", &UIShop::colors);
-    b.Field("boyPrice", &UIShop::boyPrice);
-    b.Field("girlPrice", &UIShop::girlPrice);
-    b.Field("weaponPrice", &UIShop::weaponPrice);
-    b.Field("playerCoin", &UIShop::playerCoin);
-    b.Field("boySkin", &UIShop::boySkin);
-    b.Field("girlSkin", &UIShop::girlSkin);
-    b.Field("weaponSkin", &UIShop::weaponSkin);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/game_manager.h"
-#include "platform/fields.h"
 #include "platform/ui.h"
 #include "screens/ui_feedback.h"
 
@@ -22,9 +21,4 @@ void UITapPrompt::LateUpdate() {
     shownTaps_ = taps;
     UIFeedback::SetNumber(count.Get(), taps);
     count->text.append(" / 7");
-}
-
-void UITapPrompt::Reflect(pf::TypeInfoBuilder<UITapPrompt>& b) {
-    b.Field("ring", &UITapPrompt::ring);
-    b.Field("count", &UITapPrompt::count);
 }

@@ -1,7 +1,6 @@
 #include "screens/ui_transition.h"
 
 #include "core/game_manager.h"
-#include "platform/fields.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "screens/main_menu.h"
@@ -134,9 +133,4 @@ pf::Routine UITransition::_StartTransitionTreasure(UISTATE state) {
     co_await Close(kCloseWait);
     SwitchTo(state);
     Open();
-}
-
-void UITransition::Reflect(pf::TypeInfoBuilder<UITransition>& b) {
-    b.Field("background", &UITransition::background);
-    b.Field("logo", &UITransition::logo);
 }

@@ -2,7 +2,6 @@
 
 #include "content/audio_manager.h"
 #include "core/game_manager.h"
-#include "platform/fields.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
 
@@ -25,9 +24,4 @@ void UIWin::Continue() {
         // stage object and stage configuration are set while the transition still covers the screen.
         if (GameManager* gm = GameManager::Instance()) gm->SelectStage(gm->Level());
     });
-}
-
-void UIWin::Reflect(pf::TypeInfoBuilder<UIWin>& b) {
-    b.Base<UIResult>();
-    b.Field("cont", &UIWin::cont);
 }

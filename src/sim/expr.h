@@ -4,7 +4,7 @@
 // array's length (`sound.played.length == 0`); OP one of == != < <= > >=;
 // VALUE a number, true/false, or a double-quoted string (\" and \\ inside). Numbers compare with every OP,
 // true/false and strings only with == and !=.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

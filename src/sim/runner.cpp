@@ -1,5 +1,6 @@
 // Carrying out a parsed script on a booted session.
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "core/game_manager.h"

@@ -1,5 +1,6 @@
 #include "sim/session.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <charconv>

@@ -4,8 +4,7 @@
 // A Session owns the engine, binds the preference store, seeds all randomness, points the resource store at
 // the assets and instantiates the scene "Scenes/Main", so the real start-up sequence runs on its first
 // frames. It assumes no screen size: widget positions are computed from the current pf::Screen size.
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +18,11 @@
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "sim/script.h"
+
+// The command-line library is heavy; only the sources that define options include it.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace sim {
 

@@ -1,5 +1,6 @@
 #include "sim/state.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "characters/laser.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The state line: what a script can read and expect of the running game, as one JSON object.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 

@@ -7,7 +7,7 @@
 #include "common/board_fixture.h"
 #include "content/game_types.h"
 #include "helpers.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/resources.h"
 #include "platform/template.h"
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
+#include "common/content_test_types.h"
 #include "content/content_checks.h"
-#include "platform/content_test_types.h"
 
 namespace {
 

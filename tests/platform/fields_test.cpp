@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/content_test_types.h"
 #include "platform/engine.h"
+#include "platform/field_codecs.h"
 #include "platform/render.h"
 #include "platform/template.h"
 #include "platform/texture.h"
-#include "platform/content_test_types.h"
 
 namespace pf {
 namespace {

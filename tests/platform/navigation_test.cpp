@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 #include "platform/nav_world.h"
 #include "platform/physics.h"
 #include "platform/random.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/engine.h"
-#include "platform/fields.h"
+#include "platform/field_codecs.h"
 
 namespace pf {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/content_test_types.h"
 #include "platform/audio.h"
-#include "platform/content_test_types.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/template.h"

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/content_test_types.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/field_codecs.h"
 #include "platform/layers.h"
-#include "platform/content_test_types.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 

@@ -1,5 +1,6 @@
 // Conditions on the state line, as `until` and `expect` evaluate them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "sim/expr.h"
 

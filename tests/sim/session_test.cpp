@@ -1,6 +1,7 @@
 // A booted session driven by scripts: clicks go through the normal pointer dispatch, so the input blocker
 // stops them; failed expectations name the line and the value found.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fields.h"
+#include "platform/fields_fwd.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/template.h"
@@ -21,10 +21,7 @@ enum class TestMode { Idle = 0, Walk = 1, Run = 2 };
 struct TestRow {
     std::string label;
     int chance = 0;
-    static void Reflect(TypeInfoBuilder<TestRow>& b) {
-        b.Field("label", &TestRow::label);
-        b.Field("chance", &TestRow::chance).Range(0, 100);
-    }
+    static void Reflect(TypeInfoBuilder<TestRow>& b);
 };
 
 // A configuration record loaded as an asset.
@@ -35,20 +32,13 @@ struct TestConfig {
     std::vector<int> weights;
     std::vector<TestRow> rows;
     std::shared_ptr<const Template> prefab;
-    static void Reflect(TypeInfoBuilder<TestConfig>& b) {
-        b.Field("mode", &TestConfig::mode);
-        b.Field("count", &TestConfig::count).Range(0, 100);
-        b.Field("delay", &TestConfig::delay).Range(0.05, 600);
-        b.Field("weights", &TestConfig::weights).Range(0, 100);
-        b.Field("rows", &TestConfig::rows);
-        b.Field("prefab", &TestConfig::prefab);
-    }
+    static void Reflect(TypeInfoBuilder<TestConfig>& b);
 };
 
 // A second record type, to ask for a record of the wrong type.
 struct TestOtherConfig {
     bool flag = false;
-    static void Reflect(TypeInfoBuilder<TestOtherConfig>& b) { b.Field("flag", &TestOtherConfig::flag); }
+    static void Reflect(TypeInfoBuilder<TestOtherConfig>& b);
 };
 
 // A component carrying one field of most kinds; remembers what Awake saw.
@@ -83,56 +73,26 @@ public:
         ++awakes;
     }
 
-    static void Reflect(TypeInfoBuilder<TestHolder>& b) {
-        b.Field("count", &TestHolder::count).Range(0, 100);
-        b.Field("speed", &TestHolder::speed).Range(0, 50);
-        b.Field("flag", &TestHolder::flag);
-        b.Field("label", &TestHolder::label);
-        b.Field("mode", &TestHolder::mode);
-        b.Field("offset", &TestHolder::offset);
-        b.Field("tint", &TestHolder::tint);
-        b.Field("muzzle", &TestHolder::muzzle);
-        b.Field("body", &TestHolder::body);
-        b.Field("look", &TestHolder::look);
-        b.Field("looks", &TestHolder::looks);
-        b.Field("prefab", &TestHolder::prefab);
-        b.Field("sharedMaterial", &TestHolder::sharedMaterial);
-        b.Field("icon", &TestHolder::icon);
-        b.Field("clip", &TestHolder::clip);
-        b.Field("config", &TestHolder::config);
-        b.Field("icons", &TestHolder::icons);
-    }
+    static void Reflect(TypeInfoBuilder<TestHolder>& b);
 };
 
 // A base with fields of its own, to check that derived types take them over.
 class TestBase : public Component {
 public:
     int baseValue = 7;
-    static void Reflect(TypeInfoBuilder<TestBase>& b) { b.Field("baseValue", &TestBase::baseValue); }
+    static void Reflect(TypeInfoBuilder<TestBase>& b);
 };
 class TestDerived final : public TestBase {
 public:
     TestDerived() { moments = 0; }
     float own = 0;
-    static void Reflect(TypeInfoBuilder<TestDerived>& b) {
-        b.Base<TestBase>();
-        b.Field("own", &TestDerived::own);
-    }
+    static void Reflect(TypeInfoBuilder<TestDerived>& b);
 };
 
-inline void RegisterContentTestTypes() {
-    RegisterEngineTypes();
-    DeclareEnum<TestMode>("TestMode", {{"Idle", TestMode::Idle}, {"Walk", TestMode::Walk}, {"Run", TestMode::Run}});
-    RegisterRecord<TestConfig>("TestConfig");
-    RegisterRecord<TestOtherConfig>("TestOtherConfig");
-    RegisterComponent<TestHolder>("TestHolder");
-    RegisterComponent<TestDerived>("TestDerived");
-}
+void RegisterContentTestTypes();
 
 // The fixture content folder of the platform tests (tests/fixtures/content; the build passes absolute
 // source paths, so __FILE__ finds it from any working directory).
-inline std::filesystem::path FixtureRoot() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "content";
-}
+std::filesystem::path FixtureRoot();
 
 }  // namespace pf::testing

@@ -1,0 +1,291 @@
+#pragma once
+// The codecs of the field registry: how each field type reads from and writes to JSON. Only the sources
+// that define field lists (the folders' *_fields.cpp) and the loaders include this, so the JSON library
+// stays out of every other translation unit.
+#include <nlohmann/json.hpp>
+
+#include "platform/fields.h"
+
+namespace pf {
+
+template <class T>
+bool ReadRecord(T& out, const Json& value, ReadContext& ctx) {
+    return ReadFields(TypeInfoOf<T>(), &out, value, ctx);
+}
+template <class T>
+Json WriteRecord(const T& value, WriteContext& ctx) {
+    return WriteFields(TypeInfoOf<T>(), &value, ctx);
+}
+
+namespace detail {
+// `expected <what>, got <value>` at the current pointer.
+void TypeError(ReadContext& ctx, const std::string& what, const Json& got);
+std::string DescribeNumber(std::string_view kind, const FieldOptions& o, const std::string& lo, const std::string& hi,
+                           bool showLimits);
+bool ReadInteger(const Json& j, ReadContext& ctx, const FieldOptions& o, std::string_view kind, int64_t lo,
+                 uint64_t hi, bool isSigned, int64_t& outSigned, uint64_t& outUnsigned);
+bool ReadDouble(const Json& j, ReadContext& ctx, const FieldOptions& o, std::string_view kind, double limit,
+                double& out);
+bool ReadEnum(const Json& j, ReadContext& ctx, const EnumInfo& info, int64_t lo, int64_t hi, int64_t& out);
+std::string DescribeEnum(const EnumInfo& info);
+Json WriteEnum(const EnumInfo& info, int64_t value);
+bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* out, size_t n, const char* what);
+Json WriteFloats(const float* in, size_t n);
+bool ReadAssetPath(const Json& j, ReadContext& ctx, AssetKind kind, const TypeInfo* record,
+                   std::shared_ptr<const void>& out);
+Json WriteAssetPath(const void* asset, WriteContext& ctx);
+std::string DescribeAsset(AssetKind kind, const TypeInfo* record);
+bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::string& path, std::string& component);
+Json WriteRef(const Object* target);
+bool IsExactType(Object& o, std::string_view registeredName);
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+    static std::string Describe(const FieldOptions&) { return "bool"; }
+    static bool Read(bool& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+        if (!j.is_boolean()) {
+            detail::TypeError(ctx, Describe(o), j);
+            return false;
+        }
+        out = j.get<bool>();
+        return true;
+    }
+    static Json Write(bool v, WriteContext&) { return v; }
+};
+
+template <class I>
+    requires(std::integral<I> && !std::same_as<I, bool>)
+struct FieldCodec<I> {
+    static constexpr std::string_view Kind() { return std::is_signed_v<I> ? "int" : "unsigned int"; }
+    static std::string Describe(const FieldOptions& o) {
+        return detail::DescribeNumber(Kind(), o, {}, {}, false);
+    }
+    static bool Read(I& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+        int64_t s = 0;
+        uint64_t u = 0;
+        if (!detail::ReadInteger(j, ctx, o, Kind(), int64_t(std::numeric_limits<I>::min()),
+                                 uint64_t(std::numeric_limits<I>::max()), std::is_signed_v<I>, s, u))
+            return false;
+        out = std::is_signed_v<I> ? I(s) : I(u);
+        return true;
+    }
+    static Json Write(I v, WriteContext&) { return v; }
+};
+
+template <class F>
+    requires std::floating_point<F>
+struct FieldCodec<F> {
+    static constexpr std::string_view Kind() { return std::is_same_v<F, float> ? "float" : "double"; }
+    static std::string Describe(const FieldOptions& o) { return detail::DescribeNumber(Kind(), o, {}, {}, false); }
+    static bool Read(F& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+        double d = 0;
+        if (!detail::ReadDouble(j, ctx, o, Kind(), double(std::numeric_limits<F>::max()), d)) return false;
+        out = F(d);
+        return true;
+    }
+    static Json Write(F v, WriteContext&) { return v; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static std::string Describe(const FieldOptions&) { return "string"; }
+    static bool Read(std::string& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+        if (!j.is_string()) {
+            detail::TypeError(ctx, Describe(o), j);
+            return false;
+        }
+        out = j.get<std::string>();
+        return true;
+    }
+    static Json Write(const std::string& v, WriteContext&) { return v; }
+};
+
+template <class E>
+    requires std::is_enum_v<E>
+struct FieldCodec<E> {
+    using U = std::underlying_type_t<E>;
+    static std::string Describe(const FieldOptions&) { return detail::DescribeEnum(EnumInfoOf<E>()); }
+    static bool Read(E& out, const Json& j, ReadContext& ctx, const FieldOptions&) {
+        int64_t v = 0;
+        if (!detail::ReadEnum(j, ctx, EnumInfoOf<E>(), int64_t(std::numeric_limits<U>::min()),
+                              int64_t(std::min<uint64_t>(uint64_t(std::numeric_limits<U>::max()),
+                                                         uint64_t(std::numeric_limits<int64_t>::max()))),
+                              v))
+            return false;
+        out = E(U(v));
+        return true;
+    }
+    static Json Write(E v, WriteContext&) { return detail::WriteEnum(EnumInfoOf<E>(), int64_t(v)); }
+};
+
+// Vectors are arrays of numbers: [x, y] / [x, y, z] / [x, y, z, w]. A declared range applies to each.
+template <glm::length_t N>
+struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
+    using V = glm::vec<N, float, glm::defaultp>;
+    static std::string Describe(const FieldOptions& o) {
+        static constexpr const char* kNames[] = {"", "", "Vec2 [x, y]", "Vec3 [x, y, z]", "Vec4 [x, y, z, w]"};
+        std::string s = kNames[N];
+        if (o.hasRange) s += " (each " + detail::DescribeNumber("float", o, {}, {}, false) + ")";
+        return s;
+    }
+    static bool Read(V& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+        float tmp[4] = {};
+        if (!detail::ReadFloats(j, ctx, o, tmp, size_t(N), nullptr)) return false;
+        for (glm::length_t i = 0; i < N; ++i) out[i] = tmp[i];
+        return true;
+    }
+    static Json Write(const V& v, WriteContext&) {
+        float tmp[4] = {};
+        for (glm::length_t i = 0; i < N; ++i) tmp[i] = v[i];
+        return detail::WriteFloats(tmp, size_t(N));
+    }
+};
+
+// Colours: [r, g, b] (alpha 1), [r, g, b, a], or "#rrggbb" / "#rrggbbaa".
+template <>
+struct FieldCodec<Color> {
+    static std::string Describe(const FieldOptions&) { return "colour [r, g, b, a] or \"#rrggbbaa\""; }
+    static bool Read(Color& out, const Json& j, ReadContext& ctx, const FieldOptions& o);
+    static Json Write(const Color& c, WriteContext&);
+};
+
+template <class T>
+    requires std::is_base_of_v<Object, T>
+struct FieldCodec<Ref<T>> {
+    static constexpr bool kWantsObject = std::is_same_v<T, GameObject>;
+    static std::string Describe(const FieldOptions&) {
+        return "reference {\"ref\": \"path\"" + std::string(kWantsObject ? "" : ", \"component\": \"Type\"") +
+               "} to a " + TypeNameOf(typeid(T)) + ", or null";
+    }
+    static bool Read(Ref<T>& out, const Json& j, ReadContext& ctx, const FieldOptions&) {
+        out.Reset();
+        if (j.is_null()) return true;
+        RefRequest r;
+        if (!detail::ReadRefSpec(j, ctx, !kWantsObject, r.path, r.component)) return false;
+        if (!ctx.refs) {
+            ctx.Error("references to objects cannot be used in this file");
+            return false;
+        }
+        r.pointer = ctx.Pointer();
+        r.expected = TypeNameOf(typeid(T));
+        r.wantsObject = kWantsObject;
+        r.accepts = [](Object& o) { return dynamic_cast<T*>(&o) != nullptr; };
+        Ref<T>* slot = &out;  // stays put until the file's references are set (containers are sized first)
+        r.assign = [slot](Object& o) { *slot = Ref<T>(dynamic_cast<T*>(&o)); };
+        ctx.refs->Add(std::move(r));
+        return true;
+    }
+    static Json Write(const Ref<T>& r, WriteContext&) {
+        T* p = r.Get();
+        return detail::WriteRef(p ? static_cast<const Object*>(p) : nullptr);
+    }
+};
+
+template <class X>
+concept AssetType = HasAssetTraits<X> || IsRecord<X>::value;
+
+template <class X>
+    requires AssetType<X>
+struct FieldCodec<std::shared_ptr<const X>> {
+    static constexpr AssetKind Kind() {
+        if constexpr (HasAssetTraits<X>)
+            return AssetTraits<X>::kind;
+        else
+            return AssetKind::Record;
+    }
+    static const TypeInfo* Record() {
+        if constexpr (HasAssetTraits<X>)
+            return nullptr;
+        else
+            return &TypeInfoOf<X>();
+    }
+    static std::string Describe(const FieldOptions&) { return detail::DescribeAsset(Kind(), Record()); }
+    static bool Read(std::shared_ptr<const X>& out, const Json& j, ReadContext& ctx, const FieldOptions&) {
+        std::shared_ptr<const void> p;
+        if (!detail::ReadAssetPath(j, ctx, Kind(), Record(), p)) return false;
+        out = std::static_pointer_cast<const X>(p);
+        return true;
+    }
+    static Json Write(const std::shared_ptr<const X>& p, WriteContext& ctx) {
+        return detail::WriteAssetPath(p.get(), ctx);
+    }
+};
+
+// Reads a material written as JSON: {"shader", "color", "floats": {name: value}, "textures": {name: path or
+// {"texture", "scale", "offset"}}, "name"}. A material file also carries "kind": "Material" (`isFile`).
+bool ReadMaterial(Material& out, const Json& value, ReadContext& ctx, bool isFile);
+Json WriteMaterial(const Material& material, WriteContext& ctx);
+
+// A material held by value (a renderer's own copy): a material asset path, or the material written inline.
+template <>
+struct FieldCodec<Material> {
+    static std::string Describe(const FieldOptions&) { return "material path or inline material"; }
+    static bool Read(Material& out, const Json& j, ReadContext& ctx, const FieldOptions& o);
+    static Json Write(const Material& m, WriteContext& ctx);
+};
+
+template <class V>
+struct FieldCodec<std::vector<V>> {
+    static std::string Describe(const FieldOptions& o) { return "list of " + FieldCodec<V>::Describe(o); }
+    static bool Read(std::vector<V>& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+        if (!j.is_array()) {
+            detail::TypeError(ctx, Describe(o), j);
+            return false;
+        }
+        // Sized before any element is read, so references into elements stay valid.
+        out.assign(j.size(), V{});
+        bool ok = true;
+        for (size_t i = 0; i < j.size(); ++i) {
+            auto at = ctx.Enter(i);
+            ok = FieldCodec<V>::Read(out[i], j[i], ctx, o) && ok;
+        }
+        return ok;
+    }
+    static Json Write(const std::vector<V>& v, WriteContext& ctx) {
+        Json a = Json::array();
+        for (const V& e : v) a.push_back(FieldCodec<V>::Write(e, ctx));
+        return a;
+    }
+};
+
+template <class V, size_t N>
+struct FieldCodec<std::array<V, N>> {
+    static std::string Describe(const FieldOptions& o) {
+        return "list of exactly " + std::to_string(N) + " " + FieldCodec<V>::Describe(o);
+    }
+    static bool Read(std::array<V, N>& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+        if (!j.is_array() || j.size() != N) {
+            detail::TypeError(ctx, Describe(o), j);
+            return false;
+        }
+        bool ok = true;
+        for (size_t i = 0; i < N; ++i) {
+            auto at = ctx.Enter(i);
+            ok = FieldCodec<V>::Read(out[i], j[i], ctx, o) && ok;
+        }
+        return ok;
+    }
+    static Json Write(const std::array<V, N>& v, WriteContext& ctx) {
+        Json a = Json::array();
+        for (const V& e : v) a.push_back(FieldCodec<V>::Write(e, ctx));
+        return a;
+    }
+};
+
+// Nested records: a JSON object of their own fields.
+template <class R>
+    requires IsRecord<R>::value
+struct FieldCodec<R> {
+    static std::string Describe(const FieldOptions&) { return TypeInfoOf<R>().name + " {fields}"; }
+    static bool Read(R& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
+        if (!j.is_object()) {
+            detail::TypeError(ctx, Describe(o), j);
+            return false;
+        }
+        return ReadFields(TypeInfoOf<R>(), &out, j, ctx);
+    }
+    static Json Write(const R& v, WriteContext& ctx) { return WriteFields(TypeInfoOf<R>(), &v, ctx); }
+};
+
+}  // namespace pf
