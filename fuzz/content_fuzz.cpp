@@ -15,6 +15,7 @@
 #include "content/game_types.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/field_codecs.h"
 #include "platform/fields.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -167,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto t = asset.As<pf::Texture>();
             FUZZ_CHECK(t && t->width > 0 && t->height > 0 && t->width <= pf::Resources::kMaxImageSide &&
                            t->height <= pf::Resources::kMaxImageSide &&
-                           t->pixels.size() == size_t(t->width) * size_t(t->height) * 4,
+                           t->pixels().size() == size_t(t->width) * size_t(t->height) * 4,
                        "texture shape");
             break;
         }
