@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "wav_file.h"
 
 namespace {
 
@@ -285,33 +286,7 @@ Samples Collect() {
     return s;
 }
 
-bool WriteWav(const std::filesystem::path& path, const Samples& s) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
-    auto u32 = [&](uint32_t v) {
-        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        out.write(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        const char b[2] = {char(v), char(v >> 8)};
-        out.write(b, 2);
-    };
-    const uint32_t dataBytes = uint32_t(s.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(dataBytes);
-    for (float v : s) u16(uint16_t(int16_t(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f))));
-    return bool(out);
-}
+bool WriteWav(const std::filesystem::path& path, const Samples& s) { return tools::WriteWav(path, s, kRate); }
 
 }  // namespace
 
