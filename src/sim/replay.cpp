@@ -483,7 +483,7 @@ bool ReplayPlayer::Step(std::string& error, const std::function<void(float)>& st
         std::string field;
         for (const auto& [name, v] : want.fields) {
             const auto it = std::find_if(got.fields.begin(), got.fields.end(),
-                                         [&](const auto& g) { return g.first == name; });
+                                         [&wanted = name](const auto& g) { return g.first == wanted; });
             if (it == got.fields.end() || it->second != v) {
                 field = name;
                 break;
