@@ -4,8 +4,16 @@
 
 #include "content/const.h"
 #include "content/preloader.h"
+#include "platform/resources.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/template.h"
+
+void ParticleManager::WarmEffects() {
+    pf::Resources& store = pf::Resources::Current();
+    for (const char* name : kEffects)
+        (void)store.Load<pf::Template>(std::string(Const::PARTICLE_PATH) + name);
+}
 
 void ParticleManager::StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot, float time) {
     StartCoroutine(_StartParticle(std::move(obj), pos, rot, time, nullptr, Placement::PositionRotation));

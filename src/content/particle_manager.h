@@ -1,5 +1,6 @@
 #pragma once
 // One-shot visual effects: load by name, place, destroy after their lifetime.
+#include <array>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,14 @@
 class ParticleManager : public SingletonBehaviour<ParticleManager> {
 public:
     ParticleManager() { moments = 0; }
+
+    // Every effect the game requests, by name under Const::PARTICLE_PATH.
+    static constexpr std::array<const char*, 6> kEffects = {"Hit",         "FXThunder",    "Upgrade_Green",
+                                                            "Upgrade_Red", "Upgrade_Blue", "Confetti"};
+    // Parses every effect template into the resource store's cache now, so the first use of an effect in
+    // play neither reads nor parses a file (the game calls it as play begins). A request's timing does not
+    // depend on the cache.
+    static void WarmEffects();
 
     void StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot, float time);
     void StartParticle(std::string obj, pf::Vec3 pos, float time);

@@ -101,6 +101,11 @@ PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
 
 // --- per frame ---------------------------------------------------------------------------------------------
 
+void GameManager::SetIsGameplay(bool v) {
+    if (v && !isGameplay_) ParticleManager::WarmEffects();
+    isGameplay_ = v;
+}
+
 void GameManager::Update() {
     // Debug keys: the first one pressed this frame wins.
     if (pf::Input::GetKeyDown(pf::Key::B)) {

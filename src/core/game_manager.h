@@ -55,7 +55,8 @@ public:
     int TempMoney() const { return tempMoney_; }
     void SetTempMoney(int v) { tempMoney_ = v; }
     bool IsGameplay() const { return isGameplay_; }
-    void SetIsGameplay(bool v) { isGameplay_ = v; }
+    // Entering play first warms the effect templates, so that no frame of play parses one.
+    void SetIsGameplay(bool v);
 
     void StartGame();
     void FinishGame(bool win);

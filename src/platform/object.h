@@ -5,6 +5,7 @@
 // generation. A `Ref<T>` holds that id, never a pointer, so once its target is destroyed it reads as empty:
 // a stale reference is detectable and can never dangle.
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -54,6 +55,11 @@ public:
     Object& operator=(const Object&) = delete;
 
     ObjectId Id() const { return id_; }
+
+    // Objects and components come from size-class free lists that are never given back, so an object
+    // made after one of its size was destroyed does not reach the heap (a new object still gets a new id).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
 private:
     ObjectId id_;

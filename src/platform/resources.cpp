@@ -119,6 +119,7 @@ void Resources::SetRoot(const fs::path& dir) {
 }
 
 void Resources::ClearCache() {
+    finished_.clear();
     cache_.clear();
     failures_.clear();
     paths_.clear();
@@ -258,10 +259,22 @@ void Resources::Warn(std::string_view path, AssetKind kind, const std::vector<Co
 ResourceRequest Resources::LoadAsync(std::string_view path, AssetKind kind) { return LoadAsync(path, kind, nullptr); }
 
 ResourceRequest Resources::LoadAsync(std::string_view path, AssetKind kind, const TypeInfo* record) {
-    auto state = std::make_shared<detail::RequestState>();
-    state->path = std::string(path);
+    // A finished request nobody holds any more is taken again (its path keeps its capacity), so requests
+    // in steady play do not allocate.
+    std::shared_ptr<detail::RequestState> state;
+    for (auto& spare : finished_)
+        if (spare.use_count() == 1) {
+            state = std::move(spare);
+            spare = std::move(finished_.back());
+            finished_.pop_back();
+            break;
+        }
+    if (!state) state = std::make_shared<detail::RequestState>();
+    state->path.assign(path);
     state->kind = kind;
     state->record = record;
+    state->done = false;
+    state->result = {};
     // Physics steps are numbered from 1; `fixedStepCount` of them are over. The step now running (when
     // called from inside one) is not "after the call", so such a request waits for the one after.
     state->dueStep = engine_.routines.fixedStepCount + 1 + (engine_.clock.inFixedStep ? 1 : 0);
@@ -283,6 +296,7 @@ void Resources::Step(Stage stage) {
         }
         s->result = Load(s->path, s->kind, s->record);
         s->done = true;
+        if (finished_.size() < kFinishedKept) finished_.push_back(s);
     }
     pending_.resize(kept);
 }
@@ -340,8 +354,11 @@ Asset Resources::LoadInternal(AssetKind kind, const TypeInfo* record, std::strin
         }
         return a;
     };
-    const std::string key = CacheKey(kind, path);
-    if (auto it = cache_.find(key); it != cache_.end()) return typed(it->second);
+    // The key of a cached asset is built in a kept buffer: a cache hit allocates nothing.
+    keyScratch_.assign(1, char('0' + int(kind)));
+    keyScratch_ += path;
+    if (auto it = cache_.find(keyScratch_); it != cache_.end()) return typed(it->second);
+    const std::string key = keyScratch_;
     if (auto it = failures_.find(key); it != failures_.end()) {
         // Content does not change under a running store: a failed load fails the same way again, without
         // touching the files.

@@ -221,6 +221,10 @@ private:
     std::unordered_map<std::string, Failure> failures_;  // likewise: loads that failed, with their errors
     std::unordered_map<const void*, std::string> paths_;
     std::vector<std::shared_ptr<detail::RequestState>> pending_;
+    // Completed requests kept for reuse once their last holder lets go.
+    static constexpr size_t kFinishedKept = 32;
+    std::vector<std::shared_ptr<detail::RequestState>> finished_;
+    std::string keyScratch_;
     std::vector<std::string> loading_;         // keys being loaded, outermost first: finds reference cycles
     // Errors of referenced files, held until the referring file's own errors are out.
     std::vector<ContentError> deferred_;

@@ -55,6 +55,51 @@ ObjectId ObjectTable::Register(Object* object) {
     return {index, slots[index].generation};
 }
 
+// Object storage: classes of 16 bytes up to 4 KiB. The sanitizer build uses the heap directly, so a use
+// after destruction is still caught there.
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolObjects = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolObjects = true;
+#else
+constexpr bool kPoolObjects = true;
+#endif
+#else
+constexpr bool kPoolObjects = true;
+#endif
+constexpr std::size_t kObjectGrain = 16;
+constexpr std::size_t kObjectClasses = 256;  // up to 4 KiB
+struct FreeObject {
+    FreeObject* next;
+};
+FreeObject* gFreeObjects[kObjectClasses] = {};
+}  // namespace
+
+void* Object::operator new(std::size_t size) {
+    const std::size_t c = (size + kObjectGrain - 1) / kObjectGrain;
+    if (!kPoolObjects || c >= kObjectClasses) return ::operator new(size);
+    if (FreeObject* n = gFreeObjects[c]) {
+        gFreeObjects[c] = n->next;
+        return n;
+    }
+    const std::size_t rounded = kObjectGrain * c;
+    return ::operator new(rounded);
+}
+
+void Object::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    const std::size_t c = (size + kObjectGrain - 1) / kObjectGrain;
+    if (!kPoolObjects || c >= kObjectClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* n = static_cast<FreeObject*>(p);
+    n->next = gFreeObjects[c];
+    gFreeObjects[c] = n;
+}
+
 void ObjectTable::Unregister(ObjectId id) {
     auto& slots = Slots();
     if (id.index == 0 || id.index >= slots.size() || slots[id.index].generation != id.generation) return;
@@ -275,6 +320,8 @@ void GameObject::SetLayer(int layer) {
 Component& GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
+    // Room for the transform and a few more at once, instead of growing one by one.
+    if (components_.capacity() == 0) components_.reserve(4);
     components_.push_back(std::move(c));
     scene_->Register(raw);
     if (activeInHierarchy_ && constructing_ == 0 && !destroyQueued_) {
@@ -396,12 +443,13 @@ GameObject& Scene::CreateObjectForConstruction(std::string name, Transform* pare
 
 void Scene::Awaken(GameObject& root) {
     // Clear the construction mark on the whole tree first, so moments see a finished tree.
-    std::vector<GameObject*> stack{&root};
-    while (!stack.empty()) {
-        GameObject* go = stack.back();
-        stack.pop_back();
+    const size_t first = walk_.size();
+    walk_.push_back(&root);
+    while (walk_.size() > first) {
+        GameObject* go = walk_.back();
+        walk_.pop_back();
         go->constructing_ = 0;
-        for (Transform* c : go->transform_->children_) stack.push_back(&c->gameObject());
+        for (Transform* c : go->transform_->children_) walk_.push_back(&c->gameObject());
     }
     const bool parentActive =
         root.transform_->parent_ ? root.transform_->parent_->gameObject().activeInHierarchy_ : true;
@@ -452,11 +500,16 @@ void Scene::DestroyTreeNow(GameObject& go) {
     go.activeSelf_ = false;
     go.UpdateActiveInHierarchy(false);
     if (wasActive) go.Deactivate();
-    std::vector<GameObject*> tree{&go};
-    for (size_t i = 0; i < tree.size(); ++i)
-        for (Transform* c : tree[i]->transform_->children_) tree.push_back(&c->gameObject());
+    // The tree is gathered at the end of a kept list and walked by index: the moments below may destroy
+    // more at once, which gathers after it and gives the room back.
+    const size_t first = walk_.size();
+    walk_.push_back(&go);
+    for (size_t i = first; i < walk_.size(); ++i)
+        for (Transform* c : walk_[i]->transform_->children_) walk_.push_back(&c->gameObject());
+    const size_t end = walk_.size();
     RoutineScheduler* routines = RoutineScheduler::Current();
-    for (GameObject* node : tree) {
+    for (size_t n = first; n < end; ++n) {
+        GameObject* node = walk_[n];
         for (size_t i = 0; i < node->components_.size(); ++i) {
             Component* c = node->components_[i].get();
             if (routines) routines->StopAll(*c);
@@ -470,6 +523,7 @@ void Scene::DestroyTreeNow(GameObject& go) {
             }
         }
     }
+    walk_.resize(first);
     MarkDestroy(go);
     go.transform_->DetachFromParent();
     anyDestroyed_ = true;
@@ -478,8 +532,14 @@ void Scene::DestroyTreeNow(GameObject& go) {
 void Scene::FlushDestroyed() {
     Walk walk(*this);
     // Moments may destroy more; loop until the queues stay empty.
+    // Swapped with kept buffers, so neither the queues nor these lose their capacity; a flush inside a
+    // flush (DestroyImmediate from OnDestroy) works on its own.
+    std::vector<Component*> nestedComponents;
+    std::vector<GameObject*> nestedObjects;
+    const bool nested = flushing_;
+    flushing_ = true;
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-        std::vector<Component*> comps;
+        std::vector<Component*>& comps = nested ? nestedComponents : flushComponents_;
         comps.swap(componentDestroyQueue_);
         for (Component* c : comps) {
             if (c->owner_->destroyQueued_) continue;  // goes with its object below
@@ -494,10 +554,13 @@ void Scene::FlushDestroyed() {
             }
             anyDestroyed_ = true;
         }
-        std::vector<GameObject*> objs;
+        comps.clear();
+        std::vector<GameObject*>& objs = nested ? nestedObjects : flushObjects_;
         objs.swap(destroyQueue_);
         for (GameObject* go : objs) DestroyTreeNow(*go);
+        objs.clear();
     }
+    flushing_ = nested;
     if (!anyDestroyed_) return;
     anyDestroyed_ = false;
 

@@ -341,6 +341,11 @@ private:
     size_t waitingStarts_ = 0;  // what that pass left in pendingStart_
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
+    std::vector<GameObject*> flushObjects_;  // FlushDestroyed's working copies of the queues
+    std::vector<Component*> flushComponents_;
+    bool flushing_ = false;
+    std::vector<GameObject*>
+        walk_;  // object trees being walked by DestroyTreeNow and Awaken, nested at its end
     bool anyDestroyed_ = false;
     int walking_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/template.h"
 
+#include <cassert>
 #include <map>
 
 #include "platform/field_codecs.h"
@@ -39,7 +40,18 @@ struct NodeTree {
     Json document;  // never changed after parsing: the parsed entries point into it
     std::vector<NodeSpec> nodes;  // a parent always comes before its children
     std::vector<int> roots;
-    std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const void>, std::less<>> assets;
+    // Looked up by a kind and a path view, so instantiating does not build key strings.
+    struct AssetKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return a.first != b.first ? a.first < b.first
+                                      : std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
+    std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const void>, AssetKeyLess> assets;
+    // Working storage of instantiation, kept between instances so that building one reuses its buffers.
+    mutable std::shared_ptr<void> scratch;  // a BuildScratch, made with the template
 
     // Index of the object at `objectPath`, or -1. Templates count from their root ("" is the root); scene
     // paths start with a root's name.
@@ -104,7 +116,7 @@ public:
     explicit TreeSource(const NodeTree& tree) : tree_(tree) {}
     std::shared_ptr<const void> FindAsset(AssetKind kind, const TypeInfo*, std::string_view path,
                                           std::string& why) override {
-        auto it = tree_.assets.find(std::make_pair(kind, std::string(path)));
+        auto it = tree_.assets.find(std::pair<AssetKind, std::string_view>(kind, path));
         if (it != tree_.assets.end()) return it->second;
         why = "asset \"" + std::string(path) + "\" was not resolved when the file was loaded";
         return nullptr;
@@ -164,9 +176,14 @@ void ResolveRefs(const NodeTree& tree, Scope& scope, const std::vector<NodeTarge
             continue;
         }
         std::string why;
-        NodeTargets local = targets[size_t(node)];
-        if (!assign && !local.components.empty()) local.components[0] = &exemplar;
-        Object* target = PickTarget(r, local, exemplar, why);
+        Object* target = nullptr;
+        if (assign) {
+            target = PickTarget(r, targets[size_t(node)], exemplar, why);
+        } else {
+            NodeTargets local = targets[size_t(node)];
+            if (!local.components.empty()) local.components[0] = &exemplar;
+            target = PickTarget(r, local, exemplar, why);
+        }
         if (!target) {
             ctx.ErrorAt(r.pointer, why);
             continue;
@@ -396,15 +413,41 @@ std::unique_ptr<NodeTree> ParseTree(Json document, std::string file, std::string
 
 // Builds the objects of `tree` below `parent` (roots only) with moments held back, sets every field and
 // reference, and answers the made objects by node index. The caller places and awakens the roots.
-void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::vector<GameObject*>& made) {
+struct BuildScratch {
+    explicit BuildScratch(const NodeTree& tree) : ctx(tree.file, errors), source(tree) {}
     std::vector<ContentError> errors;
-    ReadContext ctx(tree.file, errors);
-    TreeSource source(tree);
+    ReadContext ctx;
+    TreeSource source;
     Scope scope;
-    ctx.assets = &source;
+    std::vector<NodeTargets> targets;
+    std::vector<GameObject*> made;
+    bool inUse = false;
+};
+
+BuildScratch& ScratchOf(const NodeTree& tree) {
+    if (!tree.scratch) tree.scratch = std::make_shared<BuildScratch>(tree);
+    return *static_cast<BuildScratch*>(tree.scratch.get());
+}
+
+void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::vector<GameObject*>& made) {
+    BuildScratch& b = ScratchOf(tree);
+    // Nothing builds the same tree from inside its build (moments wait for Awaken); kept honest anyway.
+    assert(!b.inUse);
+    b.inUse = true;
+    std::vector<ContentError>& errors = b.errors;
+    ReadContext& ctx = b.ctx;
+    Scope& scope = b.scope;
+    ctx.assets = &b.source;
     ctx.refs = &scope;
+    errors.clear();
+    scope.requests.clear();
     made.assign(tree.nodes.size(), nullptr);
-    std::vector<NodeTargets> targets(tree.nodes.size());
+    std::vector<NodeTargets>& targets = b.targets;
+    targets.resize(tree.nodes.size());
+    for (NodeTargets& t : targets) {
+        t.object = nullptr;
+        t.components.clear();
+    }
     for (size_t i = 0; i < tree.nodes.size(); ++i) {
         const NodeSpec& entry = tree.nodes[i];
         Transform* under = entry.parent >= 0 ? &made[size_t(entry.parent)]->transform() : parent;
@@ -429,6 +472,8 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
     ResolveRefs(tree, scope, targets, /*assign=*/true, ctx);
     // The file was validated when loaded; anything here is a defect of this code, not of the content.
     for (const ContentError& e : errors) Log::Error("instantiating " + e.ToString());
+    scope.requests.clear();
+    b.inUse = false;
 }
 
 Scene& SceneOf(Transform* parent) { return parent ? parent->gameObject().scene() : Scene::Current(); }
@@ -437,10 +482,11 @@ GameObject& InstantiateTemplate(const Template& tpl, Transform* parent, bool wor
                                 const Quat* rotation) {
     const NodeTree& tree = tpl.tree();
     Scene& scene = SceneOf(parent);
-    std::vector<GameObject*> made;
+    std::vector<GameObject*>& made = ScratchOf(tree).made;
     // World placement: build at the top level, where local is world, then reparent keeping it.
     BuildObjects(scene, tree, worldSpace ? nullptr : parent, made);
     GameObject& root = *made[size_t(tree.roots[0])];
+    made.clear();  // Awaken may build this template again
     if (worldSpace && parent) root.transform().SetParent(parent, true);
     if (position) root.transform().SetPosition(*position);
     if (rotation) root.transform().SetRotation(*rotation);
@@ -512,6 +558,8 @@ std::shared_ptr<const Template> Template::Parse(Json document, std::string file,
                                                 AssetSource& assets, std::vector<ContentError>& errors) {
     auto tree = ParseTree(std::move(document), std::move(file), std::move(path), false, assets, errors);
     if (!tree) return nullptr;
+    // Made with the template, so that its first instance in play allocates no working storage.
+    ScratchOf(*tree);
     return std::make_shared<const Template>(std::move(tree));
 }
 
