@@ -9,6 +9,7 @@
 
 #include "content/audio_manager.h"
 #include "content/const.h"
+#include "content/particle_manager.h"
 #include "content/resource_manager.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_config.h"
@@ -29,7 +30,6 @@ constexpr std::array<const char*, 12> kScreens = {"Loading", "MainMenu", "Gamepl
                                                   "Leave",   "ChooseCharacter", "Transition", "Raycast"};
 constexpr std::array<const char*, 4> kScenery = {"Prefabs/Stage_1", "Prefabs/Stage_2", "Prefabs/MainMenu",
                                                  "Prefabs/ChooseCharacter"};
-constexpr std::array<const char*, 5> kEffects = {"Hit", "FXThunder", "Upgrade_Green", "Upgrade_Red", "Upgrade_Blue"};
 // Pick-up tags in POWERUPTYPE order: the tag decides the effect, the type the pool.
 constexpr std::array<const char*, 3> kPickUpTags = {"LaserBeam", "Invul", "Freeze"};
 constexpr int kStagesNeeded = 25;
@@ -93,7 +93,8 @@ void Scenery(pf::Resources& store, std::vector<pf::ContentError>& errors) {
 }
 
 void Effects(pf::Resources& store, std::vector<pf::ContentError>& errors) {
-    for (const char* name : kEffects)
+    // The particle manager's own list, so an effect added to the game is checked too (the confetti was not).
+    for (const char* name : ParticleManager::kEffects)
         Need<pf::Template>(store, std::string(Const::PARTICLE_PATH) + name, ".json", "an effect the game requests",
                            errors);
 }
