@@ -24,7 +24,8 @@ std::string ControlsText() {
            "  buttons      click or touch them; the gamepad's south button presses the screen's main one\n"
            "  settings     the gear on the menu, or the gamepad's Start\n"
            "  back         Escape (or the gamepad's Back): the leave question on the menu, closes settings\n"
-           "  F3           frame statistics     F11  full screen\n";
+           "  F3           frame statistics     F11  full screen\n"
+           "  F9           save the game so far as a replay (see --record, --replay)\n";
 }
 
 }  // namespace sim
