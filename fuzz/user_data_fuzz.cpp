@@ -1,5 +1,5 @@
 // The saved record's loader: any stored text gives a record that writes back, loads equal, and saved through
-// the store reloads equal and cleanly.
+// the store reloads equal and cleanly, with every field the game reads within its range.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pf::Prefs::DeleteAll();
     pf::Prefs::SetString(USER_DATA_KEY, text);
     const UserData loaded = UserData::Load();
+    // Whatever was stored, the record the game plays with is within its ranges.
+    const auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+    FUZZ_CHECK(loaded.money >= 0 && loaded.level >= 1, "money or level out of range: " + loaded.ToJson());
+    FUZZ_CHECK(within(loaded.boySkinUsed, 0, UserData::kSkinsPerKind - 1) &&
+                   within(loaded.girlSkinUsed, 0, UserData::kSkinsPerKind - 1) &&
+                   within(loaded.weaponUsed, 0, UserData::kSkinsPerKind - 1),
+               "an equipped index out of range: " + loaded.ToJson());
+    FUZZ_CHECK(within(loaded.totalSkin, 0, UserData::kMaxTotalSkin) &&
+                   within(loaded.totalWeapon, 0, UserData::kMaxTotalWeapon),
+               "a purchase count out of range: " + loaded.ToJson());
     loaded.Save();
     lines.clear();
     const UserData reloaded = UserData::Load();
