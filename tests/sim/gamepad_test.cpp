@@ -9,6 +9,7 @@
 
 #include "app/input_bridge.h"
 #include "app/window.h"
+#include "common/session_script.h"
 #include "platform/input.h"
 #include "sim/focus.h"
 #include "sim/script.h"
@@ -26,24 +27,16 @@ SDL_Event PadButton(SDL_GameControllerButton button, bool down) {
 class GamepadTest : public testing::Test {
 protected:
     void SetUp() override {
-        sim::RunOptions options;
-        if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
         std::string error;
-        session = sim::Session::Start(options, error);
+        session = sim::Session::Start(test::RunOptionsForTests(), error);
         ASSERT_TRUE(session) << error;
         ASSERT_EQ(Run("until MENU within 600"), 0) << err.str();
     }
 
     int Run(const std::string& text) {
         err.str("");
-        std::string error;
-        auto script = sim::ParseScript(text + "\n", "pad.txt", error);
-        if (!script) {
-            err << error;
-            return 2;
-        }
         std::ostringstream out;
-        return sim::RunScript(*session, *script, {}, out, err);
+        return test::RunScriptText(*session, text + "\n", "pad.txt", out, err);
     }
     // A press and release of the button, then the two frames the touch it makes takes: down, then up.
     void Press(SDL_GameControllerButton button) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "common/session_script.h"
 #include "content/particle_manager.h"
 #include "core/game_manager.h"
 #include "enemies/enemy_spawner.h"
@@ -25,8 +26,7 @@ using Checker = sim::InvariantChecker;
 class InvariantsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::RunOptions options;
-        if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
+        sim::RunOptions options = test::RunOptionsForTests();
         options.check = true;
         std::string error;
         session = sim::Session::Start(options, error);
@@ -37,13 +37,7 @@ protected:
     int Run(const std::string& text) {
         out.str("");
         err.str("");
-        std::string error;
-        auto script = sim::ParseScript(text, "t.txt", error);
-        if (!script) {
-            err << error;
-            return 2;
-        }
-        return sim::RunScript(*session, *script, {}, out, err);
+        return test::RunScriptText(*session, text, "t.txt", out, err);
     }
 
     static GameManager& Gm() { return *GameManager::Instance(); }

@@ -1,19 +1,20 @@
 // A booted session driven by scripts: clicks go through the normal pointer dispatch, so the input blocker
 // stops them; failed expectations name the line and the value found.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "sim/session.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/session_script.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "screens/ui_manager.h"
-#include "sim/session.h"
 #include "sim/widgets.h"
 
 namespace {
@@ -21,10 +22,8 @@ namespace {
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::RunOptions options;
-        if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
         std::string error;
-        session = sim::Session::Start(options, error);
+        session = sim::Session::Start(test::RunOptionsForTests(), error);
         ASSERT_TRUE(session) << error;
         ASSERT_EQ(Run("until MENU within 600\n"), 0) << err.str();
     }
@@ -32,13 +31,7 @@ protected:
     int Run(const std::string& text) {
         out.str("");
         err.str("");
-        std::string error;
-        auto script = sim::ParseScript(text, "t.txt", error);
-        if (!script) {
-            err << error;
-            return 2;
-        }
-        return sim::RunScript(*session, *script, {}, out, err);
+        return test::RunScriptText(*session, text, "t.txt", out, err);
     }
 
     std::unique_ptr<sim::Session> session;
