@@ -28,12 +28,6 @@ std::string& DefaultRootOverride() {
     return dir;
 }
 
-std::string CacheKey(AssetKind kind, std::string_view path) {
-    std::string key(1, char('0' + int(kind)));
-    key += path;
-    return key;
-}
-
 std::string_view FileKindName(AssetKind kind) {
     switch (kind) {
         case AssetKind::Template:
