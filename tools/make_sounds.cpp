@@ -286,26 +286,10 @@ Samples Collect() {
     return s;
 }
 
-bool WriteWav(const std::filesystem::path& path, const Samples& s) { return tools::WriteWav(path, s, kRate); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        std::fprintf(stderr, "%s: cannot create folder: %s\n", folder.string().c_str(), ec.message().c_str());
-        return 1;
-    }
-    const struct {
-        const char* name;
-        Samples (*make)();
-    } clips[] = {
+    static constexpr tools::Clip clips[] = {
         {"Button", Button},
         {"BuyButton", BuyButton},
         {"Coin", Coin},
@@ -321,24 +305,5 @@ int main(int argc, char** argv) {
         {"Thunder", Thunder},
         {"Collect", Collect},
     };
-    int failures = 0;
-    for (const auto& clip : clips) {
-        const auto path = folder / (std::string(clip.name) + ".wav");
-        if (!WriteWav(path, clip.make())) {
-            std::fprintf(stderr, "%s: cannot write\n", path.string().c_str());
-            ++failures;
-            continue;
-        }
-        // Read back through the game's own loader, so a file the game cannot play never gets committed.
-        std::string error;
-        const auto loaded = pf::AudioClip::LoadWav(path.string(), &error);
-        if (!loaded) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            ++failures;
-            continue;
-        }
-        std::printf("%-16s %.3f s  peak %.2f  %zu bytes\n", clip.name, loaded->Length(), loaded->Peak(),
-                    size_t(std::filesystem::file_size(path)));
-    }
-    return failures ? 1 : 0;
+    return tools::WriteClips(argc, argv, clips, kRate);
 }
