@@ -154,7 +154,7 @@ void Eyes::Look(View& v) {
     v.screen = ScreenUp(ui, gm);
     v.level = gm ? gm->Level() : 0;
     v.playing = gm && gm->IsGameplay();
-    v.grabbed = gm && gm->isAttacked;
+    v.grabbed = gm && gm->grab.isAttacked();
     v.frozen = gm && gm->timerStartFreeze;
     v.reach = gm ? gm->MAX_LENGTH : 10.f;
     v.hearts = 0;

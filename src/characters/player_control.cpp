@@ -43,10 +43,7 @@ bool IsZero(const pf::Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 // The screen manager, when the scene has one. Boards without screens (tools, tests) have none, and asking
 // Instance would make one whose first frame boots the whole game. Only asked on rare events, never per frame.
-UIManager* Screens() {
-    if (pf::Scene::Current().FindObjectOfType<UIManager>(true) == nullptr) return nullptr;
-    return UIManager::Instance();
-}
+UIManager* Screens() { return UIManager::Existing(); }
 
 UIGameplay* Hud() {
     UIManager* ui = Screens();
@@ -248,7 +245,7 @@ void PlayerControl::Update() {
     }
 
     Laser* beam = laserScript.Get();
-    if (sees && lookPartner && !gm.isAttacked) {
+    if (sees && lookPartner && !gm.grab.isAttacked()) {
         if (distance >= 2.f && steered) {
             if (beam) beam->EnableLaser();
             AudioManager::Instance()->PlayLaser();
@@ -282,7 +279,6 @@ void PlayerControl::Update() {
 
 void PlayerControl::Attacked() {
     GameManager& gm = *GameManager::Instance();
-    gm.playerAttacked = this;
     if (rb) rb->SetVelocity(pf::Vec3(0));
     DisableLaser();
     AudioManager::Instance()->StopLaser();
@@ -299,10 +295,7 @@ void PlayerControl::Attacked() {
 
 void PlayerControl::CanTap() {
     if (UIManager* ui = Screens(); ui && ui->tap) ui->tap->gameObject().SetActive(true);
-    GameManager& gm = *GameManager::Instance();
-    gm.timerStart = true;
-    gm.totalTap = 0;
-    gm.timeRemaining = 150;
+    GameManager::Instance()->grab.Hold(this);
 }
 
 void PlayerControl::DoneAttack(bool isSuccess) {
@@ -317,7 +310,7 @@ void PlayerControl::DoneAttack(bool isSuccess) {
             if (Laser* beam = c->laserScript.Get()) beam->EnableLaser();
         }
         gm.StopSpecialEffect();
-        gm.isAttacked = false;
+        gm.grab.End();
         if (!c) return;
         if (c->anim) c->anim->Play("Walk");
         if (isSuccess) {
@@ -325,7 +318,6 @@ void PlayerControl::DoneAttack(bool isSuccess) {
             return;
         }
         c->StartInvul();
-        gm.playerAttacked.Reset();
         LoseLife(gm);
     });
 }

@@ -20,7 +20,7 @@ bool SteerRing::Shown() const {
 }
 
 void SteerRing::Start() {
-    screens_ = pf::Scene::Current().FindObjectOfType<UIManager>(true);
+    screens_ = UIManager::Existing();
 }
 
 void SteerRing::Awake() {

@@ -83,10 +83,7 @@ void ArmWith(PlayerSkin* skin, int type) {
 
 // The screen manager, when the scene has one. Boards without screens (tools, tests) have none, and asking
 // Instance would make one whose first frame boots the whole game.
-UIManager* Screens() {
-    if (pf::Scene::Current().FindObjectOfType<UIManager>(true) == nullptr) return nullptr;
-    return UIManager::Instance();
-}
+UIManager* Screens() { return UIManager::Existing(); }
 
 PlayerSkin* SkinOf(const pf::Ref<PlayerControl>& pc) {
     return pc ? pc->playerSkin.Get() : nullptr;
@@ -140,16 +137,9 @@ void GameManager::Update() {
     pf::Time::SetFixedDeltaTime(scale * kPhysicsStepAtFullSpeed);
 
     // Tap escape: counts rendered frames, so it runs out in real time even at the slow-motion floor.
-    if (timerStart) {
-        if (timeRemaining > 0) {
-            timeRemaining -= 1;
-        } else {
-            timerStart = false;
-            if (PlayerControl* grabbed = playerAttacked.Get()) grabbed->DoneAttack(false);
-            playerAttacked.Reset();
-            UIManager* ui = Screens();
-            if (ui != nullptr && ui->tap) ui->tap->gameObject().SetActive(false);
-        }
+    if (grab.Tick()) {
+        UIManager* ui = Screens();
+        if (ui != nullptr && ui->tap) ui->tap->gameObject().SetActive(false);
     }
 
     // Freeze pick-up, in game time.
@@ -273,7 +263,7 @@ void GameManager::Reset() {
         ApplyFraming();
     }
     if (AudioManager* audio = AudioManager::Instance()) audio->StopLaser();
-    timerStart = false;
+    grab.Cancel();
 
     for (size_t i = 0; i < playerControls.size(); ++i) {
         PlayerControl* pc = playerControls[i].Get();
@@ -288,7 +278,6 @@ void GameManager::Reset() {
     }
 
     isSlow = false;
-    isAttacked = false;
     if (EnemySpawner* spawner = EnemySpawner::Instance()) spawner->ResetEnemy();
     lives = kLivesPerLevel;
     isWin = false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "characters/grab.h"
 #include "core/chronos.h"
 #include "core/enums.h"
 #include "core/singleton.h"
@@ -27,8 +28,7 @@ public:
     // --- level flow and game clock -----------------------------------------------------------------------
     Enums::PLAYER player = Enums::PLAYER_1;
     pf::Ref<pf::Camera> cam;  // scene-assigned
-    bool isAttacked = false;
-    pf::Ref<PlayerControl> playerAttacked;
+    Grab grab;  // the grab's state: begun by an enemy, tapped from the HUD, counted down here
     pf::Ref<pf::GameObject> environment;                     // scene-assigned: parent of the two characters
     bool disableUIGameplay = false;                          // scene-assigned
     std::vector<pf::Ref<pf::Transform>> characterPlacement;  // scene-assigned, boy then girl
@@ -36,15 +36,12 @@ public:
     pf::Ref<ChooseCharacter> chooseCharacter;
     pf::Ref<SkinPreview> skinPreview;  // scene-assigned: the shop's rotating preview
     int lives = 3;
-    float timeRemaining = 100;  // tap-escape countdown, frames
-    bool timerStart = false;
     float timeRemainingFreeze = 100;  // seconds of game time
     bool timerStartFreeze = false;
     float timeRemainingLaser = 100;  // seconds of game time
     bool timerStartLaser = false;
     float MAX_LENGTH = 10;
     bool isSlow = false;
-    int totalTap = 0;
     bool isWin = false;
 
     int Lives() const { return lives; }

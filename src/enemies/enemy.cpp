@@ -108,7 +108,7 @@ void Enemy::Attack(pf::Ref<pf::GameObject> go, pf::Ref<PlayerControl> pc) {
     GameManager* gm = GameManager::Instance();
     PlayerControl* target = pc.Get();
     if (!gm || !target || !go) return;
-    if (gm->isAttacked || target->isInvul || !gm->IsGameplay()) return;
+    if (gm->grab.isAttacked() || target->isInvul || !gm->IsGameplay()) return;
     StartCoroutine(_Attack(go, pc));
 }
 
@@ -117,7 +117,7 @@ pf::Routine Enemy::_Attack(pf::Ref<pf::GameObject> go, pf::Ref<PlayerControl> pc
     if (Agent) Agent->SetEnabled(false);
     GameManager* gm = GameManager::Instance();
     // From here no other enemy can start a grab and the characters stop switching beams on.
-    gm->isAttacked = true;
+    gm->grab.Begin();
     for (const auto& control : gm->PlayerControls())
         if (PlayerControl* p = control.Get())
             if (Laser* beam = p->laserScript.Get()) beam->DisableLaser();

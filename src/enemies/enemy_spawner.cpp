@@ -26,14 +26,10 @@ constexpr float kSampleDistance = 3.f;
 // has none, and looking one up through Instance would make an empty manager.
 // The resource holder when the scene has one. Asking Instance before the scene's own holder is found would
 // make an empty second one that later lookups could answer instead.
-ResourceManager* Holder() {
-    if (!pf::Scene::Current().FindObjectOfType<ResourceManager>(true)) return nullptr;
-    return ResourceManager::Instance();
-}
+ResourceManager* Holder() { return ResourceManager::Existing(); }
 
 UIGameplay* Hud() {
-    if (!pf::Scene::Current().FindObjectOfType<UIManager>(true)) return nullptr;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Existing();
     return ui ? ui->uiGameplay.Get() : nullptr;
 }
 }  // namespace

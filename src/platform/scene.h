@@ -48,6 +48,10 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool value);
     bool isActiveAndEnabled() const;
+    // Destroy was called on the component or its object; it goes at the end of the frame.
+    bool IsDestroyQueued() const { return destroyQueued_; }
+    // Added to an object: made components are not in the scene until then (a template's defaults never are).
+    bool attached() const { return owner_ != nullptr; }
 
     template <class T>
     T* GetComponent() const;

@@ -83,8 +83,7 @@ void UICoinPopups::Place(size_t i) {
 
 void ShowCoinPopup(pf::Vec3 at, int amount) {
     // A board without screens (a test's) has no HUD to show it on; asking the singleton would make one.
-    if (!pf::Scene::Current().FindObjectOfType<UIManager>(true)) return;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Existing();
     UIGameplay* hud = ui ? ui->uiGameplay.Get() : nullptr;
     if (hud == nullptr) return;
     if (UICoinPopups* popups = hud->GetComponent<UICoinPopups>()) popups->Show(at, amount);

@@ -91,7 +91,7 @@ void UIHints::Update() {
     if (!(seen_ & (1 << kBeam)) && AnyBeamOn(*gm)) Queue(kBeam);
 
     // A grab cannot wait: its hint takes the plate at once, and what it replaced goes back in the queue.
-    const bool tapping = gm->timerStart;
+    const bool tapping = gm->grab.timerStart();
     if (tapping && !wasTapping_ && !(seen_ & (1 << kGrab))) ShowNow(kGrab);
     if (!tapping && current_ == kGrab) Hide();
     wasTapping_ = tapping;
@@ -117,7 +117,7 @@ void UIHints::Show(int hint) {
     pf::Prefs::SetInt(kSeenKey, seen_);
     pf::Prefs::Save();
     const GameManager* gm = GameManager::Instance();
-    const PlayerControl* grabbed = gm ? gm->playerAttacked.Get() : nullptr;
+    const PlayerControl* grabbed = gm ? gm->grab.playerAttacked().Get() : nullptr;
     if (text) text->text = TextOf(hint, grabbed && grabbed->player == Enums::PLAYER_2);
     if (panel) panel->SetActive(true);
 }

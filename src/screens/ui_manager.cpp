@@ -25,7 +25,6 @@
 
 namespace {
 constexpr int kVibrateMs = 25;
-constexpr int kTapsToEscape = 6;  // the seventh tap frees the character
 constexpr float kMenuDelay = 0.4f;
 
 // Shows or hides a screen. Screens are complete content; a missing one is reported, never dereferenced.
@@ -261,15 +260,16 @@ void UIManager::Update() {
 void UIManager::Tap() {
     GameManager* gm = GameManager::Instance();
     if (gm == nullptr) return;
-    if (gm->totalTap == kTapsToEscape) {
-        gm->timerStart = false;
-        if (PlayerControl* grabbed = gm->playerAttacked.Get()) grabbed->DoneAttack(true);
-        gm->playerAttacked.Reset();
-        if (tap) tap->gameObject().SetActive(false);
-        return;
+    switch (gm->grab.Tap()) {
+        case Grab::TapResult::Escaped:
+            if (tap) tap->gameObject().SetActive(false);
+            break;
+        case Grab::TapResult::Counted:
+            pf::Device::Vibrate(kVibrateMs);
+            break;
+        case Grab::TapResult::Ignored:
+            break;
     }
-    gm->totalTap += 1;
-    pf::Device::Vibrate(kVibrateMs);
 }
 
 void UIManager::SetActiveTutorial(bool act) {

@@ -1,6 +1,7 @@
 #pragma once
 // The tap prompt's countdown ring and its count of taps ("3 / 7"), kept up from the tap window that
 // GameManager counts down: the ring is full when the window opens and empty when it closes.
+#include "characters/grab.h"
 #include "platform/scene.h"
 
 namespace pf {
@@ -16,8 +17,8 @@ public:
     // After the frame's tap countdown (GameManager's Update) and taps, so the ring shows this frame's state.
     UITapPrompt() { moments = kLateUpdate; }
 
-    static constexpr int kTapsToFree = 7;
-    static constexpr float kWindowFrames = 150;  // the window a grab opens (PlayerControl::CanTap)
+    static constexpr int kTapsToFree = Grab::kTaps;
+    static constexpr float kWindowFrames = Grab::kWindowFrames;
 
     pf::Ref<pf::Image> ring;  // authored: a radial fill
     pf::Ref<pf::Text> count;  // authored

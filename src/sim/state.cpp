@@ -292,12 +292,12 @@ json BuildState(Session& session, size_t& soundSeen) {
         s["tempMoney"] = gm->TempMoney();
         s["lives"] = gm->lives;
         s["isGameplay"] = gm->IsGameplay();
-        s["isAttacked"] = gm->isAttacked;
+        s["isAttacked"] = gm->grab.isAttacked();
         s["isWin"] = gm->isWin;
         s["player"] = std::string(ToString(gm->player));
         s["maxLength"] = gm->MAX_LENGTH;
-        s["totalTap"] = gm->totalTap;
-        s["timers"] = {{"tap", Timer(gm->timerStart, gm->timeRemaining)},
+        s["totalTap"] = gm->grab.totalTap();
+        s["timers"] = {{"tap", Timer(gm->grab.timerStart(), gm->grab.timeRemaining())},
                        {"freeze", Timer(gm->timerStartFreeze, gm->timeRemainingFreeze)},
                        {"laser", Timer(gm->timerStartLaser, gm->timeRemainingLaser)}};
     } else {

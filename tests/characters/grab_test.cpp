@@ -34,8 +34,8 @@ protected:
     void Grab(Enemy& e) {
         PlayerControl& boy = board.boy();
         e.Attack(&boy.gameObject(), &boy);
-        ASSERT_TRUE(board.gm->isAttacked);
-        ASSERT_TRUE(engine.StepUntil([&] { return board.gm->timerStart; }, 60));
+        ASSERT_TRUE(board.gm->grab.isAttacked());
+        ASSERT_TRUE(engine.StepUntil([&] { return board.gm->grab.timerStart(); }, 60));
     }
     void Taps(int n) {
         for (int i = 0; i < n; ++i) {
@@ -53,9 +53,9 @@ TEST_F(GrabTest, AGrabSlowsTheGameOpensTheTapWindowAndSwoopsTheCameraInRealTime)
     Enemy& grabber = chars::MakeEnemy(NearBoy({0, 0, 1}));
     board.boy().laserScript->EnableLaser();
     Grab(grabber);
-    EXPECT_EQ(board.gm->playerAttacked, pf::Ref<PlayerControl>(&board.boy()));
-    EXPECT_EQ(board.gm->timeRemaining, 150);
-    EXPECT_EQ(board.gm->totalTap, 0);
+    EXPECT_EQ(board.gm->grab.playerAttacked(), pf::Ref<PlayerControl>(&board.boy()));
+    EXPECT_EQ(board.gm->grab.timeRemaining(), 150);
+    EXPECT_EQ(board.gm->grab.totalTap(), 0);
     EXPECT_TRUE(ui->tap->gameObject().activeSelf());
     EXPECT_EQ(board.boy().anim->currentState(), "Scared");
     EXPECT_TRUE(board.boy().laserScript->UpdateSaver);
@@ -68,7 +68,7 @@ TEST_F(GrabTest, AGrabSlowsTheGameOpensTheTapWindowAndSwoopsTheCameraInRealTime)
     EXPECT_NEAR(cam.x, mark.x, 1e-3f);
     EXPECT_NEAR(cam.y, mark.y + 5, 1e-3f);
     EXPECT_NEAR(cam.z, mark.z + 3, 1e-3f);
-    EXPECT_TRUE(board.gm->timerStart);
+    EXPECT_TRUE(board.gm->grab.timerStart());
 }
 
 TEST_F(GrabTest, SixTapsDoNotFreeTheSeventhCallsTheThunderWhichStillCostsALife) {
@@ -79,21 +79,21 @@ TEST_F(GrabTest, SixTapsDoNotFreeTheSeventhCallsTheThunderWhichStillCostsALife) 
     Grab(grabber);
 
     Taps(6);
-    EXPECT_TRUE(board.gm->timerStart);
-    EXPECT_TRUE(board.gm->isAttacked);
-    EXPECT_EQ(board.gm->totalTap, 6);
+    EXPECT_TRUE(board.gm->grab.timerStart());
+    EXPECT_TRUE(board.gm->grab.isAttacked());
+    EXPECT_EQ(board.gm->grab.totalTap(), 6);
 
     Taps(1);
-    EXPECT_FALSE(board.gm->timerStart);
-    EXPECT_FALSE(board.gm->playerAttacked);
+    EXPECT_FALSE(board.gm->grab.timerStart());
+    EXPECT_FALSE(board.gm->grab.playerAttacked());
     EXPECT_FALSE(ui->tap->gameObject().activeSelf());
     // The outcome waits for the camera's second of zoom-out.
-    EXPECT_TRUE(board.gm->isAttacked);
+    EXPECT_TRUE(board.gm->grab.isAttacked());
     EXPECT_FALSE(near.isDeath);
     EXPECT_EQ(board.gm->lives, 3);
 
     StepSeconds(1.1f);
-    EXPECT_FALSE(board.gm->isAttacked);
+    EXPECT_FALSE(board.gm->grab.isAttacked());
     EXPECT_FALSE(board.gm->isSlow);
     EXPECT_TRUE(grabber.isDeath);
     EXPECT_TRUE(near.isDeath);
@@ -110,7 +110,7 @@ TEST_F(GrabTest, AnEscapeBeforeTheSwoopLandsStillBringsTheCameraBackForGood) {
     Grab(grabber);
     Taps(7);  // seven frames: the 1.5 s swoop has barely begun
     StepSeconds(1.1f);
-    EXPECT_FALSE(board.gm->isAttacked);
+    EXPECT_FALSE(board.gm->grab.isAttacked());
     StepSeconds(1.f);  // past the end the swoop would have had
     const pf::Vec3 cam = board.cam->transform().position();
     EXPECT_NEAR(cam.x, 0, 1e-3f);
@@ -124,14 +124,14 @@ TEST_F(GrabTest, WithoutTapsTheWindowClosesAfter150FramesAndOnlyTheGrabbedOneTur
     Grab(grabber);
 
     Step(150);
-    EXPECT_TRUE(board.gm->timerStart);
+    EXPECT_TRUE(board.gm->grab.timerStart());
     Step();
-    EXPECT_FALSE(board.gm->timerStart);
-    EXPECT_TRUE(board.gm->isAttacked);
+    EXPECT_FALSE(board.gm->grab.timerStart());
+    EXPECT_TRUE(board.gm->grab.isAttacked());
 
     StepSeconds(1.05f);
-    EXPECT_FALSE(board.gm->isAttacked);
-    EXPECT_FALSE(board.gm->playerAttacked);
+    EXPECT_FALSE(board.gm->grab.isAttacked());
+    EXPECT_FALSE(board.gm->grab.playerAttacked());
     EXPECT_TRUE(board.boy().isInvul);
     EXPECT_GT(board.boy().timeRemaining, 1.9f);
     EXPECT_FALSE(board.girl().isInvul);
@@ -149,7 +149,7 @@ TEST_F(GrabTest, AnInvulnerableCharacterCannotBeGrabbed) {
     Enemy& grabber = chars::MakeEnemy(NearBoy({0, 0, 1}));
     board.boy().StartInvul();
     grabber.Attack(&board.boy().gameObject(), &board.boy());
-    EXPECT_FALSE(board.gm->isAttacked);
+    EXPECT_FALSE(board.gm->grab.isAttacked());
 }
 
 struct LastLifeCase {

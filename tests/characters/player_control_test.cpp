@@ -172,11 +172,11 @@ TEST_F(CharacterTest, DuringAGrabNobodyInSightMovesButARunnerOutOfSightStillRuns
         Place(4);
         board.gm->MAX_LENGTH = c.maxLength;
         Step(2);
-        board.gm->isAttacked = true;
+        board.gm->grab.Begin();
         Stick(0, 1);
         Step(3);
         EXPECT_EQ(Horizontal(board.boy().rb->velocity()) > 1.f, c.runs);
-        board.gm->isAttacked = false;
+        board.gm->grab.End();
         Release();
         Step();
     }

@@ -122,14 +122,13 @@ TEST_F(ManagerTest, TheTapCountdownOf150EndsOnThe151stUpdateWhateverTheFrameTime
     for (const Case c :
          {Case{false, 1.f / 60}, Case{true, 1.f / 60}, Case{false, 0.25f}, Case{true, 0.004f}}) {
         gm->isSlow = c.slow;
-        gm->timeRemaining = 150;
-        gm->timerStart = true;
+        gm->grab.Hold({});
         Step(150, c.dt);
-        EXPECT_TRUE(gm->timerStart) << "slow " << c.slow << " dt " << c.dt;
-        EXPECT_FLOAT_EQ(gm->timeRemaining, 0.f);
+        EXPECT_TRUE(gm->grab.timerStart()) << "slow " << c.slow << " dt " << c.dt;
+        EXPECT_FLOAT_EQ(gm->grab.timeRemaining(), 0.f);
         Step(1, c.dt);
-        EXPECT_FALSE(gm->timerStart) << "slow " << c.slow << " dt " << c.dt;
-        EXPECT_FALSE(gm->playerAttacked);
+        EXPECT_FALSE(gm->grab.timerStart()) << "slow " << c.slow << " dt " << c.dt;
+        EXPECT_FALSE(gm->grab.playerAttacked());
     }
 }
 
@@ -315,8 +314,8 @@ TEST_F(BootTest, ResetPutsTheBoardBackForANewLevel) {
     gm.lives = 1;
     gm.isWin = true;
     gm.isSlow = true;
-    gm.isAttacked = true;
-    gm.timerStart = true;
+    gm.grab.Begin();
+    gm.grab.Hold({});
     gm.StartLaser();
 
     gm.Reset();
@@ -332,8 +331,8 @@ TEST_F(BootTest, ResetPutsTheBoardBackForANewLevel) {
     EXPECT_EQ(gm.Lives(), 3);
     EXPECT_FALSE(gm.isWin);
     EXPECT_FALSE(gm.isSlow);
-    EXPECT_FALSE(gm.isAttacked);
-    EXPECT_FALSE(gm.timerStart);
+    EXPECT_FALSE(gm.grab.isAttacked());
+    EXPECT_FALSE(gm.grab.timerStart());
     EXPECT_TRUE(board.mainMenu->gameObject().activeSelf());
     // Left as they were: the pick-up countdowns and the beam length.
     EXPECT_TRUE(gm.timerStartLaser);

@@ -145,11 +145,11 @@ TEST_P(EnemyGrab, StartsOnlyInPlayOnAVulnerableCharacterWithNoOtherGrab) {
     PlayerControl& pc = b.base.boy();
     b.gm->SetIsGameplay(c.gameplay);
     pc.isInvul = c.invulnerable;
-    b.gm->isAttacked = c.grabInProgress;
+    if (c.grabInProgress) b.gm->grab.Begin();
 
     e->Attack(pc.gameObject(), pc);
     EXPECT_EQ(e->isAttack, c.starts);
-    EXPECT_EQ(b.gm->isAttacked, c.starts || c.grabInProgress);
+    EXPECT_EQ(b.gm->grab.isAttacked(), c.starts || c.grabInProgress);
     EXPECT_EQ(e->Agent->enabled(), !c.starts);
 }
 
@@ -183,7 +183,7 @@ TEST(Enemy, AChaserThatReachesACharacterGrabsItThroughItsTrigger) {
     ASSERT_TRUE(b.spawner->DoSpawnEnemy(0));
     Enemy* e = b.AliveEnemies().back();
     e->Movement->SetTargetPlayer(b.base.boy().transform());
-    ASSERT_TRUE(b.engine.StepUntil([&] { return b.gm->isAttacked; }, 60 * 20));
+    ASSERT_TRUE(b.engine.StepUntil([&] { return b.gm->grab.isAttacked(); }, 60 * 20));
     EXPECT_TRUE(e->isAttack);
     // On its way it may brush past the girl first; either way it is touching the one it grabs.
     const pf::Vec3 at = e->transform().position();
@@ -214,13 +214,13 @@ TEST(Enemy, AGrabHandsTheCharacterOverAfterThreeTenthsOfASecondAndWalksOn) {
 
     e->Attack(pc.gameObject(), pc);
     EXPECT_EQ(e->Movement->Animate()->currentState(), "Start");
-    EXPECT_FALSE(b.gm->playerAttacked);
+    EXPECT_FALSE(b.gm->grab.playerAttacked());
     b.Run(0.25f);
     EXPECT_TRUE(e->isAttack);
     b.Run(0.1f);
     EXPECT_FALSE(e->isAttack);
     EXPECT_TRUE(e->Agent->enabled());
-    EXPECT_EQ(b.gm->playerAttacked.Get(), &pc);
+    EXPECT_EQ(b.gm->grab.playerAttacked().Get(), &pc);
 }
 
 }  // namespace

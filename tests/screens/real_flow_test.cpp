@@ -303,20 +303,20 @@ TEST_F(RealStateMachine, TheTapButtonCountsSixTapsAndFreesOnTheSeventh) {
     boy.Attacked();
     Step();
     ASSERT_TRUE(ui().tap->gameObject().activeInHierarchy());
-    ASSERT_EQ(gm().totalTap, 0);
+    ASSERT_EQ(gm().grab.totalTap(), 0);
     for (int tap = 1; tap <= 6; ++tap) {
         const uint64_t before = Vibrations();
         ASSERT_TRUE(Click(ui().tap));
-        EXPECT_EQ(gm().totalTap, tap);
+        EXPECT_EQ(gm().grab.totalTap(), tap);
         EXPECT_EQ(Vibrations() - before, 1u) << "tap " << tap;
-        EXPECT_TRUE(gm().timerStart);
-        EXPECT_TRUE(gm().playerAttacked);
+        EXPECT_TRUE(gm().grab.timerStart());
+        EXPECT_TRUE(gm().grab.playerAttacked());
     }
     const uint64_t before = Vibrations();
     ASSERT_TRUE(Click(ui().tap));
     EXPECT_EQ(Vibrations(), before);
-    EXPECT_FALSE(gm().timerStart);
-    EXPECT_FALSE(gm().playerAttacked);
+    EXPECT_FALSE(gm().grab.timerStart());
+    EXPECT_FALSE(gm().grab.playerAttacked());
     EXPECT_FALSE(ui().tap->gameObject().activeSelf());
     // The escape's outcome follows the camera's zoom-out: thunder, and one life.
     StepSeconds(1.2f);

@@ -227,7 +227,7 @@ TEST_F(RealPlayLevel, OnTheCorridorLayoutThePartnerIsNeverHeldInPlaceAndNobodyLe
             }
             const PlayerControl& partner = Character(gm().player == Enums::PLAYER_2 ? 0 : 1);
             const pf::Vec3 at = partner.transform().position();
-            if (gm().isAttacked || glm::distance(Flat(at), Flat(anchor)) > kHeldRadius) {
+            if (gm().grab.isAttacked() || glm::distance(Flat(at), Flat(anchor)) > kHeldRadius) {
                 anchor = at;
                 held = 0;
             } else {
@@ -250,7 +250,7 @@ class RealHomeDuringGrab : public RealPlay, public ::testing::WithParamInterface
 TEST_P(RealHomeDuringGrab, TheMenuOpensAtTheCamerasResetPose) {
     const float afterGrab = GetParam();
     ASSERT_TRUE(StartLevel(1));
-    ASSERT_TRUE(StepUntil([&] { return gm().isAttacked; }, 60 * 60)) << "no enemy grabbed anyone";
+    ASSERT_TRUE(StepUntil([&] { return gm().grab.isAttacked(); }, 60 * 60)) << "no enemy grabbed anyone";
     StepSeconds(afterGrab);
     ASSERT_TRUE(Click(ui().uiGameplay->home));
     ASSERT_TRUE(StepUntil([] { return MenuUp(); }, 300));

@@ -280,7 +280,7 @@ TEST_F(RealSettings, VibrationOffPulsesOnceAndSilencesEveryLaterScreen) {
     gm().PlayerControls()[0]->Attacked();
     Step();
     for (int tap = 0; tap < 7; ++tap) ASSERT_TRUE(Click(ui().tap));
-    EXPECT_FALSE(gm().playerAttacked) << "freed";
+    EXPECT_FALSE(gm().grab.playerAttacked()) << "freed";
     StepSeconds(1.2f);
     gm().SetTempMoney(120);
     gm().FinishGame(true);

@@ -226,19 +226,17 @@ TEST_F(StateMachine, TheBackKeyIsIgnoredBeforeTheBlockerExists) {
 
 TEST_F(StateMachine, SixTapsCountWithAVibrationEachAndTheSeventhFreesTheCharacter) {
     GameManager& gm = *board.gm;
-    gm.totalTap = 0;
-    gm.timerStart = true;
-    gm.playerAttacked = board.characters[0];
+    gm.grab.Hold(board.characters[0]);
     ui->tap->gameObject().SetActive(true);
     pf::Transform& camera = board.cam->transform();
 
     for (int tap = 1; tap <= 6; ++tap) {
         const uint64_t before = Vibrations();
         ui->tap->Click();
-        EXPECT_EQ(gm.totalTap, tap);
+        EXPECT_EQ(gm.grab.totalTap(), tap);
         EXPECT_EQ(Vibrations(), before + 1) << "tap " << tap;
-        EXPECT_TRUE(gm.timerStart);
-        EXPECT_TRUE(gm.playerAttacked);
+        EXPECT_TRUE(gm.grab.timerStart());
+        EXPECT_TRUE(gm.grab.playerAttacked());
         EXPECT_TRUE(ui->tap->gameObject().activeSelf());
     }
     EXPECT_FALSE(pf::Tweens::IsTweening(camera));
@@ -246,19 +244,19 @@ TEST_F(StateMachine, SixTapsCountWithAVibrationEachAndTheSeventhFreesTheCharacte
     const uint64_t before = Vibrations();
     ui->tap->Click();
     EXPECT_EQ(Vibrations(), before) << "the freeing tap does not vibrate";
-    EXPECT_EQ(gm.totalTap, 6);
-    EXPECT_FALSE(gm.timerStart);
-    EXPECT_FALSE(gm.playerAttacked);
+    EXPECT_EQ(gm.grab.totalTap(), 6);
+    EXPECT_FALSE(gm.grab.timerStart());
+    EXPECT_FALSE(gm.grab.playerAttacked());
     EXPECT_FALSE(ui->tap->gameObject().activeSelf());
     EXPECT_TRUE(pf::Tweens::IsTweening(camera)) << "the escape's camera zoom-out began (DoneAttack)";
 }
 
 TEST_F(StateMachine, TheTapButtonCountsThroughPressesOnScreen) {
-    board.gm->totalTap = 0;
+    board.gm->grab.Hold(board.characters[0]);  // taps count only while a window is open
     ui->tap->gameObject().SetActive(true);
     Press(screens::Screens::kTapAt);
     Press(screens::Screens::kTapAt);
-    EXPECT_EQ(board.gm->totalTap, 2);
+    EXPECT_EQ(board.gm->grab.totalTap(), 2);
 }
 
 // --- small operations --------------------------------------------------------------------------------------
