@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "content/game_types.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 
 // Heap use, counted by replacing the global allocation functions: number of allocations and bytes live.
 namespace {

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "app/gl.h"
-#include "app/input_bridge.h"
-#include "app/renderer.h"
-#include "app/screenshot.h"
-#include "app/showcase.h"
-#include "app/ui_renderer.h"
+#include "app/capture/screenshot.h"
+#include "app/draw/gl.h"
+#include "app/draw/renderer.h"
+#include "app/draw/showcase.h"
+#include "app/draw/ui_renderer.h"
+#include "app/sound/sdl_audio.h"
+#include "app/window/input_bridge.h"
 #include "autoplay/autoplay.h"
-#include "content/game_types.h"
 #include "content/screen_optimizer.h"
 #include "platform/audio.h"
 #include "platform/audio_source.h"
@@ -40,8 +40,9 @@
 #include "platform/template.h"
 #include "platform/time.h"
 #include "platform/ui.h"
-#include "sim/replay.h"
-#include "sim/script.h"
+#include "registry/game_types.h"
+#include "session/replay.h"
+#include "session/script.h"
 
 namespace app {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/chronos.h"
-#include "core/enums.h"
-#include "core/singleton.h"
+#include "base/chronos.h"
+#include "base/enums.h"
+#include "base/singleton.h"
 #include "core/user_data.h"
 #include "platform/camera.h"
 #include "platform/fields_fwd.h"

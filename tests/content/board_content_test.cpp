@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "content/game_types.h"
 #include "core/skins.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
@@ -15,6 +14,7 @@
 #include "platform/navigation.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "content/game_types.h"
 #include "core/skins.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
@@ -14,6 +13,7 @@
 #include "platform/physics.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 
 namespace {
 
