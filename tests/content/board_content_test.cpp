@@ -113,6 +113,6 @@ TEST_P(BoardContentTest, StageObjectsAreDistinctLayouts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, BoardContentTest, ::testing::Values("Prefabs/Stage_1", "Prefabs/Stage_2"),
-                         [](const auto& info) { return std::string(info.param).substr(8); });
+                         [](const auto& p) { return std::string(p.param).substr(8); });
 
 }  // namespace

@@ -79,6 +79,6 @@ TEST_P(StageContentTest, StageObjectsCarveTheMeshAndStopRays) {
 
 INSTANTIATE_TEST_SUITE_P(Environments, StageContentTest,
                          ::testing::Values("Prefabs/Stage_1", "Prefabs/Stage_2"),
-                         [](const auto& info) { return std::string(info.param).substr(8); });
+                         [](const auto& p) { return std::string(p.param).substr(8); });
 
 }  // namespace

@@ -49,6 +49,10 @@ void Note() {
 
 }  // namespace
 
+// The replacements below pair malloc with free on purpose; g++ sees the inlined operator new's pointer reach
+// free and takes it for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     Note();
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -71,6 +75,7 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
