@@ -15,6 +15,8 @@
 namespace pf {
 namespace {
 
+using app::SdlAudioOutput;
+
 std::filesystem::path SfxFolder() {
     const char* env = std::getenv("BEAMDUO_ASSETS");
     return std::filesystem::path(env && *env ? env : BEAMDUO_ASSET_DIR) / "Audio" / "SFX";

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pf {
+namespace app {
 
 namespace {
 
@@ -38,7 +38,7 @@ int MixVolume(float gain) {
 }  // namespace
 
 struct SdlAudioOutput::Chunk {
-    std::weak_ptr<const AudioClip> clip;
+    std::weak_ptr<const pf::AudioClip> clip;
     std::vector<uint8_t> pcm;  // device-format samples; the Mix_Chunk points into them
     Mix_Chunk* chunk = nullptr;
     ~Chunk() {
@@ -105,7 +105,7 @@ void SdlAudioOutput::Close() {
     gDeviceHeld = false;
 }
 
-SdlAudioOutput::Chunk* SdlAudioOutput::ChunkFor(const AudioClipRef& clip) {
+SdlAudioOutput::Chunk* SdlAudioOutput::ChunkFor(const pf::AudioClipRef& clip) {
     if (auto it = chunks_.find(clip->Id()); it != chunks_.end())
         return it->second->chunk ? it->second.get() : nullptr;
 
@@ -148,7 +148,7 @@ SdlAudioOutput::Chunk* SdlAudioOutput::ChunkFor(const AudioClipRef& clip) {
     return result;
 }
 
-void SdlAudioOutput::Prepare(const AudioClipRef& clip) {
+void SdlAudioOutput::Prepare(const pf::AudioClipRef& clip) {
     if (open_ && clip) ChunkFor(clip);
 }
 
@@ -158,7 +158,7 @@ void SdlAudioOutput::ApplyOneShotVolume(int channel) {
     Mix_Volume(channel, MixVolume(owner < 0 ? s.volume : s.volume * Gain(State(owner))));
 }
 
-void SdlAudioOutput::DoOneShot(const AudioClipRef& clip, float volume, int owner) {
+void SdlAudioOutput::DoOneShot(const pf::AudioClipRef& clip, float volume, int owner) {
     if (!open_) return;
     Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
@@ -196,7 +196,7 @@ void SdlAudioOutput::DoVolume(int voice) {
     if (!open_) return;
     if (const int channel = voiceChannel_[size_t(voice)]; channel >= 0)
         Mix_Volume(channel, MixVolume(Gain(State(voice))));
-    const VoiceId handle = HandleOf(voice);
+    const pf::VoiceId handle = HandleOf(voice);
     for (int c = kVoiceChannels; c < kChannels; ++c)
         if (oneShots_[size_t(c)].owner == handle) ApplyOneShotVolume(c);
 }
@@ -215,4 +215,4 @@ bool SdlAudioOutput::DoIsSounding(int voice) const {
     return open_ && channel >= 0 && Mix_Playing(channel) != 0;
 }
 
-}  // namespace pf
+}  // namespace app

@@ -9,11 +9,11 @@
 
 #include "platform/audio.h"
 
-namespace pf {
+namespace app {
 
 // The real mixer on the sound device: 16 channels. The first four are kept for voices, handed out in the
 // order voices first play (the beam hum, started first, sits on channel 0); one-shots share the rest.
-class SdlAudioOutput final : public AudioOutput {
+class SdlAudioOutput final : public pf::AudioOutput {
 public:
     static constexpr int kChannels = 16;
     static constexpr int kVoiceChannels = 4;
@@ -30,15 +30,15 @@ public:
     bool IsOpen() const { return open_; }
     // Converts a clip for the device ahead of its first play, so that play costs nothing. Ignored when
     // closed.
-    void Prepare(const AudioClipRef& clip);
+    void Prepare(const pf::AudioClipRef& clip);
     // Device format, once open.
     int Frequency() const { return frequency_; }
     int DeviceChannels() const { return deviceChannels_; }
 
 private:
     struct Chunk;
-    Chunk* ChunkFor(const AudioClipRef& clip);
-    void DoOneShot(const AudioClipRef& clip, float volume, int owner) override;
+    Chunk* ChunkFor(const pf::AudioClipRef& clip);
+    void DoOneShot(const pf::AudioClipRef& clip, float volume, int owner) override;
     void DoPlay(int voice) override;
     void DoVolume(int voice) override;
     void DoMute(int voice) override { DoVolume(voice); }
@@ -56,11 +56,11 @@ private:
     // One-shot channels: who fired them and at what scale, for later volume and mute changes. The clip is
     // held so its converted chunk outlives the sound.
     struct OneShot {
-        VoiceId owner;
+        pf::VoiceId owner;
         float volume = 0;
-        AudioClipRef clip;
+        pf::AudioClipRef clip;
     };
     std::array<OneShot, kChannels> oneShots_{};
 };
 
-}  // namespace pf
+}  // namespace app

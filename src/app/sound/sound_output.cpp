@@ -13,7 +13,7 @@
 namespace app {
 
 void OpenSound(pf::Engine& engine) {
-    auto output = std::make_unique<pf::SdlAudioOutput>();
+    auto output = std::make_unique<SdlAudioOutput>();
     std::string error;
     if (!output->Open(&error)) {
         std::cerr << "beamduo: no sound: " << error << "\n";
