@@ -37,18 +37,26 @@ def read_layers(path):
             m = re.fullmatch(r'<([^>\s]+)>\s+(.+)', line)
             if not m:
                 fail_usage(f'{path}:{number}: expected "<PREFIX> WHERE...", got "{raw}"')
-            outside.append((m.group(1), m.group(2).split()))
+            places = m.group(2).split()
+            for place in places:
+                if place != '*.cpp' and place.removesuffix('/*.cpp') not in allowed:
+                    fail_usage(f'{path}:{number}: "{place}" is neither *.cpp nor a folder (or its /*.cpp) '
+                               'of an earlier line')
+            outside.append((m.group(1), places))
             continue
-        folder, colon, rest = line.partition(':')
-        folder = folder.strip()
-        if not colon or not re.fullmatch(r'[A-Za-z0-9_]+', folder):
-            fail_usage(f'{path}:{number}: expected "FOLDER: FOLDERS...", got "{raw}"')
-        if folder in allowed:
-            fail_usage(f'{path}:{number}: folder "{folder}" is given twice')
-        allowed[folder] = set(rest.split()) | {folder}
-    for folder, others in allowed.items():
-        for other in others - set(allowed):
-            fail_usage(f'{path}: folder "{folder}" may include "{other}", which has no line of its own')
+        names, colon, rest = line.partition(':')
+        group = names.split()
+        if not colon or not group or not all(re.fullmatch(r'[A-Za-z0-9_]+', g) for g in group):
+            fail_usage(f'{path}:{number}: expected "FOLDER...: FOLDERS...", got "{raw}"')
+        below = rest.split()
+        for other in below:
+            # Lowest first: a folder may only reach down, so the file cannot describe a cycle by accident.
+            if other not in allowed:
+                fail_usage(f'{path}:{number}: "{other}" is not a folder of an earlier line')
+        for folder in group:
+            if folder in allowed:
+                fail_usage(f'{path}:{number}: folder "{folder}" is given twice')
+            allowed[folder] = set(below) | set(group)
     return allowed, outside
 
 
