@@ -6,7 +6,7 @@ usage: check_layers.py LAYERS_FILE SRC_DIR
 Every `#include "a/b.h"` in SRC_DIR/FOLDER/... must name a folder that FOLDER may include, and every
 `#include <...>` of an outside library listed in the layers file must sit where that file allows it. Each
 wrong arrow is printed as `PATH:LINE: ...` naming the include; the status is 1 when there is any, 2 when the
-layers file or the tree cannot be read.
+layers file cannot be read, is malformed or reaches up, or the tree cannot be read.
 """
 import os
 import re
