@@ -26,7 +26,7 @@ ASAN_CC ?= $(shell command -v clang || command -v gcc)
 asan:
 	@tools/deps.sh
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBEAMDUO_SANITIZE=ON -DBEAMDUO_BENCH=OFF -DBEAMDUO_APP=OFF \
-	  -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_C_COMPILER=$(ASAN_CC) >/dev/null
+	  -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_C_COMPILER=$(ASAN_CC) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -38,7 +38,7 @@ FUZZ_TARGETS ?= user_data set_pref script content
 fuzz:
 	@tools/deps.sh
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
-	  -DBEAMDUO_FUZZ=ON -DBEAMDUO_BENCH=OFF -DBEAMDUO_APP=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
+	  -DBEAMDUO_FUZZ=ON -DBEAMDUO_BENCH=OFF -DBEAMDUO_APP=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	@fuzz/make_seeds.py . build-fuzz/seeds >/dev/null
 	@for t in $(FUZZ_TARGETS); do \

@@ -13,7 +13,7 @@
 #include "alloc_counter.h"
 #include "core/game_manager.h"
 #include "platform/input.h"
-#include "sim/session.h"
+#include "session/session.h"
 
 namespace {
 

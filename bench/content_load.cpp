@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "content/game_types.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 
 // Heap use, counted by replacing the global allocation functions: number of allocations and bytes live.
 namespace {
@@ -23,6 +23,9 @@ std::atomic<long long> gAllocations{0};
 std::atomic<long long> gLiveBytes{0};
 }  // namespace
 
+// malloc paired with free on purpose: g++ takes the inlined operator new reaching free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
@@ -39,6 +42,7 @@ void operator delete(void* p) noexcept {
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "alloc_counter.h"
-#include "sim/invariants.h"
-#include "sim/script.h"
-#include "sim/session.h"
+#include "session/invariants.h"
+#include "session/script.h"
+#include "session/session.h"
 
 namespace {
 

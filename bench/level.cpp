@@ -22,7 +22,6 @@
 #include "alloc_counter.h"
 #include "characters/laser.h"
 #include "characters/player_control.h"
-#include "content/game_types.h"
 #include "content/resource_manager.h"
 #include "core/game_manager.h"
 #include "enemies/enemy_spawner.h"
@@ -39,6 +38,7 @@
 #include "platform/scene.h"
 #include "platform/template.h"
 #include "platform/time.h"
+#include "registry/game_types.h"
 #include "screens/main_menu.h"
 #include "screens/ui_manager.h"
 

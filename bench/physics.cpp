@@ -18,6 +18,9 @@ std::atomic<long> gAllocations{0};
 }  // namespace
 
 // Every heap allocation in the process passes here, Bullet's included.
+// malloc paired with free on purpose: g++ takes the inlined operator new reaching free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -38,6 +41,7 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

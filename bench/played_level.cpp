@@ -14,7 +14,7 @@
 #include "alloc_counter.h"
 #include "core/game_manager.h"
 #include "platform/resources.h"
-#include "sim/session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -17,17 +17,17 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "app/gl.h"
-#include "app/renderer.h"
-#include "app/showcase.h"
-#include "app/ui_renderer.h"
-#include "app/window.h"
+#include "app/draw/gl.h"
+#include "app/draw/renderer.h"
+#include "app/draw/showcase.h"
+#include "app/draw/ui_renderer.h"
+#include "app/window/window.h"
 #include "characters/player_control.h"
 #include "core/game_manager.h"
 #include "platform/engine.h"
 #include "platform/screen.h"
-#include "sim/script.h"
-#include "sim/session.h"
+#include "session/script.h"
+#include "session/session.h"
 
 namespace {
 

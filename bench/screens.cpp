@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "content/game_types.h"
-#include "core/enums.h"
+#include "base/enums.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 #include "screens/ui_manager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "content/resource_manager.h"
 #include "platform/scene.h"
 #include "screens/ui_manager.h"
-#include "sim/session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -16,6 +16,9 @@ namespace {
 std::atomic<uint64_t> gAllocations{0};
 }  // namespace
 
+// malloc paired with free on purpose: g++ takes the inlined operator new reaching free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -43,6 +46,7 @@ void operator delete(void* p, size_t) noexcept {
 void operator delete[](void* p, size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace pf {
 namespace {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "check.h"
-#include "content/game_types.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/field_codecs.h"
@@ -21,6 +20,7 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/texture.h"
+#include "registry/game_types.h"
 
 namespace fs = std::filesystem;
 

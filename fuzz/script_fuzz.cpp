@@ -6,8 +6,8 @@
 #include <string>
 
 #include "check.h"
-#include "sim/expr.h"
-#include "sim/script.h"
+#include "session/expr.h"
+#include "session/script.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "check.h"
-#include "sim/session.h"
+#include "session/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

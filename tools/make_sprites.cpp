@@ -197,14 +197,6 @@ Shape Minus(Shape a, Shape b) {
 Shape Intersect(Shape a, Shape b) {
     return [=](float x, float y) { return std::max(a(x, y), b(x, y)); };
 }
-// Everything on the side of the line through `a` and `b` where the normal (b - a) turned left points.
-Shape HalfPlane(P a, P b) {
-    return [=](float x, float y) {
-        const P d = b - a;
-        const P n = P{d.y, -d.x} * (1.f / Length(d));
-        return Dot(P{x, y} - a, n);
-    };
-}
 // An arc of a ring: centre, radius, stroke half width, between two angles (radians, y down, clockwise).
 Shape Arc(P c, float r, float halfWidth, float from, float to) {
     return [=](float x, float y) {

@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
 #include <array>
@@ -17,14 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "app/gl.h"
-#include "app/input_bridge.h"
-#include "app/renderer.h"
-#include "app/screenshot.h"
-#include "app/showcase.h"
-#include "app/ui_renderer.h"
+#include "app/capture/screenshot.h"
+#include "app/draw/gl.h"
+#include "app/draw/render_target.h"
+#include "app/draw/renderer.h"
+#include "app/draw/showcase.h"
+#include "app/draw/ui_renderer.h"
+#include "app/script/window_script.h"
+#include "app/sound/sound_output.h"
+#include "app/window/frame_clock.h"
+#include "app/window/input_bridge.h"
 #include "autoplay/autoplay.h"
-#include "content/game_types.h"
 #include "content/screen_optimizer.h"
 #include "platform/audio.h"
 #include "platform/audio_source.h"
@@ -40,85 +42,17 @@
 #include "platform/template.h"
 #include "platform/time.h"
 #include "platform/ui.h"
-#include "sim/replay.h"
-#include "sim/script.h"
+#include "registry/game_types.h"
+#include "session/replay.h"
+#include "session/script.h"
 
 namespace app {
 
 namespace {
 
-// The window's additions to the scenario language.
-// "screenshot PATH"; "autoplay on|off" puts the autoplay player at the controls while the script's frames run.
-constexpr std::array<sim::ExtraCommand, 2> kWindowCommands = {
-    {{"screenshot", 1, 1}, {autoplay::ScriptAutoplay::kCommand, 1, 1}}};
-
 constexpr int kDefaultFrameRate = 60;
 constexpr int kPausedFrameRate = 10;    // a paused but visible window still redraws, slowly
 constexpr float kLongestFrame = 0.25f;  // a stall (a dragged window, a breakpoint) counts as this much
-
-double Seconds(uint64_t ticks) {
-    return double(ticks) / double(SDL_GetPerformanceFrequency());
-}
-
-// Holds frames to a ceiling without drifting: each frame is due one period after the previous one was due.
-class FrameLimiter {
-public:
-    void Wait(int fps) {
-        const uint64_t now = SDL_GetPerformanceCounter();
-        if (fps <= 0) {
-            due_ = now;
-            return;
-        }
-        const uint64_t period = SDL_GetPerformanceFrequency() / uint64_t(fps);
-        const uint64_t target = due_ + period;
-        if (due_ == 0 || now > target + period) {  // the first frame, or far behind: start the beat afresh
-            due_ = now;
-            return;
-        }
-        for (uint64_t t = now; t < target; t = SDL_GetPerformanceCounter()) {
-            const double ms = Seconds(target - t) * 1000.0;
-            SDL_Delay(ms > 2.0 ? Uint32(ms - 1.0) : 0);  // sleep most of it, yield through the last bit
-        }
-        due_ = target;
-    }
-
-private:
-    uint64_t due_ = 0;
-};
-
-// Frames per second over half-second windows, for the overlay.
-class FpsMeter {
-public:
-    void Frame() {
-        const uint64_t now = SDL_GetPerformanceCounter();
-        if (start_ == 0) start_ = now;
-        ++frames_;
-        const double elapsed = Seconds(now - start_);
-        if (elapsed >= 0.5) {
-            fps_ = float(double(frames_) / elapsed);
-            ms_ = float(elapsed * 1000.0 / double(frames_));
-            frames_ = 0;
-            start_ = now;
-        }
-    }
-    // "--" until the first half second has been measured.
-    const char* FpsText() {
-        if (fps_ <= 0) return "--";
-        std::snprintf(fpsText_, sizeof fpsText_, "%.1f", double(fps_));
-        return fpsText_;
-    }
-    const char* MsText() {
-        if (fps_ <= 0) return "--";
-        std::snprintf(msText_, sizeof msText_, "%.2f", double(ms_));
-        return msText_;
-    }
-
-private:
-    char fpsText_[16] = {}, msText_[16] = {};
-    uint64_t start_ = 0;
-    int frames_ = 0;
-    float fps_ = 0, ms_ = 0;
-};
 
 bool ReadFile(const std::string& path, std::string& text) {
     std::ifstream f(path, std::ios::binary);
@@ -159,61 +93,6 @@ std::string OverlayNote(const std::string& warning) {
     return note;
 }
 
-// An offscreen colour and depth buffer for drawing below the window's resolution, stretched over it after.
-class RenderTarget {
-public:
-    ~RenderTarget() { Release(); }
-    // Binds the target for drawing at `width` x `height`, (re)making it when the size changed. False when
-    // the driver cannot make one (the default framebuffer is bound then).
-    bool Bind(int width, int height) {
-        if (width != width_ || height != height_) {
-            Release();
-            gl::GenFramebuffers(1, &fbo_);
-            gl::GenRenderbuffers(2, buffers_);
-            gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-            gl::BindRenderbuffer(GL_RENDERBUFFER, buffers_[0]);
-            gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-            gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers_[0]);
-            gl::BindRenderbuffer(GL_RENDERBUFFER, buffers_[1]);
-            gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-            gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                        buffers_[1]);
-            gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
-            if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-                Release();
-                return false;
-            }
-            width_ = width;
-            height_ = height;
-        }
-        gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        return true;
-    }
-    // Stretches what was drawn over the window's framebuffer, which stays bound. Nearest pixels: the frame
-    // looks as a phone's screen at that resolution would, not smeared.
-    void BlitToWindow(int width, int height) {
-        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    // Needs the context still current.
-    void Release() {
-        if (fbo_) {
-            gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-            gl::DeleteFramebuffers(1, &fbo_);
-        }
-        if (buffers_[0]) gl::DeleteRenderbuffers(2, buffers_);
-        fbo_ = buffers_[0] = buffers_[1] = 0;
-        width_ = height_ = 0;
-    }
-
-private:
-    unsigned fbo_ = 0;
-    unsigned buffers_[2] = {0, 0};
-    int width_ = 0, height_ = 0;
-};
-
 // Thrown out of a script's frame when the window is closed: the script cannot go on.
 struct WindowClosed {};
 
@@ -236,7 +115,7 @@ public:
                 std::cerr << options_.scriptPath << ": cannot open the script\n";
                 return kExitUsage;
             }
-            script = sim::ParseScript(text, options_.scriptPath, error, kWindowCommands);
+            script = sim::ParseScript(text, options_.scriptPath, error, WindowCommands());
             if (!script) {
                 std::cerr << error << "\n";
                 return kExitUsage;
@@ -337,7 +216,12 @@ public:
                 std::cerr << "beamduo: " << error << "\n";
                 rc = kExitUsage;
             } else {
-                rc = script ? RunSceneScript(*script) : Play();
+                rc = script ? RunSceneScript(*script, options_.run.fps, options_.run.maxFrames,
+                                          {[this](float dt) { return ScriptFrame(dt); },
+                                           [this](const std::string& path, std::string& e) {
+                                               return Screenshot(path, e);
+                                           }})
+                        : Play();
             }
             Detach();
         }
@@ -362,17 +246,6 @@ private:
         input_ = nullptr;
         camera_.Reset();
         optimizer_.Reset();
-    }
-
-    // The real mixer in place of the recording one; without a sound device the game runs silent.
-    static void OpenSound(pf::Engine& engine) {
-        auto output = std::make_unique<pf::SdlAudioOutput>();
-        std::string error;
-        if (!output->Open(&error)) {
-            std::cerr << "beamduo: no sound: " << error << "\n";
-            return;
-        }
-        engine.Get<pf::AudioSystem>().SetOutput(std::move(output));
     }
 
     // The game's vibrations rumble the first gamepad that has a motor; without one they stay counts.
@@ -447,45 +320,6 @@ private:
         }
         scriptPilot_.reset();
         return rc;
-    }
-
-    // A script in a scene built in code: only frames, seconds and screenshot mean anything there.
-    int RunSceneScript(const sim::Script& script) {
-        const int fps = options_.run.fps;
-        long long frames = 0;
-        for (const sim::Command& c : script.commands) {
-            long long n = 0;
-            std::string error;
-            if (c.name == "frames") {
-                n = std::stoll(c.args[0]);
-            } else if (c.name == "seconds") {
-                n = std::llround(std::stod(c.args[0]) * fps);
-            } else if (c.name == "screenshot") {
-                if (!Screenshot(c.args[0], error)) {
-                    std::cerr << script.source << ":" << c.line << ": " << error << "\n";
-                    return kExitFailure;
-                }
-                continue;
-            } else {
-                std::cerr << script.source << ":" << c.line << ": '" << c.name
-                          << "' needs the game (--scene game)\n";
-                return kExitFailure;
-            }
-            for (long long i = 0; i < n; ++i) {
-                if (++frames > options_.run.maxFrames) {
-                    std::cerr << script.source << ":" << c.line << ": more than --max-frames "
-                              << options_.run.maxFrames << " frames\n";
-                    return kExitFailure;
-                }
-                if (!ScriptFrame(1.f / float(fps))) {
-                    std::cerr << script.source << ":" << c.line
-                              << ": the window closed before the script ended\n";
-                    return kExitFailure;
-                }
-            }
-        }
-        std::cout << "ran " << frames << " frames\n";
-        return kExitOk;
     }
 
     // A recorded game shown again: its own time steps, paced at their real length; the window's own input
@@ -668,17 +502,8 @@ private:
         if (paused == paused_) return;
         paused_ = paused;
         // Sound stops with the game; held keys and touches are let go, since their release goes elsewhere.
-        const bool audioOpen = Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
-        if (paused) {
-            input_bridge_.ReleaseAll(*input_);
-            if (audioOpen) {
-                Mix_Pause(-1);
-                Mix_PauseMusic();
-            }
-        } else if (audioOpen) {
-            Mix_Resume(-1);
-            Mix_ResumeMusic();
-        }
+        if (paused) input_bridge_.ReleaseAll(*input_);
+        PauseSound(paused);
     }
 
     // The game sees its render resolution: the drawable's size times the render scale.

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/window.h"
+#include "app/window/window.h"
 #include "autoplay/autoplay.h"
-#include "sim/session.h"
+#include "session/session.h"
 
 namespace app {
 

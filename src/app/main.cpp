@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 #include "platform/log.h"
-#include "sim/about.h"
+#include "session/about.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"beamduo: the game in a window (F3 shows frame statistics, F11 toggles full screen)"};

@@ -10,7 +10,7 @@
 #include "enemies/enemy_spawner.h"
 #include "platform/input.h"
 #include "platform/time.h"
-#include "sim/session.h"
+#include "session/session.h"
 
 namespace autoplay {
 

@@ -19,7 +19,7 @@
 #include "platform/ui.h"
 #include "screens/ui_gameplay.h"
 #include "screens/ui_manager.h"
-#include "sim/widgets.h"
+#include "session/widgets.h"
 
 namespace autoplay {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/enums.h"
+#include "base/enums.h"
 #include "platform/camera.h"
 #include "platform/math.h"
 

@@ -2,9 +2,9 @@
 
 #include <cassert>
 
+#include "base/mdl.h"
 #include "content/particle_manager.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "enemies/enemy.h"
 #include "platform/layers.h"
 #include "platform/physics.h"

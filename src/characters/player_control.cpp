@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#include "base/mdl.h"
 #include "characters/laser.h"
 #include "content/audio_manager.h"
 #include "content/particle_manager.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "core/motion.h"
 #include "enemies/enemy.h"
 #include "platform/camera.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/enums.h"
+#include "base/enums.h"
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/fields_fwd.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The ring on the ground under the character the stick steers, so the player always sees whom they move;
 // on the choice screen the same ring marks the chosen figure.
-#include "core/enums.h"
+#include "base/enums.h"
 #include "platform/scene.h"
 
 class UIManager;

@@ -6,7 +6,7 @@
 // 110 % over the duration and settles to the size over another: 2 × duration. Each half starts on the tween
 // stage after the one where the previous half ended. Starting another animation on a transform kills its
 // tweens, and with them the pending steps: that transform's onComplete and deactivation never happen.
-#include "core/chronos.h"
+#include "base/chronos.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 

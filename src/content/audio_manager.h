@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "content/const.h"
-#include "core/singleton.h"
+#include "base/const.h"
+#include "base/singleton.h"
 
 namespace pf {
 class AudioClip;

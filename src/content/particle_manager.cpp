@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "content/const.h"
+#include "base/const.h"
 #include "content/preloader.h"
 #include "platform/resources.h"
 #include "platform/routine.h"

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "core/chronos.h"
-#include "core/singleton.h"
+#include "base/chronos.h"
+#include "base/singleton.h"
 #include "platform/math.h"
 
 // Every request loads its own instance (no pooling, no cache), places it after creation, and destroys it

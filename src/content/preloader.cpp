@@ -3,7 +3,7 @@
 #include <cassert>
 #include <utility>
 
-#include "core/mdl.h"
+#include "base/mdl.h"
 #include "platform/template.h"
 
 std::string PreLoader::MissingText(const std::string& path) {

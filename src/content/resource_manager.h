@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/singleton.h"
-#include "platform/math.h"
+#include "base/singleton.h"
 #include "platform/fields_fwd.h"
+#include "platform/math.h"
 #include "platform/render.h"
 
 namespace pf {

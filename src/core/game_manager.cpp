@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "base/checked.h"
+#include "base/mdl.h"
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "content/audio_manager.h"
 #include "content/particle_manager.h"
 #include "content/resource_manager.h"
 #include "core/bought_flags.h"
-#include "core/checked.h"
-#include "core/mdl.h"
 #include "core/skins.h"
 #include "enemies/enemy_spawner.h"
 #include "platform/input.h"

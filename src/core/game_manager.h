@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/chronos.h"
+#include "base/enums.h"
+#include "base/singleton.h"
 #include "characters/grab.h"
-#include "core/chronos.h"
-#include "core/enums.h"
-#include "core/singleton.h"
 #include "core/user_data.h"
 #include "platform/camera.h"
 #include "platform/fields_fwd.h"

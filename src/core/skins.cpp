@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/mdl.h"
+#include "base/mdl.h"
 #include "platform/time.h"
 
 namespace {

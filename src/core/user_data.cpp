@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/mdl.h"
+#include "base/mdl.h"
 #include "platform/prefs.h"
 
 namespace {

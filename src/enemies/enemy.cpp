@@ -1,11 +1,11 @@
 #include "enemies/enemy.h"
 
+#include "base/checked.h"
+#include "base/mdl.h"
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "content/audio_manager.h"
-#include "core/checked.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "enemies/enemy_config.h"
 #include "enemies/enemy_movement.h"
 #include "enemies/enemy_spawner.h"

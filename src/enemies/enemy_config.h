@@ -1,7 +1,7 @@
 #pragma once
 // An enemy's tuning, authored as a configuration asset and read only: copied into its navigation agent and
 // movement once, when the enemy is created.
-#include "core/enums.h"
+#include "base/enums.h"
 #include "platform/fields_fwd.h"
 #include "platform/navigation.h"
 

@@ -1,7 +1,7 @@
 #include "enemies/enemy_movement.h"
 
+#include "base/mdl.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "enemies/board_location.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "core/enums.h"
+#include "base/enums.h"
 #include "platform/animation.h"
 #include "platform/fields_fwd.h"
 #include "platform/navigation.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/mdl.h"
 #include "content/resource_manager.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "enemies/board_location.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_movement.h"

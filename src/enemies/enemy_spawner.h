@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "core/enums.h"
-#include "core/singleton.h"
+#include "base/enums.h"
+#include "base/singleton.h"
 #include "enemies/object_pool.h"
 #include "platform/fields_fwd.h"
 

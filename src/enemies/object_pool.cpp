@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "core/mdl.h"
+#include "base/mdl.h"
 #include "platform/template.h"
 
 namespace {

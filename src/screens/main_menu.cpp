@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/mdl.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "core/skins.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "base/const.h"
+#include "base/mdl.h"
 #include "characters/player_control.h"
 #include "content/audio_manager.h"
-#include "content/const.h"
 #include "content/preloader.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/time.h"

@@ -3,8 +3,8 @@
 // back key, the screen transitions and the taps of a tap escape. Its start-up routine loads the screens.
 #include <string>
 
-#include "core/enums.h"
-#include "core/singleton.h"
+#include "base/enums.h"
+#include "base/singleton.h"
 #include "platform/fields_fwd.h"
 
 namespace pf {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "base/checked.h"
 #include "content/audio_manager.h"
-#include "core/checked.h"
 #include "core/game_manager.h"
 #include "platform/device.h"
 #include "platform/random.h"

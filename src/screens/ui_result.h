@@ -4,7 +4,7 @@
 // settles the remainder), then leads back to the menu.
 #include <vector>
 
-#include "core/chronos.h"
+#include "base/chronos.h"
 #include "platform/fields_fwd.h"
 #include "platform/scene.h"
 

@@ -1,8 +1,8 @@
 #include "screens/ui_settings.h"
 
+#include "base/mdl.h"
 #include "content/audio_manager.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "core/motion.h"
 #include "platform/animation.h"
 #include "platform/device.h"

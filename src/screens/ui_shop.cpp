@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
+#include "base/checked.h"
+#include "base/mdl.h"
 #include "content/audio_manager.h"
-#include "core/checked.h"
 #include "core/game_manager.h"
-#include "core/mdl.h"
 #include "core/skins.h"
 #include "platform/device.h"
 #include "platform/ui.h"

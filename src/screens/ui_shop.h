@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/checked.h"
+#include "base/checked.h"
 #include "platform/fields_fwd.h"
 #include "platform/math.h"
 #include "platform/scene.h"

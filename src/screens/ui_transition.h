@@ -6,7 +6,7 @@
 //
 // The entry points only start their routine here: the caller makes the overlay active first (UIManager
 // does). Routines do not run on an inactive object.
-#include "core/enums.h"
+#include "base/enums.h"
 #include "platform/fields_fwd.h"
 #include "platform/scene.h"
 

@@ -8,11 +8,11 @@
 #include "autoplay/autoplay.h"
 #include "platform/input.h"
 #include "platform/log.h"
-#include "sim/about.h"
-#include "sim/invariants.h"
-#include "sim/replay.h"
-#include "sim/script.h"
-#include "sim/session.h"
+#include "session/about.h"
+#include "session/invariants.h"
+#include "session/replay.h"
+#include "session/script.h"
+#include "session/session.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"beamduo headless runner: boots the game and runs a scenario script"};

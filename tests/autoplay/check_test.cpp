@@ -6,8 +6,8 @@
 
 #include "autoplay/autoplay.h"
 #include "core/game_manager.h"
-#include "sim/invariants.h"
-#include "sim/session.h"
+#include "session/invariants.h"
+#include "session/session.h"
 
 namespace {
 

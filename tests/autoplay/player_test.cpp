@@ -10,7 +10,7 @@
 #include "autoplay/autoplay.h"
 #include "platform/input.h"
 #include "platform/ui.h"
-#include "sim/session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "common/board_fixture.h"
-#include "content/game_types.h"
 #include "helpers.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "sim/script.h"
-#include "sim/session.h"
+#include "session/script.h"
+#include "session/session.h"
 
 namespace test {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "content/const.h"
+#include "base/const.h"
 #include "content_fixture.h"
 #include "core/game_manager.h"
 #include "platform/audio_source.h"

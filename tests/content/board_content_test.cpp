@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "content/game_types.h"
 #include "core/skins.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
@@ -15,6 +14,7 @@
 #include "platform/navigation.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 
 namespace {
 
@@ -113,6 +113,6 @@ TEST_P(BoardContentTest, StageObjectsAreDistinctLayouts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, BoardContentTest, ::testing::Values("Prefabs/Stage_1", "Prefabs/Stage_2"),
-                         [](const auto& info) { return std::string(info.param).substr(8); });
+                         [](const auto& p) { return std::string(p.param).substr(8); });
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include "characters/laser.h"
 #include "characters/player_control.h"
-#include "content/game_types.h"
 #include "content/resource_manager.h"
 #include "core/game_manager.h"
 #include "core/skins.h"
@@ -20,6 +19,7 @@
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 #include "screens/main_menu.h"
 #include "screens/ui_manager.h"
 

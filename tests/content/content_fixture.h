@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "content/game_types.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "registry/game_types.h"
 
 namespace content_test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/const.h"
 #include "content/audio_manager.h"
-#include "content/const.h"
 #include "platform/audio.h"
 
 namespace {

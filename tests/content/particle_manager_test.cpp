@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content/const.h"
+#include "base/const.h"
 #include "content_fixture.h"
 #include "platform/render.h"
 #include "platform/resources.h"

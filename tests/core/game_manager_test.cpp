@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/board_fixture.h"
-#include "content/game_types.h"
 #include "core/bought_flags.h"
 #include "enemies/enemy_spawner.h"
 #include "enemies/stage_config.h"
@@ -24,6 +23,7 @@
 #include "platform/routine.h"
 #include "platform/screen.h"
 #include "platform/time.h"
+#include "registry/game_types.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "content/game_types.h"
 #include "core/skins.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
@@ -14,6 +13,7 @@
 #include "platform/physics.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 
 namespace {
 
@@ -79,6 +79,6 @@ TEST_P(StageContentTest, StageObjectsCarveTheMeshAndStopRays) {
 
 INSTANTIATE_TEST_SUITE_P(Environments, StageContentTest,
                          ::testing::Values("Prefabs/Stage_1", "Prefabs/Stage_2"),
-                         [](const auto& info) { return std::string(info.param).substr(8); });
+                         [](const auto& p) { return std::string(p.param).substr(8); });
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/mdl.h"
+#include "base/prefs_ext.h"
 #include "core/bought_flags.h"
-#include "core/mdl.h"
-#include "core/prefs_ext.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 

@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "content/game_types.h"
 #include "content/resource_manager.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_config.h"
@@ -20,6 +19,7 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/game_types.h"
 
 namespace {
 

@@ -324,9 +324,15 @@ TEST_P(IoFaults, EveryFailingFileOperationLeavesTheLastCommittedRecordOrAClearEr
         Disarm();
         refusedOpens += opened ? 0 : 1;
         refusedSaves += opened && !saved ? 1 : 0;
-        if (!opened) EXPECT_TRUE(Logged("prefs: cannot open")) << (lines.empty() ? "" : lines[0]);
-        if (opened && !saved) EXPECT_TRUE(Logged("prefs: cannot save")) << (lines.empty() ? "" : lines[0]);
-        if (opened && !saved && !persistent) EXPECT_TRUE(savedLater);
+        if (!opened) {
+            EXPECT_TRUE(Logged("prefs: cannot open")) << (lines.empty() ? "" : lines[0]);
+        }
+        if (opened && !saved) {
+            EXPECT_TRUE(Logged("prefs: cannot save")) << (lines.empty() ? "" : lines[0]);
+        }
+        if (opened && !saved && !persistent) {
+            EXPECT_TRUE(savedLater);
+        }
 
         // Read back without faults: the file was never taken for damaged, and holds one whole save.
         EXPECT_FALSE(Logged("not a usable preference store")) << lines[0];

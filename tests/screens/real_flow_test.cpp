@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/enums.h"
 #include "characters/player_control.h"
-#include "core/enums.h"
 #include "core/game_manager.h"
 #include "platform/resources.h"
 #include "platform/template.h"

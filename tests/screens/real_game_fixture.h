@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "content/game_types.h"
 #include "core/game_manager.h"
 #include "core/user_data.h"
 #include "platform/audio.h"
@@ -29,6 +28,7 @@
 #include "platform/template.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "registry/game_types.h"
 #include "screens/ui_manager.h"
 
 namespace screens {

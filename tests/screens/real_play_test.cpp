@@ -188,8 +188,9 @@ TEST_F(RealPlayLevel, OverPlayedLevelsTheDrawnBeamEndsAtThePartnersMuzzleOnAtLea
             on += b.on;
             atPartner += b.on && b.endsAtPartner;
             // A beam that misses her is drawn its whole reach ahead, past her and into the wall.
-            if (b.on)
+            if (b.on) {
                 EXPECT_LE(b.length, gm().MAX_LENGTH + 1.f) << "level " << run.level << " seed " << run.seed;
+            }
         });
     }
     ASSERT_GT(on, 1500) << "too little play with the beam on to judge it";

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, Obstacles,
                          ::testing::Values(ObstacleCase{0, 0}, ObstacleCase{1, 0}, ObstacleCase{5, 0},
                                            ObstacleCase{6, 1}, ObstacleCase{9, 1}, ObstacleCase{10, 0},
                                            ObstacleCase{15, 0}, ObstacleCase{16, 1}, ObstacleCase{49, 1}),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         [](const auto& p) { return "Level" + std::to_string(p.param.level); });
 
 TEST(ObstaclesWithoutTwoSets, SwitchNothingAndDoNotFail) {
     pf::Engine engine;

@@ -126,8 +126,9 @@ TEST_F(Results, CoinsBurstFromTheMiddleAndLandOnTheMoneyIconInTurn) {
         const pf::Vec3 at = win->getCoin[size_t(i)]->transform().position();
         EXPECT_NEAR(at.x, icon.x, 0.5f);
         EXPECT_NEAR(at.y, icon.y, 0.5f);
-        if (i + 1 < UIResult::kCoins)
+        if (i + 1 < UIResult::kCoins) {
             EXPECT_TRUE(win->getCoin[size_t(i + 1)]->gameObject().activeSelf()) << "the next is still flying";
+        }
     }
     EXPECT_NEAR(previous - pressed, 1.1, 2.5 / 60) << "the last lands 1.1 s after the press";
 }

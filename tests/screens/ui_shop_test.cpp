@@ -208,7 +208,9 @@ TEST_P(CellTap, ShowsTheButtonsOfItsCase) {
     TapCell(skin);
     EXPECT_EQ(Shown(Buy(category)), c.buyShown);
     EXPECT_EQ(Shown(Equip(category)), c.equipShown);
-    if (c.buyShown) EXPECT_EQ(Buy(category).interactable, c.buyUsable);
+    if (c.buyShown) {
+        EXPECT_EQ(Buy(category).interactable, c.buyUsable);
+    }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Highlighted(category, i), i == skin) << "cell " << i;
     EXPECT_EQ(Previewed(), std::string(screens::kCategories[size_t(category)]) + "1");
 }
@@ -225,9 +227,9 @@ const CellCase kCellCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cells, CellTap,
                          ::testing::Combine(::testing::ValuesIn(kCellCases), ::testing::Values(0, 1, 2)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    screens::kCategories[size_t(std::get<1>(info.param))];
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    screens::kCategories[size_t(std::get<1>(p.param))];
                          });
 
 TEST_F(Shop, EquippingAnOwnedSkinHidesTheButtonAndWearsIt) {

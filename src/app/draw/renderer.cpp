@@ -1,0 +1,741 @@
+#include "app/draw/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/draw/gl.h"
+#include "app/draw/shaders.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/time.h"
+#include "platform/ui.h"
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb/stb_easy_font.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace app {
+
+namespace {
+
+using pf::Color;
+using pf::Mat4;
+using pf::Vec2;
+using pf::Vec3;
+
+// The look of the world: one sun from above the left shoulder of a camera looking along +z, a sky and a
+// ground bounce for the ambient, and a light haze far away.
+const Vec3 kLightDirection = glm::normalize(Vec3(0.35f, 0.78f, -0.52f));  // towards the sun
+const Vec3 kLightColor{0.80f, 0.76f, 0.68f};
+const Vec3 kSkyAmbient{0.50f, 0.55f, 0.64f};
+const Vec3 kGroundAmbient{0.34f, 0.31f, 0.29f};
+constexpr float kFogStart = 18.f, kFogEnd = 70.f;
+constexpr size_t kMaxParticlesPerSystem = 512;
+
+uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// A small integer hash: particles are a pure function of (system, index), so no per-particle state is kept.
+uint32_t Hash(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+float Unit(uint32_t h) { return float(h >> 8) * (1.f / 16777216.f); }
+
+// A tiling texture of one channel repeated into RGBA.
+unsigned MakeTexture(int w, int h, const std::vector<uint8_t>& luminance) {
+    std::vector<uint8_t> rgba(size_t(w * h * 4));
+    for (size_t i = 0; i < luminance.size(); ++i)
+        for (int k = 0; k < 4; ++k) rgba[i * 4 + size_t(k)] = luminance[i];
+    unsigned t = 0;
+    gl::GenTextures(1, &t);
+    gl::BindTexture(GL_TEXTURE_2D, t);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::GenerateMipmap(GL_TEXTURE_2D);
+    return t;
+}
+
+// The beam's own textures until materials carry loaded pixels: a bright core across the strip with soft
+// pulses along it, and a periodic value noise.
+unsigned MakeBeamCoreTexture() {
+    const int w = 64, h = 32;
+    std::vector<uint8_t> px(size_t(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = (float(y) + 0.5f) / float(h) - 0.5f;
+            const float u = (float(x) + 0.5f) / float(w);
+            const float across = std::exp(-v * v / (2.f * 0.2f * 0.2f)) - std::exp(-0.5f / (0.2f * 0.2f) / 4.f);
+            const float along = 0.82f + 0.18f * std::sin(u * glm::two_pi<float>() * 3.f);
+            px[size_t(y * w + x)] = Byte(std::max(across, 0.f) * along);
+        }
+    return MakeTexture(w, h, px);
+}
+
+unsigned MakeNoiseTexture() {
+    const int n = 64, cell = 8, cells = n / cell;
+    auto lattice = [&](int cx, int cy) { return Unit(Hash(uint32_t((cx % cells) * 73 + (cy % cells) * 9151 + 17))); };
+    std::vector<uint8_t> px(size_t(n * n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int cx = x / cell, cy = y / cell;
+            float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
+            fx = fx * fx * (3 - 2 * fx);
+            fy = fy * fy * (3 - 2 * fy);
+            const float a = lattice(cx, cy), b = lattice(cx + 1, cy), c = lattice(cx, cy + 1),
+                        d = lattice(cx + 1, cy + 1);
+            const float v = glm::mix(glm::mix(a, b, fx), glm::mix(c, d, fx), fy);
+            px[size_t(y * n + x)] = Byte(v);
+        }
+    return MakeTexture(n, n, px);
+}
+
+// Grows a dynamic vertex buffer to hold `count` vertices (never shrinks, so steady frames do not reallocate).
+void EnsureCapacity(unsigned vbo, size_t& capacity, size_t count, size_t stride) {
+    if (count <= capacity) return;
+    capacity = std::max(count, capacity * 2);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * stride), nullptr, GL_DYNAMIC_DRAW);
+}
+
+float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+float EaseOutCubic(float k) { return 1.f - (1.f - k) * (1.f - k) * (1.f - k); }
+float EaseOutBack(float k) {
+    const float c = 1.70158f, m = k - 1.f;
+    return 1.f + (c + 1.f) * m * m * m + c * m * m;
+}
+Mat4 RotateX(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(1, 0, 0)); }
+Mat4 RotateY(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(0, 1, 0)); }
+Mat4 RotateZ(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(0, 0, 1)); }
+Mat4 Move(float x, float y, float z) { return glm::translate(Mat4(1), Vec3(x, y, z)); }
+Mat4 Scale(float x, float y, float z) { return glm::scale(Mat4(1), Vec3(x, y, z)); }
+
+}  // namespace
+
+Mat4 StateMotion(std::string_view state, float t, float phase) {
+    // Bodies stand on their object's origin (the feet), +y up, +z ahead; every motion pivots there.
+    constexpr float kTau = glm::two_pi<float>();
+    const float breath = std::sin((t + phase) * 2.4f);
+    if (state == "Walk") {
+        const float step = (t + phase) * kTau * 1.8f;
+        return Move(0, std::fabs(std::sin(step)) * 0.07f, 0) * RotateZ(std::sin(step) * 4.f) * RotateX(3.f);
+    }
+    if (state == "Idle") return Scale(1, 1 + 0.018f * breath, 1);
+    if (state == "IdlePose") {
+        const float sway = std::sin((t + phase) * 1.1f);
+        return RotateY(sway * 12.f) * RotateZ(std::sin((t + phase) * 0.9f) * 3.f) * Scale(1, 1 + 0.02f * breath, 1);
+    }
+    if (state == "Start") {  // rises out of the ground with a little overshoot
+        const float k = Clamp01(t / 0.45f);
+        const float s = std::max(EaseOutBack(k), 0.02f);
+        return Move(0, -0.35f * (1.f - EaseOutCubic(k)), 0) * Scale(s, s, s);
+    }
+    if (state == "Death") {  // topples backwards and settles
+        const float k = EaseOutCubic(Clamp01(t / 0.55f));
+        return Move(0, -0.06f * k, -0.15f * k) * RotateX(-82.f * k);
+    }
+    if (state == "Scared") {  // trembles, crouched
+        const float u = t + phase;
+        return Move(std::sin(u * 47.f) * 0.035f, 0, std::sin(u * 31.f + 1.f) * 0.02f) *
+               RotateZ(std::sin(u * 53.f) * 5.f) * Scale(1.04f, 0.92f, 1.04f);
+    }
+    if (state == "Winning") {  // hops, squashing a little on each landing
+        const float p = std::fmod(t + phase * 0.1f, 0.7f) / 0.7f;
+        const float h = 4.f * p * (1.f - p);
+        const float squash = 1.f - 0.12f * std::max(0.f, 1.f - h * 6.f);
+        return Move(0, h * 0.55f, 0) * RotateY(std::sin(t * 3.f) * 10.f) * Scale(1.f / std::sqrt(squash), squash, 1.f / std::sqrt(squash));
+    }
+    if (state == "Lose") {  // slumps forward, then breathes heavily
+        const float k = EaseOutCubic(Clamp01(t / 0.7f));
+        return Move(0, -0.03f * k, 0) * RotateX(26.f * k) * Scale(1, 1 - 0.1f * k + 0.015f * breath * k, 1);
+    }
+    return Mat4(1);
+}
+
+bool InInterface(const pf::Transform& transform) {
+    for (const pf::Transform* t = &transform; t; t = t->parent())
+        if (t->gameObject().GetComponent<pf::RectTransform>()) return true;
+    return false;
+}
+
+bool WearsFreezeShell(const pf::Transform& body) {
+    for (const pf::Transform* child : body.children()) {
+        if (!child->gameObject().activeInHierarchy()) continue;
+        const pf::Renderer* r = child->gameObject().GetComponent<pf::Renderer>();
+        if (r && r->enabled() && r->material.shader == "Additive" &&
+            (r->mesh == pf::MeshKind::Sphere || r->mesh == pf::MeshKind::Capsule))
+            return true;
+    }
+    return false;
+}
+
+const pf::Transform* AnimatedRoot(const pf::Transform& transform) {
+    for (const pf::Transform* t = &transform; t; t = t->parent())
+        if (const pf::Animator* a = t->gameObject().GetComponent<pf::Animator>(); a && a->enabled()) return t;
+    return nullptr;
+}
+
+Mat4 AnimatedModel(const pf::Transform& transform, double now) {
+    Mat4 model = transform.localToWorldMatrix();
+    for (const pf::Transform* t = &transform; t; t = t->parent()) {
+        const pf::Animator* animator = t->gameObject().GetComponent<pf::Animator>();
+        if (!animator || !animator->enabled()) continue;
+        // A steady per-object phase, so a crowd in one state does not move in lockstep.
+        const float phase = float(animator->Id().index % 97u) * 0.137f;
+        const Mat4 motion =
+            StateMotion(animator->currentState(), float(std::max(0.0, now - animator->stateStartTime())), phase);
+        if (motion == Mat4(1)) return model;
+        const Mat4 root = t->localToWorldMatrix();
+        return root * motion * glm::inverse(root) * model;
+    }
+    return model;
+}
+
+CameraView ViewFromCamera(const pf::Camera& camera, float aspect) {
+    CameraView v;
+    v.view = camera.ViewMatrix();
+    v.projection = camera.ProjectionMatrix(aspect);
+    v.position = camera.transform().position() + camera.viewOffset;
+    v.background = camera.backgroundColor;
+    v.farClip = camera.farClipPlane;
+    return v;
+}
+
+CameraView DefaultView(float aspect) {
+    CameraView v;
+    v.position = Vec3(0, 8, -9);
+    // lookAtLH keeps the world's handedness: +z of view space points at the target.
+    v.view = glm::lookAtLH(v.position, Vec3(0, 0, 0), Vec3(0, 1, 0));
+    v.projection = glm::perspectiveLH_NO(glm::radians(60.f), aspect, 0.3f, 1000.f);
+    return v;
+}
+
+SceneRenderer::~SceneRenderer() { Shutdown(); }
+
+bool SceneRenderer::Build(Program& p, const char* vertex, const char* fragment, const char* defines,
+                          std::string* error) {
+    p.id = gl::BuildProgram(vertex, fragment, defines, error);
+    if (!p.id) return false;
+    auto u = [&](const char* name) { return gl::GetUniformLocation(p.id, name); };
+    p.model = u("uModel");
+    p.normalMatrix = u("uNormalMatrix");
+    p.viewProjection = u("uViewProjection");
+    p.color = u("uColor");
+    p.dissolve = u("uDissolve");
+    p.rim = u("uRim");
+    p.floor = u("uFloor");
+    p.lightDirection = u("uLightDirection");
+    p.lightColor = u("uLightColor");
+    p.skyAmbient = u("uSkyAmbient");
+    p.groundAmbient = u("uGroundAmbient");
+    p.cameraPosition = u("uCameraPosition");
+    p.fogColor = u("uFogColor");
+    p.fogRange = u("uFogRange");
+    p.mainTex = u("uMainTex");
+    p.noiseTex = u("uNoise");
+    p.mainST = u("uMainST");
+    p.noiseST = u("uNoiseST");
+    p.time = u("uTime");
+    p.inverseViewProjection = u("uInverseViewProjection");
+    p.zenith = u("uZenith");
+    p.horizon = u("uHorizon");
+    p.ground = u("uGround");
+    p.screenSize = u("uScreenSize");
+    return true;
+}
+
+bool SceneRenderer::Init(std::string* error) {
+    if (ready_) return true;
+    namespace s = shaders;
+    if (!Build(lit_, s::kMeshVertex, s::kMeshFragment, "#define LIT\n", error) ||
+        !Build(unlit_, s::kMeshVertex, s::kMeshFragment, "#define UNLIT\n", error) ||
+        !Build(dissolve_, s::kMeshVertex, s::kMeshFragment, "#define DISSOLVE\n", error) ||
+        !Build(additive_, s::kMeshVertex, s::kMeshFragment, "#define ADDITIVE\n", error) ||
+        !Build(shadow_, s::kMeshVertex, s::kMeshFragment, "#define SHADOW\n", error) ||
+        !Build(beam_, s::kBeamVertex, s::kBeamFragment, "", error) ||
+        !Build(particle_, s::kParticleVertex, s::kParticleFragment, "", error) ||
+        !Build(sky_, s::kSkyVertex, s::kSkyFragment, "", error) ||
+        !Build(flat2d_, s::kFlatVertex, s::kFlatFragment, "", error)) {
+        Shutdown();
+        return false;
+    }
+
+    UploadMeshes(meshes_);
+
+    gl::GenVertexArrays(1, &emptyVao_);
+
+    gl::GenVertexArrays(1, &lineVao_);
+    gl::GenBuffers(1, &lineVbo_);
+    gl::BindVertexArray(lineVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(0));
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                            reinterpret_cast<void*>(offsetof(LineVertex, uv)));
+    gl::EnableVertexAttribArray(1);
+
+    gl::GenVertexArrays(1, &particleVao_);
+    gl::GenBuffers(1, &particleVbo_);
+    gl::BindVertexArray(particleVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(0));
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                            reinterpret_cast<void*>(offsetof(ParticleVertex, uv)));
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex),
+                            reinterpret_cast<void*>(offsetof(ParticleVertex, rgba)));
+    gl::EnableVertexAttribArray(2);
+
+    gl::GenVertexArrays(1, &flatVao_);
+    gl::GenBuffers(1, &flatVbo_);
+    gl::BindVertexArray(flatVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), reinterpret_cast<void*>(0));
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColorVertex),
+                            reinterpret_cast<void*>(offsetof(ColorVertex, rgba)));
+    gl::EnableVertexAttribArray(1);
+    gl::BindVertexArray(0);
+
+    beamMainTexture_ = MakeBeamCoreTexture();
+    beamNoiseTexture_ = MakeNoiseTexture();
+
+    renderers_.reserve(256);
+    animators_.reserve(64);
+    lines_.reserve(16);
+    systems_.reserve(64);
+    items_.reserve(256);
+    lineVertices_.reserve(16 * 6);
+    particleVertices_.reserve(8 * kMaxParticlesPerSystem * 6);
+    flatVertices_.reserve(kMaxGlyphs * 6 + 6);
+    textScratch_.reserve(1024);
+    glyphQuads_.resize(kMaxGlyphs * 4);
+    ready_ = true;
+    return true;
+}
+
+void SceneRenderer::Shutdown() {
+    if (!gl::DeleteProgram) return;  // never initialised: no context to release anything in
+    for (Program* p : {&lit_, &unlit_, &dissolve_, &additive_, &shadow_, &beam_, &particle_, &sky_, &flat2d_}) {
+        if (p->id) gl::DeleteProgram(p->id);
+        *p = Program{};
+    }
+    ReleaseMeshes(meshes_);
+    for (unsigned* b : {&lineVbo_, &particleVbo_, &flatVbo_})
+        if (*b) gl::DeleteBuffers(1, b), *b = 0;
+    for (unsigned* a : {&emptyVao_, &lineVao_, &particleVao_, &flatVao_})
+        if (*a) gl::DeleteVertexArrays(1, a), *a = 0;
+    for (unsigned* t : {&beamMainTexture_, &beamNoiseTexture_})
+        if (*t) gl::DeleteTextures(1, t), *t = 0;
+    lineCapacity_ = particleCapacity_ = flatCapacity_ = 0;
+    ready_ = false;
+}
+
+void SceneRenderer::BindSceneUniforms(const Program& p) const {
+    gl::UseProgram(p.id);
+    gl::UniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+    gl::Uniform3fv(p.lightDirection, 1, glm::value_ptr(kLightDirection));
+    gl::Uniform3fv(p.lightColor, 1, glm::value_ptr(kLightColor));
+    gl::Uniform3fv(p.skyAmbient, 1, glm::value_ptr(kSkyAmbient));
+    gl::Uniform3fv(p.groundAmbient, 1, glm::value_ptr(kGroundAmbient));
+    gl::Uniform3fv(p.cameraPosition, 1, glm::value_ptr(view_.position));
+    gl::Uniform3f(p.fogColor, horizon_.r, horizon_.g, horizon_.b);
+    gl::Uniform2f(p.fogRange, kFogStart, kFogEnd);
+}
+
+const SceneRenderer::Program* SceneRenderer::ProgramFor(const pf::Material& m, Pass& pass) const {
+    const std::string& s = m.shader;
+    if (s == "Additive") {
+        pass = Pass::Additive;
+        return &additive_;
+    }
+    if (s == "Beam") {  // a beam material on a mesh: draw it as a glow
+        pass = Pass::Additive;
+        return &additive_;
+    }
+    pass = m.color.a < 0.999f ? Pass::Transparent : Pass::Opaque;
+    if (s == "Unlit") return &unlit_;
+    if (s == "Dissolve") return &dissolve_;
+    return &lit_;  // "Lit", and anything unknown: visible rather than missing
+}
+
+void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, int width, int height, float time) {
+    stats_ = RenderStats{};
+    if (!ready_ || width <= 0 || height <= 0) return;
+    view_ = view;
+    time_ = time;
+    viewProjection_ = view.projection * view.view;
+    const Mat4 inverseView = glm::inverse(view.view);
+    cameraRight_ = Vec3(inverseView[0]);
+    cameraUp_ = Vec3(inverseView[1]);
+    const Color bg = view.background;
+    zenith_ = {bg.r * 0.78f, bg.g * 0.84f, bg.b * 0.92f, 1};
+    horizon_ = pf::Lerp(bg, Color{1, 1, 1, 1}, 0.4f);
+
+    gl::Viewport(0, 0, width, height);
+    gl::DepthMask(GL_TRUE);
+    gl::ClearColor(horizon_.r, horizon_.g, horizon_.b, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Sky behind everything.
+    DrawSky();
+
+    // Gather what is visible this frame.
+    renderers_.clear();
+    lines_.clear();
+    systems_.clear();
+    scene_ = &scene;
+    if (const pf::DrawList* list = pf::DrawList::Find()) {
+        list->Renderers(renderers_);
+        list->Lines(lines_);
+        list->Particles(systems_);
+    }
+
+    // Meshes: opaque, then blended back to front, then additive.
+    DrawMeshes();
+    // Beams and effects glow over everything drawn so far.
+    DrawLines();
+    DrawParticles();
+
+    gl::BindVertexArray(0);
+    gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_BLEND);
+    scene_ = nullptr;
+}
+
+void SceneRenderer::DrawSky() {
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Disable(GL_BLEND);
+    gl::UseProgram(sky_.id);
+    const Mat4 inv = glm::inverse(viewProjection_);
+    gl::UniformMatrix4fv(sky_.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inv));
+    gl::Uniform3fv(sky_.cameraPosition, 1, glm::value_ptr(view_.position));
+    gl::Uniform3f(sky_.zenith, zenith_.r, zenith_.g, zenith_.b);
+    gl::Uniform3f(sky_.horizon, horizon_.r, horizon_.g, horizon_.b);
+    // Below the horizon a deep slate, darker than any board colour, so the board stands out from the high
+    // game camera whatever the environment.
+    const Color ground = pf::Lerp(Color{view_.background.r * 0.5f, view_.background.g * 0.5f, view_.background.b * 0.5f, 1},
+                                  Color{0.16f, 0.19f, 0.27f, 1}, 0.55f);
+    gl::Uniform3f(sky_.ground, ground.r, ground.g, ground.b);
+    gl::BindVertexArray(emptyVao_);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+}
+
+void SceneRenderer::DrawMeshes() {
+    items_.clear();
+    for (const pf::Renderer* r : renderers_) {
+        if (!r->enabled() || r->mesh == pf::MeshKind::None || InInterface(r->transform())) continue;
+        Pass pass = Pass::Opaque;
+        const Program* p = ProgramFor(r->material, pass);
+        if (pass != Pass::Opaque && !(r->material.color.a > 0.004f)) continue;  // a veil faded out
+        const Vec3 d = r->transform().position() - view_.position;
+        items_.push_back({r, p, glm::dot(d, d), pass});
+    }
+    // Opaque grouped by program and mesh to save state changes; blended ones far to near.
+    std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.pass != b.pass) return a.pass < b.pass;
+        if (a.pass == Pass::Opaque) {
+            if (a.program != b.program) return a.program < b.program;
+            return a.renderer->mesh < b.renderer->mesh;
+        }
+        return a.depth > b.depth;
+    });
+
+    const double now = pf::Engine::HasCurrent() ? pf::Time::UnscaledTime() : 0.0;
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LESS);
+    gl::FrontFace(GL_CW);  // outward faces are clockwise on screen in the left-handed world
+    gl::CullFace(GL_BACK);
+    const Program* bound = nullptr;
+    Pass state = Pass::Opaque;
+    bool first = true;
+    bool shadowsDrawn = false;
+    for (const DrawItem& item : items_) {
+        // Shadows lie on the opaque ground and under everything that blends.
+        if (!shadowsDrawn && item.pass != Pass::Opaque) {
+            DrawShadows(now);
+            shadowsDrawn = true;
+            bound = nullptr;
+            first = true;
+        }
+        if (first || item.pass != state) {
+            state = item.pass;
+            first = false;
+            if (state == Pass::Opaque) {
+                gl::Disable(GL_BLEND);
+                gl::DepthMask(GL_TRUE);
+                gl::Enable(GL_CULL_FACE);
+            } else if (state == Pass::Transparent) {
+                gl::Enable(GL_BLEND);
+                gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                gl::DepthMask(GL_FALSE);
+                gl::Enable(GL_CULL_FACE);
+            } else {
+                gl::Enable(GL_BLEND);
+                gl::BlendFunc(GL_ONE, GL_ONE);
+                gl::DepthMask(GL_FALSE);
+                gl::Disable(GL_CULL_FACE);  // a glow shows from both sides
+            }
+        }
+        if (item.program != bound) {
+            bound = item.program;
+            BindSceneUniforms(*bound);
+            if (bound->time >= 0) gl::Uniform1f(bound->time, float(now));
+        }
+        const pf::Renderer& r = *item.renderer;
+        // A frozen body (one wearing its ice shell) stands still and takes on the ice's colour.
+        const pf::Transform* body = AnimatedRoot(r.transform());
+        const bool frozen = body && item.pass != Pass::Additive && WearsFreezeShell(*body);
+        const Mat4 model = frozen ? r.transform().localToWorldMatrix() : AnimatedModel(r.transform(), now);
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+        gl::UniformMatrix4fv(bound->model, 1, GL_FALSE, glm::value_ptr(model));
+        gl::UniformMatrix3fv(bound->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        const Color c = frozen ? pf::Lerp(r.material.color, Color{0.72f, 0.9f, 1.f, r.material.color.a}, 0.55f)
+                               : r.material.color;
+        gl::Uniform4f(bound->color, c.r, c.g, c.b, c.a);
+        if (bound->dissolve >= 0) gl::Uniform1f(bound->dissolve, r.material.GetFloat("_DissolveValue1"));
+        // Veils (the invulnerability aura) and round glows (the freeze shell) read as shells, not blobs.
+        const bool round = r.mesh == pf::MeshKind::Sphere || r.mesh == pf::MeshKind::Capsule;
+        const float rim = item.pass == Pass::Transparent || (item.pass == Pass::Additive && round) ? 1.f : 0.f;
+        if (bound->rim >= 0) gl::Uniform1f(bound->rim, rim);
+        const bool wide = glm::length(Vec3(model[0])) > 4.f && glm::length(Vec3(model[2])) > 4.f;
+        if (bound->floor >= 0) gl::Uniform1f(bound->floor, wide ? 1.f : 0.f);
+        const GpuMesh& m = meshes_[size_t(r.mesh)];
+        gl::BindVertexArray(m.vao);
+        gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
+        ++stats_.drawCalls;
+        ++stats_.meshes;
+        stats_.triangles += m.vertexCount / 3;
+    }
+    if (!shadowsDrawn) DrawShadows(now);
+}
+
+void SceneRenderer::DrawShadows(double now) {
+    // A soft dark disc on the ground under every animated body (characters, enemies, the menu figures): it
+    // anchors them to the board from the high game camera, and stays put while a body hops or topples.
+    animators_.clear();
+    if (const pf::DrawList* list = pf::DrawList::Find()) list->Animators(animators_);
+    bool bound = false;
+    const GpuMesh& disc = meshes_[size_t(pf::MeshKind::Cylinder)];
+    for (const pf::Animator* a : animators_) {
+        if (!a->enabled() || a->GetComponent<pf::RectTransform>()) continue;  // interface animators cast none
+        const pf::Transform& t = a->transform();
+        float alpha = 0.42f;
+        if (a->currentState() == "Death")  // fades with the body
+            alpha *= std::clamp(1.f - float(now - a->stateStartTime() - 0.4) / 1.4f, 0.f, 1.f);
+        if (alpha <= 0.004f) continue;
+        if (!bound) {
+            bound = true;
+            gl::Enable(GL_BLEND);
+            gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            gl::DepthMask(GL_FALSE);
+            gl::Disable(GL_CULL_FACE);
+            BindSceneUniforms(shadow_);
+            gl::BindVertexArray(disc.vao);
+        }
+        const float size = 1.05f * std::max(t.lossyScale().x, 0.01f);
+        const Vec3 p = t.position();
+        const Mat4 model = glm::translate(Mat4(1), Vec3(p.x, p.y + 0.015f, p.z)) * glm::scale(Mat4(1), Vec3(size, 0.002f, size));
+        gl::UniformMatrix4fv(shadow_.model, 1, GL_FALSE, glm::value_ptr(model));
+        gl::Uniform4f(shadow_.color, 0.05f, 0.07f, 0.12f, alpha);
+        gl::DrawArrays(GL_TRIANGLES, 0, disc.vertexCount);
+        ++stats_.drawCalls;
+    }
+}
+
+void SceneRenderer::DrawLines() {
+    lineVertices_.clear();
+    for (const pf::LineRenderer* l : lines_) {
+        if (!l->enabled()) continue;
+        const Vec3 a = l->positions[0], b = l->positions[1];
+        const Vec3 along = b - a;
+        if (glm::dot(along, along) < 1e-10f) continue;
+        // Camera-facing: widen the strip across the plane that holds the line and the eye.
+        Vec3 side = glm::cross(along, view_.position - (a + b) * 0.5f);
+        if (glm::dot(side, side) < 1e-10f) side = cameraRight_;
+        side = glm::normalize(side);
+        const Vec3 sa = side * (l->startWidth * 0.5f), sb = side * (l->endWidth * 0.5f);
+        const LineVertex quad[6] = {{a - sa, {0, 0}}, {b - sb, {1, 0}}, {b + sb, {1, 1}},
+                                    {a - sa, {0, 0}}, {b + sb, {1, 1}}, {a + sa, {0, 1}}};
+        lineVertices_.insert(lineVertices_.end(), std::begin(quad), std::end(quad));
+    }
+    if (lineVertices_.empty()) return;
+    EnsureCapacity(lineVbo_, lineCapacity_, lineVertices_.size(), sizeof(LineVertex));
+    gl::BindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(lineVertices_.size() * sizeof(LineVertex)),
+                      lineVertices_.data());
+
+    gl::Enable(GL_BLEND);
+    gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_CULL_FACE);
+    BindSceneUniforms(beam_);
+    gl::Uniform1i(beam_.mainTex, 0);
+    gl::Uniform1i(beam_.noiseTex, 1);
+    gl::Uniform1f(beam_.time, time_);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindTexture(GL_TEXTURE_2D, beamMainTexture_);
+    gl::ActiveTexture(GL_TEXTURE1);
+    gl::BindTexture(GL_TEXTURE_2D, beamNoiseTexture_);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindVertexArray(lineVao_);
+    int first = 0;
+    for (const pf::LineRenderer* l : lines_) {
+        if (!l->enabled() || glm::dot(l->positions[1] - l->positions[0], l->positions[1] - l->positions[0]) < 1e-10f)
+            continue;
+        const pf::Material& m = l->material;
+        const Vec2 ms = m.GetTextureScale("_MainTex"), mo = m.GetTextureOffset("_MainTex");
+        const Vec2 ns = m.GetTextureScale("_Noise"), no = m.GetTextureOffset("_Noise");
+        gl::Uniform4f(beam_.mainST, ms.x, ms.y, mo.x, mo.y);
+        gl::Uniform4f(beam_.noiseST, ns.x, ns.y, no.x, no.y);
+        gl::Uniform4f(beam_.color, m.color.r, m.color.g, m.color.b, m.color.a);
+        gl::DrawArrays(GL_TRIANGLES, first, 6);
+        first += 6;
+        ++stats_.drawCalls;
+        ++stats_.lines;
+        stats_.triangles += 2;
+    }
+}
+
+void SceneRenderer::DrawParticles() {
+    particleVertices_.clear();
+    for (const pf::ParticleSystem* ps : systems_) {
+        if (!ps->enabled() || !ps->isPlaying()) continue;
+        const float t = ps->time();
+        const float life = std::max(ps->startLifetime, 0.01f);
+        const float duration = std::max(ps->duration, 0.01f);
+        const Vec3 origin = ps->transform().position();
+        const Vec3 up = ps->transform().up();
+        const uint32_t seed = Hash(ps->Id().index * 2654435761u + uint32_t(ps->playCount()));
+        size_t emitted = 0;
+        // One particle: born at `birth` seconds after play, identity `id`.
+        auto emit = [&](float birth, uint32_t id) {
+            const float age = t - birth;
+            if (age < 0 || age >= life || emitted >= kMaxParticlesPerSystem) return;
+            ++emitted;
+            const float k = age / life;
+            const uint32_t h = Hash(seed ^ (id * 0x9e3779b9u));
+            const float z = Unit(h) * 2.f - 1.f, a = Unit(Hash(h)) * glm::two_pi<float>();
+            const float rxy = std::sqrt(std::max(0.f, 1.f - z * z));
+            Vec3 dir = glm::mix(up, Vec3(rxy * std::cos(a), z, rxy * std::sin(a)), std::clamp(ps->spread, 0.f, 1.f));
+            dir = glm::dot(dir, dir) > 1e-6f ? glm::normalize(dir) : up;
+            const float speed = ps->startSpeed * (0.6f + 0.4f * Unit(Hash(h + 1)));
+            // Eases out as it fades; gravity pulls it down on top.
+            const Vec3 p =
+                origin + dir * (speed * age * (1.f - 0.5f * k)) - Vec3(0, 0.5f * ps->gravity * age * age, 0);
+            const float half = ps->startSize * (1.f - 0.35f * k) * 0.5f;
+            const Color c = pf::Lerp(ps->startColor, ps->endColor, k);
+            const uint8_t rgba[4] = {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+            const Vec3 r = cameraRight_ * half, u = cameraUp_ * half;
+            const Vec3 corners[4] = {p - r - u, p + r - u, p + r + u, p - r + u};
+            const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (int i : {0, 1, 2, 0, 2, 3}) {
+                ParticleVertex v{corners[i], uvs[i], {rgba[0], rgba[1], rgba[2], rgba[3]}};
+                particleVertices_.push_back(v);
+            }
+        };
+        // Bursts at the start of each cycle; the steady stream while the cycle runs.
+        const int cycle = ps->loop ? int(t / duration) : 0;
+        for (int c = std::max(0, cycle - int(life / duration) - 1); c <= cycle; ++c)
+            for (int i = 0; i < ps->burstCount; ++i) emit(float(c) * duration, uint32_t(c * 100003 + i));
+        if (ps->rateOverTime > 0) {
+            const float interval = 1.f / ps->rateOverTime;
+            const float end = ps->loop ? t : std::min(t, duration);
+            const long last = long(end / interval);
+            const long firstAlive = std::max(0L, long((t - life) / interval));
+            for (long i = firstAlive; i <= last; ++i) emit(float(i) * interval, uint32_t(i) + 0x5bd1e995u);
+        }
+        stats_.particles += int(emitted);
+    }
+    if (particleVertices_.empty()) return;
+    EnsureCapacity(particleVbo_, particleCapacity_, particleVertices_.size(), sizeof(ParticleVertex));
+    gl::BindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(particleVertices_.size() * sizeof(ParticleVertex)),
+                      particleVertices_.data());
+    gl::Enable(GL_BLEND);
+    gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied, like the beam
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_CULL_FACE);
+    BindSceneUniforms(particle_);
+    gl::BindVertexArray(particleVao_);
+    gl::DrawArrays(GL_TRIANGLES, 0, GLsizei(particleVertices_.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += long(particleVertices_.size() / 3);
+}
+
+void SceneRenderer::DrawColorTriangles(const ColorVertex* vertices, size_t count, int width, int height) {
+    if (count == 0) return;
+    EnsureCapacity(flatVbo_, flatCapacity_, count, sizeof(ColorVertex));
+    gl::BindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(ColorVertex)), vertices);
+    gl::Viewport(0, 0, width, height);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl::UseProgram(flat2d_.id);
+    gl::Uniform2f(flat2d_.screenSize, float(width), float(height));
+    gl::BindVertexArray(flatVao_);
+    gl::DrawArrays(GL_TRIANGLES, 0, GLsizei(count));
+    gl::BindVertexArray(0);
+    gl::Disable(GL_BLEND);
+    ++stats_.drawCalls;
+}
+
+void SceneRenderer::DrawVeil(int width, int height, pf::Color color) {
+    if (!ready_) return;
+    const float w = float(width), h = float(height);
+    const uint8_t c[4] = {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+    const ColorVertex v[6] = {{{0, 0, 0}, {c[0], c[1], c[2], c[3]}}, {{w, 0, 0}, {c[0], c[1], c[2], c[3]}},
+                              {{w, h, 0}, {c[0], c[1], c[2], c[3]}}, {{0, 0, 0}, {c[0], c[1], c[2], c[3]}},
+                              {{w, h, 0}, {c[0], c[1], c[2], c[3]}}, {{0, h, 0}, {c[0], c[1], c[2], c[3]}}};
+    DrawColorTriangles(v, 6, width, height);
+}
+
+void SceneRenderer::DrawOverlay(std::string_view text, int width, int height, float scale) {
+    if (!ready_ || text.empty()) return;
+    // stb_easy_font wants a writable, terminated string and fills 64 bytes per glyph quad.
+    textScratch_.assign(text.begin(), text.end());
+    textScratch_.push_back('\0');
+    unsigned char white[4] = {255, 255, 255, 255};
+    const int quadCount = stb_easy_font_print(0, 0, textScratch_.data(), white, glyphQuads_.data(),
+                                              int(glyphQuads_.size() * sizeof(GlyphVertex)));
+    const GlyphVertex* quads = glyphQuads_.data();
+
+    const float margin = 6.f * scale;
+    const float tw = float(stb_easy_font_width(textScratch_.data())) * scale;
+    const float th = float(stb_easy_font_height(textScratch_.data())) * scale;
+    flatVertices_.clear();
+    const uint8_t panel[4] = {16, 20, 28, 170};
+    const float x0 = 0, y0 = 0, x1 = tw + 2 * margin, y1 = th + 2 * margin;
+    for (const Vec2& p : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y0), Vec2(x1, y1), Vec2(x0, y1)})
+        flatVertices_.push_back({{p.x, p.y, 0}, {panel[0], panel[1], panel[2], panel[3]}});
+    for (int q = 0; q < quadCount; ++q)
+        for (int i : {0, 1, 2, 0, 2, 3}) {
+            const GlyphVertex& e = quads[q * 4 + i];
+            flatVertices_.push_back({{margin + e.x * scale, margin + e.y * scale, 0}, {e.c[0], e.c[1], e.c[2], e.c[3]}});
+        }
+    DrawColorTriangles(flatVertices_.data(), flatVertices_.size(), width, height);
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+// The window's wall clock: frame pacing and the overlay's frame rate, on SDL's performance counter.
+#include <cstdint>
+
+namespace app {
+
+// Seconds in `ticks` of the performance counter.
+double Seconds(uint64_t ticks);
+
+// Holds frames to a ceiling without drifting: each frame is due one period after the previous one was due.
+class FrameLimiter {
+public:
+    void Wait(int fps);
+
+private:
+    uint64_t due_ = 0;
+};
+
+// Frames per second over half-second windows, for the overlay.
+class FpsMeter {
+public:
+    void Frame();
+    // "--" until the first half second has been measured.
+    const char* FpsText();
+    const char* MsText();
+
+private:
+    char fpsText_[16] = {}, msText_[16] = {};
+    uint64_t start_ = 0;
+    int frames_ = 0;
+    float fps_ = 0, ms_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,277 @@
+#include "registry/content_checks.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <type_traits>
+
+#include "base/const.h"
+#include "content/audio_manager.h"
+#include "content/particle_manager.h"
+#include "content/resource_manager.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_config.h"
+#include "enemies/enemy_movement.h"
+#include "enemies/enemy_spawner.h"
+#include "enemies/stage_config.h"
+#include "platform/layers.h"
+#include "platform/resources.h"
+#include "platform/template.h"
+
+namespace {
+
+constexpr const char* kScenePath = "Scenes/Main";
+
+// Loaded in the start-up sequence, in this order.
+constexpr std::array<const char*, 12> kScreens = {"Loading", "MainMenu", "Gameplay",        "Tutorial",
+                                                  "Shop",    "Settings", "Win",             "Lose",
+                                                  "Leave",   "ChooseCharacter", "Transition", "Raycast"};
+constexpr std::array<const char*, 4> kScenery = {"Prefabs/Stage_1", "Prefabs/Stage_2", "Prefabs/MainMenu",
+                                                 "Prefabs/ChooseCharacter"};
+// Pick-up tags in POWERUPTYPE order: the tag decides the effect, the type the pool.
+constexpr std::array<const char*, 3> kPickUpTags = {"LaserBeam", "Invul", "Freeze"};
+constexpr int kStagesNeeded = 25;
+constexpr int kCharactersNeeded = 2;
+constexpr int kCoins = 6;
+
+bool Exists(pf::Resources& store, const std::string& path, const char* extension) {
+    std::error_code ec;
+    return std::filesystem::exists(store.root() / (path + extension), ec);
+}
+
+// The "kind" a JSON file declares, or empty when it cannot be read or declares none (the file's own load
+// reports that).
+std::string DeclaredKind(pf::Resources& store, const std::string& path) {
+    std::string text, why;
+    pf::Json doc;
+    std::vector<pf::ContentError> ignored;
+    if (!pf::ReadFileBytes(store.root() / (path + ".json"), pf::kMaxJsonBytes, text, why) ||
+        !pf::ParseJson(text, "", doc, ignored) || !doc.is_object())
+        return {};
+    const auto kind = doc.find("kind");
+    return kind != doc.end() && kind->is_string() ? kind->get<std::string>() : std::string();
+}
+
+template <class T>
+constexpr const char* KindName() {
+    if constexpr (std::is_same_v<T, pf::Template>) return "Template";
+    if constexpr (std::is_same_v<T, pf::SceneAsset>) return "Scene";
+    return nullptr;  // not a JSON asset
+}
+
+// Reports `path` missing, or holding another kind of asset than the game loads from it (the game would get
+// nothing there and stick, as a Win screen that is a Material leaves it in WIN); a file of the right kind
+// but broken was reported when it was loaded.
+template <class T>
+std::shared_ptr<const T> Need(pf::Resources& store, const std::string& path, const char* extension,
+                              const std::string& why, std::vector<pf::ContentError>& errors) {
+    if (!Exists(store, path, extension)) {
+        errors.push_back({store.DisplayName(path, extension), "", "missing: " + why});
+        return nullptr;
+    }
+    if (const char* wanted = KindName<T>()) {
+        const std::string declared = DeclaredKind(store, path);
+        if (!declared.empty() && declared != wanted) {
+            errors.push_back({store.DisplayName(path, extension), "/kind",
+                              "is \"" + declared + "\", but " + why + " must be a " + wanted});
+            return nullptr;
+        }
+    }
+    std::vector<pf::ContentError> ignored;
+    return store.LoadChecked(path, pf::AssetKindOf<T>(), ignored).template As<T>();
+}
+
+void Screens(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (const char* name : kScreens)
+        Need<pf::Template>(store, std::string(Const::UI_PATH) + name, ".json", "a screen the start-up loads", errors);
+}
+
+void Scenery(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (const char* path : kScenery) Need<pf::Template>(store, path, ".json", "scenery the game preload makes", errors);
+}
+
+void Effects(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    // The particle manager's own list, so an effect added to the game is checked too (the confetti was not).
+    for (const char* name : ParticleManager::kEffects)
+        Need<pf::Template>(store, std::string(Const::PARTICLE_PATH) + name, ".json", "an effect the game requests",
+                           errors);
+}
+
+void Sounds(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag) {
+        const std::string_view name = AudioManager::SBSFX(tag);
+        if (name.empty()) continue;
+        Need<pf::AudioClip>(store, std::string(Const::SFX_PATH) + std::string(name), ".wav",
+                            "a sound effect the audio preload loads", errors);
+    }
+}
+
+// The scene's resource holder; `scene` keeps the record alive while it is read.
+struct HolderView {
+    std::shared_ptr<const pf::SceneAsset> scene;
+    const ResourceManager* holder = nullptr;
+    explicit operator bool() const { return holder != nullptr; }
+    const ResourceManager* operator->() const { return holder; }
+};
+
+HolderView Holder(pf::Resources& store, std::vector<pf::ContentError>* errors) {
+    std::vector<pf::ContentError> none;
+    HolderView view;
+    view.scene = Need<pf::SceneAsset>(store, kScenePath, ".json", "the game's one scene", errors ? *errors : none);
+    if (!view.scene) return view;
+    view.holder = view.scene->FindComponent<ResourceManager>();
+    if (!view.holder && errors)
+        errors->push_back({store.DisplayName(kScenePath, ".json"), "", "the scene holds no ResourceManager"});
+    return view;
+}
+
+void Scene(pf::Resources& store, std::vector<pf::ContentError>& errors) { Holder(store, &errors); }
+
+void Characters(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder) return;
+    int present = 0;
+    for (const auto& t : holder->charactersPrefab) present += t ? 1 : 0;
+    if (present < kCharactersNeeded || int(holder->charactersPrefab.size()) < kCharactersNeeded)
+        errors.push_back({store.DisplayName(kScenePath, ".json"), "",
+                          "ResourceManager.charactersPrefab needs the boy and the girl (2 templates), has " +
+                              std::to_string(present)});
+}
+
+void Stages(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder) return;
+    int present = 0;
+    for (const auto& s : holder->sso) present += s ? 1 : 0;
+    if (present < kStagesNeeded)
+        errors.push_back({store.DisplayName(kScenePath, ".json"), "",
+                          "ResourceManager.sso needs at least " + std::to_string(kStagesNeeded) +
+                              " stage configurations (a level plays entry level % 25), has " + std::to_string(present)});
+    // Each configuration is reported in its own file, found by the path the scene names it by.
+    const pf::Json* paths = holder.scene->FindAuthoredField("ResourceManager", "sso");
+    for (size_t i = 0; i < holder->sso.size(); ++i) {
+        const StageConfig* s = holder->sso[i].get();
+        if (!s) continue;
+        const pf::Json* path = paths && paths->is_array() && i < paths->size() ? &(*paths)[i] : nullptr;
+        const std::string file = path && path->is_string()
+                                     ? store.DisplayName(path->get<std::string>(), ".json")
+                                     : store.DisplayName(kScenePath, ".json");
+        const std::string at = "(ResourceManager.sso[" + std::to_string(i) + "])";
+        auto refuse = [&](const char* field, const std::string& what) {
+            errors.push_back({file, field, what + " " + at});
+        };
+        // The level is won by the kill of the last of TotalEnemyToSpawn.
+        if (s->TotalEnemyToSpawn < 1)
+            refuse("/TotalEnemyToSpawn",
+                   "is " + std::to_string(s->TotalEnemyToSpawn) +
+                       ": with no enemy to spawn the stage can never be won (at least 1)");
+        if (s->enemy.empty()) refuse("/enemy", "lists no enemy: the stage can never be won");
+        if (s->spawnMethod != Enums::SpawnMethod::Weight) continue;
+        // Weight picks the first entry whose chance the draw passes; a chance of 0, or one past the list of
+        // enemies, names none.
+        const size_t named = std::min(s->EnemyChances.size(), s->enemy.size());
+        bool any = false;
+        for (size_t k = 0; k < named; ++k) any = any || s->EnemyChances[k] > 0;
+        if (s->EnemyChances.size() > s->enemy.size())
+            refuse("/EnemyChances", "has " + std::to_string(s->EnemyChances.size()) + " chances for " +
+                                        std::to_string(s->enemy.size()) +
+                                        " enemies: one per entry of \"enemy\"");
+        else if (!s->enemy.empty() && !any)
+            refuse("/EnemyChances",
+                   "names no enemy: the Weight method needs a chance above 0 for an entry of "
+                   "\"enemy\"");
+    }
+}
+
+void Enemies(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder) return;
+    const std::string file = store.DisplayName(kScenePath, ".json");
+    if (holder->enemiesPrefab.size() != 3)
+        errors.push_back({file, "", "ResourceManager.enemiesPrefab needs one template per enemy type (NORMAL, CHASE, "
+                                    "RANDOM), has " +
+                                        std::to_string(holder->enemiesPrefab.size())});
+    for (size_t i = 0; i < holder->enemiesPrefab.size(); ++i) {
+        const pf::Template* t = holder->enemiesPrefab[i].get();
+        if (!t) continue;
+        const std::string own = t->file();
+        pf::ObjectTreeAsset::ObjectInfo root;
+        t->FindObject("", root);
+        if (root.tag != "Enemy") errors.push_back({own, "/tag", "an enemy template is tagged \"Enemy\""});
+        if (root.layer != pf::Layers::NameToLayer("Enemy"))
+            errors.push_back({own, "/layer", "an enemy template is on the layer \"Enemy\""});
+        const Enemy* enemy = t->GetComponent<Enemy>();
+        if (!enemy)
+            errors.push_back({own, "/components", "an enemy template's root carries an Enemy"});
+        else if (!enemy->enemyConfig)
+            errors.push_back({own, "/components", "the Enemy has no enemyConfig"});
+        const EnemyMovement* movement = t->FindComponent<EnemyMovement>();
+        if (!movement)
+            errors.push_back({own, "/components", "an enemy template carries an EnemyMovement"});
+        else if (int(movement->enemyType) != int(i))
+            errors.push_back({own, "/components",
+                              "its EnemyMovement.enemyType must be " + std::to_string(i) +
+                                  ": ResourceManager.enemiesPrefab lists the types in order, and pools are keyed by "
+                                  "position"});
+    }
+}
+
+void PickUps(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder) return;
+    if (holder->powerUpPrefab.size() != kPickUpTags.size())
+        errors.push_back({store.DisplayName(kScenePath, ".json"), "",
+                          "ResourceManager.powerUpPrefab needs one template per pick-up (LASERBEAM, INVUL, FREEZE), "
+                          "has " +
+                              std::to_string(holder->powerUpPrefab.size())});
+    for (size_t i = 0; i < holder->powerUpPrefab.size() && i < kPickUpTags.size(); ++i) {
+        const pf::Template* t = holder->powerUpPrefab[i].get();
+        if (!t) continue;
+        pf::ObjectTreeAsset::ObjectInfo root;
+        t->FindObject("", root);
+        if (root.tag != kPickUpTags[i])
+            errors.push_back({t->file(), "/tag", std::string("pick-up ") + std::to_string(i) + " is tagged \"" +
+                                                     kPickUpTags[i] + "\" (the tag decides its effect)"});
+        const PowerUp* p = t->FindComponent<PowerUp>();
+        if (!p || int(p->POWERUPTYPE) != int(i))
+            errors.push_back({t->file(), "/components",
+                              "a PowerUp with POWERUPTYPE " + std::to_string(i) + " is needed (it keys the pool)"});
+    }
+}
+
+void Coins(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const std::array<std::pair<const char*, const char*>, 2> screens = {{{"Win", "UIWin"}, {"Lose", "UILose"}}};
+    for (const auto& [name, controller] : screens) {
+        const std::string path = std::string(Const::UI_PATH) + name;
+        auto t = Need<pf::Template>(store, path, ".json", "a screen the start-up loads", errors);
+        if (!t) continue;
+        const pf::Json* coins = t->FindAuthoredField(controller, "getCoin");
+        const size_t count = coins && coins->is_array() ? coins->size() : 0;
+        if (count != kCoins)
+            errors.push_back({t->file(), "", std::string(controller) + ".getCoin holds " + std::to_string(count) +
+                                                 " coins; the payout flies 6"});
+    }
+}
+
+constexpr ContentRequirement kRequirements[] = {
+    {"the 12 screen templates under Prefabs/UI/", &Screens},
+    {"the 4 scenery templates (two stage environments, menu and choose-character scenery)", &Scenery},
+    {"the 5 effect templates under Prefabs/VFX/", &Effects},
+    {"the 14 sound-effect clips under Audio/SFX/", &Sounds},
+    {"the scene Scenes/Main with a ResourceManager", &Scene},
+    {"two character templates in the resource holder", &Characters},
+    {"at least 25 stage configurations, each with enemies", &Stages},
+    {"enemy templates in type order, tagged and layered \"Enemy\", with their configuration", &Enemies},
+    {"pick-up templates in type order with their tags", &PickUps},
+    {"6 flying coins on the win and lose screens", &Coins},
+};
+
+}  // namespace
+
+std::span<const ContentRequirement> ContentRequirements() { return kRequirements; }
+
+void CheckContentRequirements(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    for (const ContentRequirement& r : kRequirements) r.check(store, errors);
+}

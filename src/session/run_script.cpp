@@ -1,0 +1,246 @@
+// Carrying out a parsed script on a booted session.
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "core/game_manager.h"
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/screen.h"
+#include "platform/ui.h"
+#include "screens/main_menu.h"
+#include "screens/ui_manager.h"
+#include "session/expr.h"
+#include "session/session.h"
+#include "session/widgets.h"
+
+namespace sim {
+
+namespace {
+
+class Runner {
+public:
+    Runner(Session& session, const Script& script, Driver& driver, std::ostream& out, std::ostream& err)
+        : session_(session), script_(script), driver_(driver), out_(out), err_(err) {}
+
+    int Run() {
+        for (const Command& c : script_.commands) {
+            line_ = &c;
+            if (!Do(c)) return 1;
+        }
+        out_ << "ran " << session_.frame() << " frames\n";
+        return 0;
+    }
+
+private:
+    std::ostream& Fail() { return err_ << Echo(script_.source) << ":" << line_->line << ": "; }
+
+    bool Step() {
+        if (session_.frame() >= session_.options().maxFrames) {
+            Fail() << "more than --max-frames " << session_.options().maxFrames << " frames\n";
+            return false;
+        }
+        if (driver_.stepFrame) {
+            driver_.stepFrame();
+            session_.FrameStepped();
+        } else {
+            session_.StepFrame();
+        }
+        if (!session_.brokenInvariant().empty()) {
+            Fail() << session_.brokenInvariant() << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    bool Frames(long long n) {
+        for (long long i = 0; i < n; ++i)
+            if (!Step()) return false;
+        return true;
+    }
+
+    // The state is entered and takes input: recorded, its screen up, the loading and transition screens gone
+    // and the blocker down. The blocker
+    // exists once the screens are loaded; before the first switch the recorded MENU is no menu yet.
+    static bool StateReached(UISTATE state) {
+        const UIManager* ui = UIManager::Instance();
+        if (!ui || ui->currState != state || !ui->raycast || ui->raycast->activeInHierarchy()) return false;
+        // The loading and transition screens cover everything and take every press, like the blocker.
+        if (ui->loadingScreen && ui->loadingScreen->activeSelf()) return false;
+        if (ui->transition && ui->transition->activeSelf()) return false;
+        const GameManager* gm = GameManager::Instance();
+        const pf::Ref<pf::GameObject>* screen = nullptr;
+        switch (state) {
+            case UISTATE::MENU: screen = &ui->mainMenu; break;
+            case UISTATE::LEAVE: screen = &ui->leave; break;
+            case UISTATE::INGAME: screen = gm && gm->disableUIGameplay ? nullptr : &ui->gameplay; break;
+            case UISTATE::SETTINGS: screen = &ui->settings; break;
+            case UISTATE::WIN: screen = &ui->win; break;
+            case UISTATE::LOSE: screen = &ui->lose; break;
+            case UISTATE::SHOP: screen = &ui->shop; break;
+            case UISTATE::CHOOSECHARACTER: screen = &ui->chooseCharacter; break;
+        }
+        return !screen || (*screen && (*screen)->activeSelf());
+    }
+
+    bool Until(const Command& c) {
+        UntilGoal goal;
+        std::string error, actual;
+        ParseUntil(c, goal, error);  // checked when the script was read
+        auto holds = [&] {
+            if (goal.state) return StateReached(*goal.state);
+            return Evaluate(goal.expr, session_.State(/*report=*/false), actual);
+        };
+        for (long long i = 0;; ++i) {
+            if (holds()) return true;
+            if (i == goal.within) break;
+            if (!Step()) return false;
+        }
+        Fail() << "until " << Echo(c.rest) << ": not reached within " << goal.within << " frames (";
+        if (goal.state) {
+            const nlohmann::json s = session_.State(false);
+            err_ << "state " << s["state"].dump() << ", blocker " << s["blocker"].dump();
+        } else {
+            err_ << goal.expr.pathText << " is " << Echo(actual);
+        }
+        err_ << ")\n";
+        return false;
+    }
+
+    bool Expect(const Command& c) {
+        Expr e;
+        std::string error, actual;
+        ParseExpr(c.rest, e, error);
+        if (Evaluate(e, session_.State(/*report=*/false), actual)) return true;
+        Fail() << "expect " << Echo(c.rest) << ": failed, " << e.pathText << " is " << Echo(actual) << "\n";
+        return false;
+    }
+
+    // A press and a lift at one point through the normal dispatch: down one frame, up the next.
+    bool Press(pf::Vec2 at) {
+        pf::InputState& input = session_.engine().Get<pf::InputState>();
+        input.PointerDown(at.x, at.y);
+        if (!Step()) return false;
+        input.PointerUp(at.x, at.y);
+        return Step();
+    }
+
+    bool Click(const Command& c) {
+        WidgetPath path;
+        std::string error;
+        ParseWidgetPath(c.args[0], path, error);
+        const pf::Selectable* widget = ResolveWidget(path, error);
+        if (!widget) {
+            Fail() << "click " << error << "\n";
+            return false;
+        }
+        if (!widget->gameObject().activeInHierarchy()) {
+            Fail() << "click " << path.text << ": the widget is not shown\n";
+            return false;
+        }
+        const pf::RectTransform* rect = widget->GetComponent<pf::RectTransform>();
+        if (!rect) {
+            Fail() << "click " << path.text << ": the widget has no rectangle on screen\n";
+            return false;
+        }
+        const pf::Vec2 at = rect->ScreenRect().center();
+        // The press goes through the normal dispatch whatever lies on top; say so when it will not reach the
+        // widget, since the script's later expectations fail for that reason.
+        const pf::Graphic* hit = session_.engine().Get<pf::UIEventSystem>().Raycast(at);
+        if (!Within(hit, *widget))
+            err_ << script_.source << ":" << line_->line << ": note: click " << path.text << ": the press lands on "
+                 << (hit ? "'" + hit->gameObject().name() + "'" : std::string("nothing")) << "\n";
+        else if (!widget->IsInteractable())
+            err_ << script_.source << ":" << line_->line << ": note: click " << path.text
+                 << ": the widget is not interactable\n";
+        return Press(at);
+    }
+
+    // Whether the graphic is the widget's own or one of its children's.
+    static bool Within(const pf::Graphic* hit, const pf::Selectable& widget) {
+        for (const pf::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+            if (t == &widget.transform()) return true;
+        return false;
+    }
+
+    bool Pick(const Command& c) {
+        const char* tag = c.args[0] == "boy" ? "Chara_1" : "Chara_2";
+        const GameManager* gm = GameManager::Instance();
+        const ChooseCharacter* scenery = gm ? gm->chooseCharacter.Get() : nullptr;
+        const pf::Camera* cam = scenery && scenery->cam ? scenery->cam.Get() : pf::Camera::main();
+        std::vector<pf::Collider*> colliders;
+        session_.engine().scene.FindObjectsOfType<pf::Collider>(colliders);
+        const pf::Collider* figure = nullptr;
+        for (const pf::Collider* col : colliders)
+            if (col->enabled() && col->CompareTag(tag)) figure = col;
+        if (!figure || !cam) {
+            Fail() << "pick " << c.args[0] << ": no figure tagged \"" << tag << "\" in view\n";
+            return false;
+        }
+        const pf::Vec2 size{float(pf::Screen::width()), float(pf::Screen::height())};
+        const pf::Vec3 world = figure->transform().TransformPoint(figure->center);
+        const pf::Vec3 p = cam->WorldToScreenPoint(world, size);
+        if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x > size.x || p.y > size.y) {
+            Fail() << "pick " << c.args[0] << ": the figure is off the screen\n";
+            return false;
+        }
+        return Press({p.x, p.y});
+    }
+
+    bool Do(const Command& c) {
+        pf::InputState& input = session_.engine().Get<pf::InputState>();
+        if (c.name == "frames") return Frames(std::stoll(c.args[0]));
+        if (c.name == "seconds") return Frames(std::llround(std::stod(c.args[0]) * session_.options().fps));
+        if (c.name == "until") return Until(c);
+        if (c.name == "expect") return Expect(c);
+        if (c.name == "click") return Click(c);
+        if (c.name == "pick") return Pick(c);
+        if (c.name == "pointer") return Press({std::stof(c.args[0]), std::stof(c.args[1])});
+        if (c.name == "stick") {
+            const float x = std::stof(c.args[0]), z = std::stof(c.args[1]);
+            if (x == 0 && z == 0)
+                input.ClearAxisOverride();
+            else
+                input.SetAxisOverride(x, z);
+            return true;
+        }
+        if (c.name == "key") {
+            input.PressKey(*pf::KeyFromName(c.args[0]));
+            return true;
+        }
+        if (c.name == "state") {
+            out_ << session_.StateJson() << "\n";
+            return true;
+        }
+        if (c.name == "prefs") {
+            out_ << session_.PrefsJson() << "\n";
+            return true;
+        }
+        std::string error;
+        if (!driver_.extra) {
+            Fail() << "'" << c.name << "' is not run here\n";
+            return false;
+        }
+        if (!driver_.extra(c, error)) {
+            Fail() << error << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    Session& session_;
+    const Script& script_;
+    Driver& driver_;
+    std::ostream& out_;
+    std::ostream& err_;
+    const Command* line_ = nullptr;
+};
+
+}  // namespace
+
+int RunScript(Session& session, const Script& script, Driver driver, std::ostream& out, std::ostream& err) {
+    return Runner(session, script, driver, out, err).Run();
+}
+
+}  // namespace sim
