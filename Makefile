@@ -23,10 +23,13 @@ test: build
 # the code, and it builds this project in about a third of g++'s time.
 ASAN_CXX ?= $(shell command -v clang++ || command -v g++)
 ASAN_CC ?= $(shell command -v clang || command -v gcc)
+# With clang the sanitizer build also builds the fuzz targets, so `make fuzz FUZZ_BUILD=build-asan` (as CI
+# does) needs no third build of the game.
+ASAN_FUZZ ?= $(if $(findstring clang,$(notdir $(ASAN_CXX))),-DBEAMDUO_FUZZ=ON,)
 asan:
 	@tools/deps.sh
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBEAMDUO_SANITIZE=ON -DBEAMDUO_BENCH=OFF -DBEAMDUO_APP=OFF \
-	  -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_C_COMPILER=$(ASAN_CC) $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_C_COMPILER=$(ASAN_CC) $(ASAN_FUZZ) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -35,18 +38,21 @@ asan:
 # corpus folder; see docs/INTEGRITY.md).
 FUZZ_RUNS ?= 20000
 FUZZ_TARGETS ?= user_data set_pref script content
+# build-fuzz is a build of its own at -O1; any other folder named here must be a clang sanitizer build made
+# with -DBEAMDUO_FUZZ=ON (`make asan` makes one).
+FUZZ_BUILD ?= build-fuzz
 fuzz:
 	@tools/deps.sh
-	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+	@[ "$(FUZZ_BUILD)" != build-fuzz ] || cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
 	  -DBEAMDUO_FUZZ=ON -DBEAMDUO_BENCH=OFF -DBEAMDUO_APP=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
-	@fuzz/make_seeds.py . build-fuzz/seeds >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	@fuzz/make_seeds.py . $(FUZZ_BUILD)/seeds >/dev/null
 	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p build-fuzz/corpus/$$t build-fuzz/crashes/$$t; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/crashes/$$t; \
 	  echo "== fuzz_$$t: $(FUZZ_RUNS) runs"; \
-	  build-fuzz/fuzz/fuzz_$$t -runs=$(FUZZ_RUNS) -max_len=65536 -print_final_stats=1 -artifact_prefix=build-fuzz/crashes/$$t/ \
-	    build-fuzz/corpus/$$t build-fuzz/seeds/$$t >build-fuzz/fuzz_$$t.log 2>&1 || { tail -40 build-fuzz/fuzz_$$t.log; exit 1; }; \
-	  grep -E 'stat::(number_of_executed_units|peak_rss_mb)' build-fuzz/fuzz_$$t.log; \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$t -runs=$(FUZZ_RUNS) -max_len=65536 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/crashes/$$t/ \
+	    $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t >$(FUZZ_BUILD)/fuzz_$$t.log 2>&1 || { tail -40 $(FUZZ_BUILD)/fuzz_$$t.log; exit 1; }; \
+	  grep -E 'stat::(number_of_executed_units|peak_rss_mb)' $(FUZZ_BUILD)/fuzz_$$t.log; \
 	done
 
 bench: build
