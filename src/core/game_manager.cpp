@@ -16,6 +16,7 @@
 #include "enemies/enemy_spawner.h"
 #include "platform/input.h"
 #include "platform/resources.h"
+#include "platform/routine.h"
 #include "platform/screen.h"
 #include "platform/template.h"
 #include "platform/time.h"
@@ -102,7 +103,16 @@ PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
 // --- per frame ---------------------------------------------------------------------------------------------
 
 void GameManager::SetIsGameplay(bool v) {
-    if (v && !isGameplay_) ParticleManager::WarmEffects();
+    if (v && !isGameplay_) {
+        ParticleManager::WarmEffects();
+        // Room for the routines of a level's play, so that none of them reaches the heap: every enemy of
+        // the largest board chasing and grabbing, the effects in flight (three frames each while they
+        // load), the pick-ups, the screens and the managers.
+        constexpr size_t kPlayRoutines = 160, kFrameBytes = 2048;
+        pf::RoutineFramePool::Reserve(kPlayRoutines / 2, kFrameBytes);
+        if (pf::RoutineScheduler* routines = pf::RoutineScheduler::Current())
+            routines->Reserve(kPlayRoutines);
+    }
     isGameplay_ = v;
 }
 

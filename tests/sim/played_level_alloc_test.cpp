@@ -88,7 +88,7 @@ std::string Hint(const Trace& t) {
 }
 
 // Allocations in play measured on the tree that set this budget; lower it whenever a source goes away.
-constexpr long long kAllocationBudget = 136;
+constexpr long long kAllocationBudget = 107;
 
 TEST(PlayedLevelAllocations, FramesOfPlayStayWithinTheBudget) {
 #if defined(__SANITIZE_ADDRESS__)
