@@ -31,7 +31,8 @@ const std::string* EffectPath(std::string_view name) {
 
 void ParticleManager::WarmEffects() {
     pf::Resources& store = pf::Resources::Current();
-    for (const std::string& path : EffectPaths()) (void)store.Load<pf::Template>(path);
+    for (size_t i = 0; i < kEffects.size(); ++i)
+        if (auto tpl = store.Load<pf::Template>(EffectPaths()[i])) pf::KeepInstances(*tpl, kReady[i]);
 }
 
 void ParticleManager::StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot, float time) {

@@ -105,6 +105,10 @@ PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
 void GameManager::SetIsGameplay(bool v) {
     if (v && !isGameplay_) {
         ParticleManager::WarmEffects();
+        // Found now rather than at the first kill, and the camera before the first move.
+        (void)ParticleManager::Instance();
+        for (const pf::Ref<PlayerControl>& pc : playerControls)
+            if (pc) pc->ReadyForPlay();
         // Room for the routines of a level's play, so that none of them reaches the heap: every enemy of
         // the largest board chasing and grabbing, the effects in flight (three frames each while they
         // load), the pick-ups, the screens and the managers.

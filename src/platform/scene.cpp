@@ -408,9 +408,17 @@ Scene* gCurrentScene = nullptr;
 
 Scene::Scene() {
     gCurrentScene = this;
+    // Room for a busy frame's destruction up front, so that play does not grow these lists.
     kept_.reserve(kMaxKept);
     keepCandidates_.reserve(64);
     keeping_.reserve(64);
+    destroyQueue_.reserve(64);
+    componentDestroyQueue_.reserve(64);
+    flushObjects_.reserve(64);
+    flushComponents_.reserve(64);
+    walk_.reserve(256);
+    pendingStart_.reserve(256);
+    startBuffer_.reserve(256);
 }
 
 Scene::~Scene() {
@@ -645,6 +653,12 @@ bool Scene::ShapeKept(const GameObject& root) {
     }
     walk_.resize(first);
     return same && k == root.originCount_;
+}
+
+size_t Scene::keptCount(const void* origin) const {
+    size_t n = 0;
+    for (const Kept& k : kept_) n += k.origin == origin ? 1 : 0;
+    return n;
 }
 
 GameObject* Scene::TakeKept(const void* origin) {

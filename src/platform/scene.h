@@ -325,6 +325,7 @@ public:
     GameObject* TakeKept(const void* origin);
     void Revive(GameObject& go);
     size_t keptCount() const { return kept_.size(); }
+    size_t keptCount(const void* origin) const;
     // At most this many instances are kept in all; past it destroyed instances are freed.
     static constexpr size_t kMaxKept = 256;
 

@@ -631,6 +631,20 @@ GameObject& Instantiate(const Template& tpl, const Vec3& position, const Quat& r
     return InstantiateTemplate(tpl, parent, false, &position, &rotation);
 }
 
+void KeepInstances(const Template& tpl, size_t count) {
+    Scene& scene = Scene::Current();
+    const size_t have = scene.keptCount(&tpl.tree());
+    if (have >= count) return;
+    // Built below an inactive object, so nothing of them awakes; kept when it goes.
+    GameObject& holder = scene.CreateObject("(kept instances)");
+    holder.SetActive(false);
+    for (size_t i = have; i < count; ++i) InstantiateTemplate(tpl, &holder.transform(), false, nullptr, nullptr);
+    if (scene.walking())
+        scene.Destroy(holder);
+    else
+        scene.DestroyImmediate(holder);
+}
+
 std::vector<Ref<GameObject>> Instantiate(const SceneAsset& sceneAsset) {
     const NodeTree& tree = sceneAsset.tree();
     Scene& scene = Scene::Current();

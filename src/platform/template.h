@@ -114,6 +114,10 @@ GameObject& Instantiate(const Template& tpl, Transform* parent = nullptr, bool i
 // The same, placed at world `position` and `rotation` (scale from the template).
 GameObject& Instantiate(const Template& tpl, const Vec3& position, const Quat& rotation,
                         Transform* parent = nullptr);
+// Makes sure the current scene keeps `count` destroyed instances of `tpl` for its next instances (see
+// Scene::TakeKept), building the missing ones now, inactive (no moment runs), and destroying them at once
+// (at the frame's end while a frame runs). For the start of play: its first instances then reach no heap.
+void KeepInstances(const Template& tpl, size_t count);
 // Instantiates every root of a scene file in file order, sets references between them, then awakens the
 // roots in order.
 std::vector<Ref<GameObject>> Instantiate(const SceneAsset& scene);
