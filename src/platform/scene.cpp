@@ -655,13 +655,13 @@ bool Scene::ShapeKept(const GameObject& root) {
     return same && k == root.originCount_;
 }
 
-size_t Scene::keptCount(const void* origin) const {
+size_t Scene::keptCount(uint64_t origin) const {
     size_t n = 0;
     for (const Kept& k : kept_) n += k.origin == origin ? 1 : 0;
     return n;
 }
 
-GameObject* Scene::TakeKept(const void* origin) {
+GameObject* Scene::TakeKept(uint64_t origin) {
     for (size_t i = kept_.size(); i-- > 0;)
         if (kept_[i].origin == origin) {
             GameObject* root = kept_[i].root;
@@ -698,16 +698,31 @@ void Scene::Revive(GameObject& go) {
     Register(&t);
 }
 
+void Scene::FreeKeptTree(GameObject* root) {
+    const size_t first = walk_.size();
+    walk_.push_back(root);
+    for (size_t i = first; i < walk_.size(); ++i)
+        for (Transform* c : walk_[i]->transform_->children_) walk_.push_back(&c->gameObject());
+    for (size_t i = first; i < walk_.size(); ++i) delete walk_[i];
+    walk_.resize(first);
+}
+
 void Scene::FreeKept() {
-    for (const Kept& k : kept_) {
-        const size_t first = walk_.size();
-        walk_.push_back(k.root);
-        for (size_t i = first; i < walk_.size(); ++i)
-            for (Transform* c : walk_[i]->transform_->children_) walk_.push_back(&c->gameObject());
-        for (size_t i = first; i < walk_.size(); ++i) delete walk_[i];
-        walk_.resize(first);
-    }
+    for (const Kept& k : kept_) FreeKeptTree(k.root);
     kept_.clear();
+}
+
+void Scene::ForgetKept(uint64_t origin) {
+    Scene* scene = gCurrentScene;
+    if (!scene) return;
+    auto& kept = scene->kept_;
+    for (size_t i = kept.size(); i-- > 0;)
+        if (kept[i].origin == origin) {
+            GameObject* root = kept[i].root;
+            kept[i] = kept.back();
+            kept.pop_back();
+            scene->FreeKeptTree(root);
+        }
 }
 
 void Scene::UnloadAll() {

@@ -1,6 +1,7 @@
 #include "platform/template.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <map>
 
@@ -58,6 +59,16 @@ struct NodeTree {
     std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const void>, AssetKeyLess> assets;
     // Working storage of instantiation, kept between instances so that building one reuses its buffers.
     mutable std::shared_ptr<void> scratch;  // a BuildScratch, made with the template
+    // Names the tree's instances to the scene that keeps destroyed ones (an address could be reused).
+    const uint64_t serial = NextSerial();
+    static uint64_t NextSerial() {
+        static std::atomic<uint64_t> next{0};
+        return ++next;
+    }
+    NodeTree() = default;
+    NodeTree(const NodeTree&) = delete;
+    NodeTree& operator=(const NodeTree&) = delete;
+    ~NodeTree() { Scene::ForgetKept(serial); }
 
     // Index of the object at `objectPath`, or -1. Templates count from their root ("" is the root); scene
     // paths start with a root's name.
@@ -469,7 +480,7 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
         t.components.clear();
     }
     // A template's destroyed instance of its own shape is built into again (scenes make new objects).
-    GameObject* kept = tree.isScene ? nullptr : scene.TakeKept(&tree);
+    GameObject* kept = tree.isScene ? nullptr : scene.TakeKept(tree.serial);
     const uint32_t count = uint32_t(tree.nodes.size());
     for (size_t i = 0; i < tree.nodes.size(); ++i) {
         const NodeSpec& entry = tree.nodes[i];
@@ -485,7 +496,7 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
             if (go.name() != entry.name) go.SetName(entry.name);
         } else {
             made[i] = &scene.CreateObjectForConstruction(entry.name, under);
-            if (!tree.isScene) made[i]->SetOrigin(&tree, uint32_t(i), i == 0 ? count : 0);
+            if (!tree.isScene) made[i]->SetOrigin(tree.serial, uint32_t(i), i == 0 ? count : 0);
         }
         GameObject& go = *made[i];
         if (go.tag() != entry.tag) go.SetTag(entry.tag);
@@ -633,7 +644,7 @@ GameObject& Instantiate(const Template& tpl, const Vec3& position, const Quat& r
 
 void KeepInstances(const Template& tpl, size_t count) {
     Scene& scene = Scene::Current();
-    const size_t have = scene.keptCount(&tpl.tree());
+    const size_t have = scene.keptCount(tpl.tree().serial);
     if (have >= count) return;
     // Built below an inactive object, so nothing of them awakes; kept when it goes.
     GameObject& holder = scene.CreateObject("(kept instances)");
