@@ -649,7 +649,8 @@ void KeepInstances(const Template& tpl, size_t count) {
     // Built below an inactive object, so nothing of them awakes; kept when it goes.
     GameObject& holder = scene.CreateObject("(kept instances)");
     holder.SetActive(false);
-    for (size_t i = have; i < count; ++i) InstantiateTemplate(tpl, &holder.transform(), false, nullptr, nullptr);
+    for (size_t i = have; i < count; ++i)
+        InstantiateTemplate(tpl, &holder.transform(), false, nullptr, nullptr);
     if (scene.walking())
         scene.Destroy(holder);
     else

@@ -482,7 +482,8 @@ TEST_F(TemplateTest, AnInstanceOfAnotherShapeIsFreed) {
 // A template that goes away takes its kept instances with it, and a later template never gets them.
 TEST_F(TemplateTest, AKeptInstanceGoesWithItsTemplate) {
     std::shared_ptr<const Template> solo;
-    ASSERT_TRUE(ParseInline(R"({"kind": "Template", "name": "Solo", "children": [{"name": "A"}]})", &solo).empty());
+    ASSERT_TRUE(
+        ParseInline(R"({"kind": "Template", "name": "Solo", "children": [{"name": "A"}]})", &solo).empty());
     engine.scene.Destroy(Instantiate(*solo));
     engine.scene.FlushDestroyed();
     ASSERT_EQ(engine.scene.keptCount(), 1u);

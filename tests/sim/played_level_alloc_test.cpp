@@ -117,7 +117,8 @@ public:
         std::string report = std::to_string(allocating_.size()) + " of " + std::to_string(inPlay) +
                              " frames in play allocate, " + std::to_string(total) + " allocations:\n";
         for (const Allocating& a : allocating_) {
-            report += "  frame " + std::to_string(a.frame) + ": " + std::to_string(a.count) + " allocations\n";
+            report +=
+                "  frame " + std::to_string(a.frame) + ": " + std::to_string(a.count) + " allocations\n";
             for (size_t i = a.firstTrace; i < a.firstTrace + a.traces; ++i) report += Hint(gTraces[i]);
         }
         return report;
@@ -159,7 +160,8 @@ void WarmBacktrace() {
 }
 
 TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
-    if (SanitizerBuild()) GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
+    if (SanitizerBuild())
+        GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
     const std::filesystem::path file = std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() /
                                        "tests" / "scenarios" / "level_win.txt";
@@ -191,7 +193,8 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
 // The autoplay over three levels of the busiest boards (the most enemies and pick-ups at once), its own
 // choice of inputs between frames counted too.
 TEST(PlayedLevelAllocations, TheAutoplayOnTheBusiestBoardsAllocatesNothingInPlay) {
-    if (SanitizerBuild()) GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
+    if (SanitizerBuild())
+        GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
     sim::RunOptions options;
     autoplay::ApplyFromLevel(options, 25);
