@@ -1,7 +1,8 @@
 // The heap allocations of a level played from its start to its finish through the session (the won first
 // level of tests/scenarios), counted over every frame of play: there are none. Play is every frame that
-// runs with the game in play, less the first: that one is the level's start, where what the level switched
-// on runs its Start moments (the HUD's first showing among them) and the pools for play are filled.
+// begins with the game in play, less the first of them: that one is the level's start, where what the
+// level switched on runs its Start moments (the HUD's first showing among them). The pools for play are
+// filled as the game goes into play (GameManager::SetIsGameplay), before that frame.
 // Every allocation of this test executable is counted (the operator new below); while a frame of play
 // runs, its first allocations also keep a few return addresses, so a failure names the frames and where
 // their allocations came from.
@@ -190,9 +191,9 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
     EXPECT_EQ(play.total, 0) << play.Report();
 }
 
-// The autoplay over three levels of the busiest boards (the most enemies and pick-ups at once), its own
-// choice of inputs between frames counted too.
-TEST(PlayedLevelAllocations, TheAutoplayOnTheBusiestBoardsAllocatesNothingInPlay) {
+// The autoplay over level 25, the busiest board (43 enemies, the most at once), and the two after it, its
+// own choice of inputs between frames counted too.
+TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPlay) {
     if (SanitizerBuild())
         GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
