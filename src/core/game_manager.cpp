@@ -111,8 +111,9 @@ void GameManager::SetIsGameplay(bool v) {
             if (pc) pc->ReadyForPlay();
         // Room for the routines of a level's play, so that none of them reaches the heap: every enemy of
         // the largest board chasing and grabbing, the effects in flight (three frames each while they
-        // load), the pick-ups, the screens and the managers.
-        constexpr size_t kPlayRoutines = 160, kFrameBytes = 2048;
+        // load), the pick-ups, the screens and the managers. No routine of the game has a frame over
+        // 1 KiB, and no frame size is used by more than half of them at once (about 124 KiB in all).
+        constexpr size_t kPlayRoutines = 128, kFrameBytes = 1024;
         pf::RoutineFramePool::Reserve(kPlayRoutines / 2, kFrameBytes);
         if (pf::RoutineScheduler* routines = pf::RoutineScheduler::Current())
             routines->Reserve(kPlayRoutines);
