@@ -1,6 +1,8 @@
 #pragma once
 // Templates: object trees authored as JSON, parsed and validated once, immutable and shared, instantiated
-// any number of times (every instance is new).
+// any number of times (every instance is new: a destroyed instance's objects may be built into again by a
+// later one, but under new ids, with new components and the authored values, so nothing tells them apart).
+// References between the objects of a file are resolved once, when it is loaded.
 //
 // A template file (assets/Prefabs/...json) is its root object:
 //   {"kind": "Template", "name": "Hit", "tag": "Untagged", "layer": "Default", "active": true,
