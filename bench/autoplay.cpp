@@ -69,6 +69,51 @@ void BM_AutoplayLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoplayLevels)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The heap allocations of the frames of play while the autoplay plays three levels from level `from`
+// (1: the first levels; 25: the busiest boards). Play is as in the played-level test: the frames that run
+// with the game in play, less each level's first (its start). The player's own choice of inputs between
+// frames is counted too. Goal: none.
+void BM_AutoplayAllocationsInPlay(benchmark::State& state) {
+    const int from = int(state.range(0));
+    long long inPlay = 0, made = 0, allocatingFrames = 0;
+    for (auto _ : state) {
+        auto session = Boot(1, from);
+        if (!session) {
+            state.SkipWithError("the game did not boot");
+            return;
+        }
+        NullBuffer none;
+        std::ostream out(&none);
+        autoplay::AutoplayOptions options;
+        options.levels = 3;
+        bool wasInGame = false, started = false;
+        long long mark = gAllocations.load();
+        options.afterFrame = [&](sim::Session&, std::string&) {
+            const long long now = gAllocations.load();
+            const GameManager* gm = GameManager::Instance();
+            const bool inGame = gm && gm->IsGameplay();
+            // The frame just run was in play when the game was in play before it, past the level's first.
+            if (wasInGame && started) {
+                ++inPlay;
+                made += now - mark;
+                allocatingFrames += now != mark ? 1 : 0;
+            }
+            started = wasInGame && inGame;
+            wasInGame = inGame;
+            mark = gAllocations.load();
+            return true;
+        };
+        if (autoplay::RunAutoplay(*session, options, out, out) != 0) {
+            state.SkipWithError("the autoplay did not finish its levels");
+            return;
+        }
+    }
+    state.counters["frames in play"] = double(inPlay);
+    state.counters["allocs in play"] = double(made);
+    state.counters["allocating frames"] = double(allocatingFrames);
+}
+BENCHMARK(BM_AutoplayAllocationsInPlay)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The player's look and choice on a frame of level 25 in full swing (the most enemies at once), the game
 // stepped between measured frames by the player's own inputs.
 void BM_PlayerFrame(benchmark::State& state) {

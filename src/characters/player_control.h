@@ -84,6 +84,9 @@ public:
 
     static void Reflect(pf::TypeInfoBuilder<PlayerControl>& b);
 
+    // Looks up now what play asks for every frame (the main camera), so that the first moves search nothing.
+    void ReadyForPlay() { (void)MainCamera(); }
+
 private:
     // The main camera as last found: the scene-wide lookup is too dear for every frame.
     pf::Camera* MainCamera();

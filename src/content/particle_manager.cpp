@@ -1,5 +1,6 @@
 #include "content/particle_manager.h"
 
+#include <string_view>
 #include <utility>
 
 #include "base/const.h"
@@ -9,10 +10,29 @@
 #include "platform/scene.h"
 #include "platform/template.h"
 
+namespace {
+// The content paths of the game's effects, made once, so that a request in play builds no string.
+const std::array<std::string, ParticleManager::kEffects.size()>& EffectPaths() {
+    static const auto paths = [] {
+        std::array<std::string, ParticleManager::kEffects.size()> p;
+        for (size_t i = 0; i < p.size(); ++i)
+            p[i] = std::string(Const::PARTICLE_PATH) + ParticleManager::kEffects[i];
+        return p;
+    }();
+    return paths;
+}
+
+const std::string* EffectPath(std::string_view name) {
+    for (size_t i = 0; i < ParticleManager::kEffects.size(); ++i)
+        if (name == ParticleManager::kEffects[i]) return &EffectPaths()[i];
+    return nullptr;
+}
+}  // namespace
+
 void ParticleManager::WarmEffects() {
     pf::Resources& store = pf::Resources::Current();
-    for (const char* name : kEffects)
-        (void)store.Load<pf::Template>(std::string(Const::PARTICLE_PATH) + name);
+    for (size_t i = 0; i < kEffects.size(); ++i)
+        if (auto tpl = store.Load<pf::Template>(EffectPaths()[i])) pf::KeepInstances(*tpl, kReady[i]);
 }
 
 void ParticleManager::StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot, float time) {
@@ -45,9 +65,12 @@ pf::Routine ParticleManager::_StartParticle(std::string obj, pf::Vec3 pos, pf::Q
 
     const bool parented = placement == Placement::PositionParent || placement == Placement::Parent;
     // The callback runs inside the nested load, while this routine's frame (and `instance`) is alive.
-    co_await LoadParticle(
-        std::string(Const::PARTICLE_PATH) + obj, [&instance](pf::Ref<pf::GameObject> go) { instance = go; },
-        parented ? parent : nullptr);
+    // The game's own effects load from their kept paths; any other name from one made here.
+    const std::string* kept = EffectPath(obj);
+    const std::string other = kept ? std::string() : std::string(Const::PARTICLE_PATH) + obj;
+    co_await PreLoader::LoadObjectAt(
+        kept ? *kept : other, [&instance](pf::Ref<pf::GameObject> go) { instance = go; },
+        parented ? parent : nullptr, false, false, false);
 
     pf::GameObject* go = instance.Get();
     if (!go) co_return;  // no such effect: nothing shown, nothing to destroy

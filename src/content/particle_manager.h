@@ -19,9 +19,14 @@ public:
     // Every effect the game requests, by name under Const::PARTICLE_PATH.
     static constexpr std::array<const char*, 6> kEffects = {"Hit",         "FXThunder",    "Upgrade_Green",
                                                             "Upgrade_Red", "Upgrade_Blue", "Confetti"};
+    // How many instances of each effect play shows at once at most, kept built when play begins: a hit
+    // lasts half a second (kills come a few frames apart at the most), a thunder three seconds, an upgrade
+    // one, and the confetti comes once.
+    static constexpr std::array<size_t, kEffects.size()> kReady = {8, 2, 2, 2, 2, 1};
     // Parses every effect template into the resource store's cache now, so the first use of an effect in
-    // play neither reads nor parses a file (the game calls it as play begins). A request's timing does not
-    // depend on the cache.
+    // play neither reads nor parses a file, and has the scene keep kReady instances of each built, so
+    // that showing them reaches no heap (the game calls it as play begins). A request's timing depends
+    // on neither.
     static void WarmEffects();
 
     void StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot, float time);

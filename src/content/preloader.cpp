@@ -18,6 +18,12 @@ pf::Routine PreLoader::WaitFor(pf::ResourceRequest request) {
 
 pf::Routine PreLoader::_LoadObject(std::string path, ObjectAction act, pf::Ref<pf::Transform> parent,
                                    bool setActive, bool active, bool warn) {
+    // The path lives in this frame while the nested load runs.
+    co_await LoadObjectAt(path, std::move(act), parent, setActive, active, warn);
+}
+
+pf::Routine PreLoader::LoadObjectAt(std::string_view path, ObjectAction act, pf::Ref<pf::Transform> parent,
+                                    bool setActive, bool active, bool warn) {
     assert(act && "PreLoader: a load needs a callback");
     pf::ResourceRequest request = pf::Resources::Current().LoadAsync(path, pf::AssetKind::Template);
     co_await WaitFor(request);
@@ -29,7 +35,7 @@ pf::Routine PreLoader::_LoadObject(std::string path, ObjectAction act, pf::Ref<p
     if (asset) instance = &pf::Instantiate(*asset, parent.Get());
 
     if (!instance) {
-        if (warn) MDL::LogWarning(MissingText(path));
+        if (warn) MDL::LogWarning(MissingText(std::string(path)));
         if (act) act(nullptr);
         co_return;
     }

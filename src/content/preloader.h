@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/audio.h"
 #include "platform/resources.h"
@@ -70,4 +71,8 @@ private:
     // callback; with `warn`, an empty result is reported first.
     static pf::Routine _LoadObject(std::string path, ObjectAction act, pf::Ref<pf::Transform> parent,
                                    bool setActive, bool active, bool warn);
+    // The same steps for a path kept elsewhere for the whole load (a constant, or the awaiting routine's
+    // own string): nothing is copied.
+    static pf::Routine LoadObjectAt(std::string_view path, ObjectAction act, pf::Ref<pf::Transform> parent,
+                                    bool setActive, bool active, bool warn);
 };

@@ -16,6 +16,7 @@
 #include "enemies/enemy_spawner.h"
 #include "platform/input.h"
 #include "platform/resources.h"
+#include "platform/routine.h"
 #include "platform/screen.h"
 #include "platform/template.h"
 #include "platform/time.h"
@@ -99,7 +100,21 @@ PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
 // --- per frame ---------------------------------------------------------------------------------------------
 
 void GameManager::SetIsGameplay(bool v) {
-    if (v && !isGameplay_) ParticleManager::WarmEffects();
+    if (v && !isGameplay_) {
+        ParticleManager::WarmEffects();
+        // Found now rather than at the first kill, and the camera before the first move.
+        (void)ParticleManager::Instance();
+        for (const pf::Ref<PlayerControl>& pc : playerControls)
+            if (pc) pc->ReadyForPlay();
+        // Room for the routines of a level's play, so that none of them reaches the heap: every enemy of
+        // the largest board chasing and grabbing, the effects in flight (three frames each while they
+        // load), the pick-ups, the screens and the managers. No routine of the game has a frame over
+        // 1 KiB, and no frame size is used by more than half of them at once (about 124 KiB in all).
+        constexpr size_t kPlayRoutines = 128, kFrameBytes = 1024;
+        pf::RoutineFramePool::Reserve(kPlayRoutines / 2, kFrameBytes);
+        if (pf::RoutineScheduler* routines = pf::RoutineScheduler::Current())
+            routines->Reserve(kPlayRoutines);
+    }
     isGameplay_ = v;
 }
 

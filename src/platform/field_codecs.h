@@ -162,6 +162,14 @@ struct FieldCodec<Ref<T>> {
         out.Reset();
         if (j.is_null()) return true;
         RefRequest r;
+        Ref<T>* slot = &out;  // stays put until the file's references are set (containers are sized first)
+        r.wantsObject = kWantsObject;
+        r.accepts = [](Object& o) { return dynamic_cast<T*>(&o) != nullptr; };
+        r.assign = [slot](Object& o) { *slot = Ref<T>(dynamic_cast<T*>(&o)); };
+        if (ctx.refs && ctx.refs->targetsKnown) {
+            ctx.refs->Add(std::move(r));
+            return true;
+        }
         if (!detail::ReadRefSpec(j, ctx, !kWantsObject, r.path, r.component)) return false;
         if (!ctx.refs) {
             ctx.Error("references to objects cannot be used in this file");
@@ -169,10 +177,6 @@ struct FieldCodec<Ref<T>> {
         }
         r.pointer = ctx.Pointer();
         r.expected = TypeNameOf(typeid(T));
-        r.wantsObject = kWantsObject;
-        r.accepts = [](Object& o) { return dynamic_cast<T*>(&o) != nullptr; };
-        Ref<T>* slot = &out;  // stays put until the file's references are set (containers are sized first)
-        r.assign = [slot](Object& o) { *slot = Ref<T>(dynamic_cast<T*>(&o)); };
         ctx.refs->Add(std::move(r));
         return true;
     }

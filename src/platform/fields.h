@@ -149,6 +149,9 @@ class RefScope {
 public:
     virtual ~RefScope() = default;
     virtual void Add(RefRequest request) = 0;
+    // Set while an instance of a file is built whose references were resolved when it was loaded: a
+    // request then needs only its slot (no path, no texts for messages), and reaches no heap.
+    bool targetsKnown = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@ struct ObjectId {
 };
 
 class Object;
+class Scene;
 
 // The slot table. Resolve costs one bounds check and one generation compare.
 class ObjectTable {
@@ -62,6 +63,15 @@ public:
     static void operator delete(void* p, std::size_t size) noexcept;
 
 private:
+    friend class Scene;
+    // A kept instance's objects leave the table while kept (every reference to them reads empty) and come
+    // back under a new id when the instance is used again.
+    void Retire() {
+        ObjectTable::Unregister(id_);
+        id_ = {};
+    }
+    void Renew() { id_ = ObjectTable::Register(this); }
+
     ObjectId id_;
 };
 

@@ -190,7 +190,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, std::string*
 
 PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
     values_.clear();
-    dirty_.clear();
+    ClearDirty();
     clearAll_ = false;
     auto fail = [&](int rc) {
         why = Describe(db_, rc);
@@ -343,9 +343,44 @@ PrefStore::~PrefStore() {
     Close();
 }
 
+void PrefStore::MarkDirty(std::string_view key) {
+    if (dirty_.find(key) != dirty_.end()) return;
+    if (spareDirty_.empty()) {
+        dirty_.emplace(key);
+        return;
+    }
+    auto node = std::move(spareDirty_.back());
+    spareDirty_.pop_back();
+    node.value().assign(key.data(), key.size());
+    dirty_.insert(std::move(node));
+}
+
+void PrefStore::ClearDirty() {
+    if (spareDirty_.capacity() == 0) {
+        // A few nodes with room for a usual key, made while nothing is playing (the store opens at boot).
+        constexpr size_t kSpare = 16, kKeyRoom = 48;
+        spareDirty_.reserve(kSpare);
+        std::set<std::string, std::less<>> made;
+        for (size_t i = 0; i < kSpare / 2; ++i) {
+            std::string key;
+            key.reserve(kKeyRoom);
+            key = std::to_string(i);
+            made.insert(std::move(key));
+        }
+        while (!made.empty()) spareDirty_.push_back(made.extract(made.begin()));
+    }
+    while (!dirty_.empty() && spareDirty_.size() < spareDirty_.capacity())
+        spareDirty_.push_back(dirty_.extract(dirty_.begin()));
+    dirty_.clear();
+}
+
 void PrefStore::SetInt(std::string_view key, int value) {
-    values_.insert_or_assign(std::string(key), Value(value));
-    dirty_.emplace(key);
+    // In place when the key is there: an int needs no new storage.
+    if (const auto it = values_.find(key); it != values_.end())
+        it->second = value;
+    else
+        values_.emplace(std::string(key), Value(value));
+    MarkDirty(key);
 }
 
 int PrefStore::GetInt(std::string_view key, int defaultValue) const {
@@ -357,7 +392,7 @@ int PrefStore::GetInt(std::string_view key, int defaultValue) const {
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
     values_.insert_or_assign(std::string(key), Value(std::string(value)));
-    dirty_.emplace(key);
+    MarkDirty(key);
 }
 
 std::string PrefStore::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -381,12 +416,12 @@ void PrefStore::DeleteKey(std::string_view key) {
     const auto it = values_.find(key);
     if (it == values_.end()) return;
     values_.erase(it);
-    dirty_.emplace(key);
+    MarkDirty(key);
 }
 
 void PrefStore::DeleteAll() {
     values_.clear();
-    dirty_.clear();
+    ClearDirty();
     clearAll_ = true;
 }
 
@@ -420,7 +455,7 @@ bool PrefStore::Save() {
         Log::Error("prefs: cannot save '" + path_ + "': " + why + "; the changes are kept for the next save");
         return false;
     }
-    dirty_.clear();
+    ClearDirty();
     clearAll_ = false;
     return true;
 }

@@ -88,6 +88,11 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     // Keys set or deleted since the last save; a deleted key is one missing from values_.
     std::set<std::string, std::less<>> dirty_;
+    // Nodes of dirty_ given back by saves, taken again by the next changes: a change in play (a hint seen,
+    // say) reaches no heap.
+    std::vector<std::set<std::string, std::less<>>::node_type> spareDirty_;
+    void MarkDirty(std::string_view key);
+    void ClearDirty();
     bool clearAll_ = false;
     uint64_t saveCount_ = 0;
 };

@@ -142,7 +142,14 @@ private:
 // Lists keep the order components were enabled in.
 class DrawList final : public Service {
 public:
-    explicit DrawList(Engine&) {}
+    // Room for the busiest board up front: enabling a component in play grows no list.
+    explicit DrawList(Engine&) {
+        renderers_.reserve(1024);
+        lines_.reserve(64);
+        particles_.reserve(512);
+        animators_.reserve(256);
+        cameras_.reserve(8);
+    }
     void Step(Stage) override {}
 
     // The current engine's list, or nullptr while nothing drawable has been enabled in it.

@@ -66,6 +66,9 @@ const std::string& ResourceRequest::path() const {
 }
 
 Resources::Resources(Engine& engine) : engine_(engine) {
+    keyScratch_.reserve(256);  // room for any content path: a cache hit never grows it
+    pending_.reserve(kFinishedKept);
+    finished_.reserve(kFinishedKept);
     RegisterEngineTypes();
     SetRoot(DefaultRoot());
     engine_.Subscribe(Stage::AfterPhysics, *this, ServiceOrder::Resources);
@@ -263,7 +266,10 @@ ResourceRequest Resources::LoadAsync(std::string_view path, AssetKind kind, cons
             finished_.pop_back();
             break;
         }
-    if (!state) state = std::make_shared<detail::RequestState>();
+    if (!state) {
+        state = std::make_shared<detail::RequestState>();
+        state->path.reserve(96);  // room for any usual content path, whatever a reuse asks for
+    }
     state->path.assign(path);
     state->kind = kind;
     state->record = record;
@@ -352,14 +358,14 @@ Asset Resources::LoadInternal(AssetKind kind, const TypeInfo* record, std::strin
     keyScratch_.assign(1, char('0' + int(kind)));
     keyScratch_ += path;
     if (auto it = cache_.find(keyScratch_); it != cache_.end()) return typed(it->second);
-    const std::string key = keyScratch_;
-    if (auto it = failures_.find(key); it != failures_.end()) {
+    if (auto it = failures_.find(keyScratch_); it != failures_.end()) {
         // Content does not change under a running store: a failed load fails the same way again, without
         // touching the files.
         errors.insert(errors.end(), it->second.errors.begin(), it->second.errors.end());
         missing = it->second.missing;
         return {};
     }
+    const std::string key = keyScratch_;
     if (std::find(loading_.begin(), loading_.end(), key) != loading_.end()) {
         std::string chain;
         for (const std::string& k : loading_) chain += k.substr(1) + " -> ";

@@ -62,13 +62,19 @@ class Asset {
 public:
     Asset() = default;
     Asset(AssetKind kind, const TypeInfo* record, std::shared_ptr<const void> pointer, std::string path)
-        : kind_(kind), record_(record), pointer_(std::move(pointer)), path_(std::move(path)) {}
+        : kind_(kind),
+          record_(record),
+          pointer_(std::move(pointer)),
+          path_(std::make_shared<const std::string>(std::move(path))) {}
 
     explicit operator bool() const { return bool(pointer_); }
     AssetKind kind() const { return kind_; }
     // For records: the record's type.
     const TypeInfo* record() const { return record_; }
-    const std::string& path() const { return path_; }
+    const std::string& path() const {
+        static const std::string none;
+        return path_ ? *path_ : none;
+    }
     const std::shared_ptr<const void>& pointer() const { return pointer_; }
 
     // The asset as a T; null when empty or of another kind (or another record type).
@@ -85,7 +91,8 @@ private:
     AssetKind kind_ = AssetKind::Template;
     const TypeInfo* record_ = nullptr;
     std::shared_ptr<const void> pointer_;
-    std::string path_;
+    // Shared, so that handing out a cached asset copies no string.
+    std::shared_ptr<const std::string> path_;
 };
 
 namespace detail {

@@ -19,6 +19,7 @@ struct FreeNode {
     FreeNode* next;
 };
 FreeNode* gFree[kMaxClass + 1] = {};
+size_t gMade[kMaxClass + 1] = {};  // frames of each class taken from the heap so far
 
 size_t ClassOf(size_t size) {
     size_t c = kMinClass;
@@ -36,7 +37,18 @@ void* RoutineFramePool::Allocate(size_t size) {
         gFree[c] = n->next;
         return n;
     }
+    ++gMade[c];
     return ::operator new(size_t(1) << c);
+}
+
+void RoutineFramePool::Reserve(size_t count, size_t maxSize) {
+    const size_t top = std::min(ClassOf(maxSize), kMaxClass);
+    for (size_t c = kMinClass; c <= top; ++c)
+        for (; gMade[c] < count; ++gMade[c]) {
+            auto* n = static_cast<FreeNode*>(::operator new(size_t(1) << c));
+            n->next = gFree[c];
+            gFree[c] = n;
+        }
 }
 
 void RoutineFramePool::Free(void* p, size_t size) {
@@ -131,8 +143,18 @@ RoutineState* RoutineScheduler::StateOf(RoutineHandle h) const {
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const { return StateOf(handle) != nullptr; }
 
+namespace {
+constexpr size_t kChunk = 256;
+}  // namespace
+
+void RoutineScheduler::Reserve(size_t count) {
+    live_.reserve(count);
+    resumeBuffer_.reserve(count);
+    slots_.reserve(count + 1);
+    chunks_.reserve((count + kChunk - 1) / kChunk + 1);
+}
+
 RoutineState& RoutineScheduler::Acquire() {
-    constexpr size_t kChunk = 256;
     RoutineState* s;
     if (freeHead_ != 0) {
         s = slots_[freeHead_];

@@ -30,6 +30,9 @@ class RoutineFramePool {
 public:
     static void* Allocate(size_t size);
     static void Free(void* p, size_t size);
+    // Grows every class up to `maxSize` bytes to `count` frames (free or in use), so that up to that many
+    // routines of a size at once reach no heap. For the start of play; never shrinks.
+    static void Reserve(size_t count, size_t maxSize);
 };
 
 class Routine {
@@ -163,6 +166,8 @@ public:
     void StopAll(const Component& owner);
     bool IsRunning(RoutineHandle handle) const;
     size_t LiveCount() const { return live_.size(); }
+    // Room for `count` routines at once in the scheduler's own lists (for the start of play).
+    void Reserve(size_t count);
     // The live routines in start order, for checks that read their owners. Valid until the next start/stop.
     std::span<const RoutineState* const> Live() const { return {live_.data(), live_.size()}; }
 

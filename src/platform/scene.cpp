@@ -406,7 +406,20 @@ namespace {
 Scene* gCurrentScene = nullptr;
 }
 
-Scene::Scene() { gCurrentScene = this; }
+Scene::Scene() {
+    gCurrentScene = this;
+    // Room for a busy frame's destruction up front, so that play does not grow these lists.
+    kept_.reserve(kMaxKept);
+    keepCandidates_.reserve(64);
+    keeping_.reserve(64);
+    destroyQueue_.reserve(64);
+    componentDestroyQueue_.reserve(64);
+    flushObjects_.reserve(64);
+    flushComponents_.reserve(64);
+    walk_.reserve(256);
+    pendingStart_.reserve(256);
+    startBuffer_.reserve(256);
+}
 
 Scene::~Scene() {
     Clear();
@@ -510,6 +523,7 @@ void Scene::DestroyTreeNow(GameObject& go) {
     RoutineScheduler* routines = RoutineScheduler::Current();
     for (size_t n = first; n < end; ++n) {
         GameObject* node = walk_[n];
+        if (node->origin_ && node->originNode_ == 0) keepCandidates_.push_back(node);
         for (size_t i = 0; i < node->components_.size(); ++i) {
             Component* c = node->components_[i].get();
             if (routines) routines->StopAll(*c);
@@ -576,8 +590,139 @@ void Scene::FlushDestroyed() {
     }
     roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](GameObject* g) { return g->destroyQueued_; }),
                  roots_.end());
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& g) { return g->destroyQueued_; }),
+
+    // Whole template instances of their template's shape are kept rather than freed: the next instance
+    // of the template is built into them, which reaches the heap neither for the objects nor for their
+    // lists. Every reference to them reads empty from now on all the same (they leave the object table).
+    keeping_.clear();
+    for (GameObject* root : keepCandidates_) {
+        if (root->kept_ || kept_.size() + keeping_.size() >= kMaxKept || !ShapeKept(*root)) continue;
+        const size_t first = walk_.size();
+        walk_.push_back(root);
+        for (size_t i = first; i < walk_.size(); ++i) {
+            walk_[i]->kept_ = true;
+            for (Transform* c : walk_[i]->transform_->children_) walk_.push_back(&c->gameObject());
+        }
+        walk_.resize(first);
+        // Its parent, if any, is being freed (or was left at DetachFromParent).
+        root->transform_->parent_ = nullptr;
+        keeping_.push_back(root);
+    }
+    keepCandidates_.clear();
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](std::unique_ptr<GameObject>& g) {
+                                      if (!g->destroyQueued_) return false;
+                                      if (g->kept_) (void)g.release();  // owned by kept_ from here on
+                                      return true;
+                                  }),
                    objects_.end());
+    for (GameObject* root : keeping_) {
+        const size_t first = walk_.size();
+        walk_.push_back(root);
+        for (size_t i = first; i < walk_.size(); ++i) {
+            GameObject* go = walk_[i];
+            // The moments were delivered; the components go now, as at a free. The transform stays.
+            while (go->components_.size() > 1) go->components_.pop_back();
+            static_cast<Object*>(go)->Retire();
+            static_cast<Object*>(go->transform_)->Retire();
+            for (Transform* c : go->transform_->children_) walk_.push_back(&c->gameObject());
+        }
+        walk_.resize(first);
+        kept_.push_back({root->origin_, root});
+    }
+    keeping_.clear();
+}
+
+bool Scene::ShapeKept(const GameObject& root) {
+    // Depth first, children in order, the objects must be the template's own in its order, and all of them.
+    const size_t first = walk_.size();
+    walk_.push_back(const_cast<GameObject*>(&root));
+    uint32_t k = 0;
+    bool same = true;
+    while (walk_.size() > first) {
+        GameObject* go = walk_.back();
+        walk_.pop_back();
+        if (go->origin_ != root.origin_ || go->originNode_ != k || go->kept_ || !go->destroyQueued_ ||
+            go->components_.empty() || go->components_[0].get() != go->transform_) {
+            same = false;
+            break;
+        }
+        ++k;
+        const auto& children = go->transform_->children_;
+        for (size_t i = children.size(); i-- > 0;) walk_.push_back(&children[i]->gameObject());
+    }
+    walk_.resize(first);
+    return same && k == root.originCount_;
+}
+
+size_t Scene::keptCount(uint64_t origin) const {
+    size_t n = 0;
+    for (const Kept& k : kept_) n += k.origin == origin ? 1 : 0;
+    return n;
+}
+
+GameObject* Scene::TakeKept(uint64_t origin) {
+    for (size_t i = kept_.size(); i-- > 0;)
+        if (kept_[i].origin == origin) {
+            GameObject* root = kept_[i].root;
+            kept_[i] = kept_.back();
+            kept_.pop_back();
+            return root;
+        }
+    return nullptr;
+}
+
+void Scene::Revive(GameObject& go) {
+    static_cast<Object&>(go).Renew();
+    Transform& t = *go.transform_;
+    static_cast<Object&>(t).Renew();
+    go.kept_ = false;
+    go.destroyQueued_ = false;
+    go.activeSelf_ = true;
+    go.activeInHierarchy_ = true;
+    go.constructing_ = 1;
+    go.layer_ = 0;
+    go.hideFlags = kHideNone;
+    go.dontDestroyOnLoad = false;
+    t.enabled_ = true;
+    t.awakened_ = false;
+    t.started_ = false;
+    t.enabledCalled_ = false;
+    t.destroyQueued_ = false;
+    t.localPosition_ = Vec3(0);
+    t.localRotation_ = Quat(1, 0, 0, 0);
+    t.localScale_ = Vec3(1);
+    t.Touch();
+    objects_.push_back(std::unique_ptr<GameObject>(&go));
+    if (!t.parent_) roots_.push_back(&go);
+    Register(&t);
+}
+
+void Scene::FreeKeptTree(GameObject* root) {
+    const size_t first = walk_.size();
+    walk_.push_back(root);
+    for (size_t i = first; i < walk_.size(); ++i)
+        for (Transform* c : walk_[i]->transform_->children_) walk_.push_back(&c->gameObject());
+    for (size_t i = first; i < walk_.size(); ++i) delete walk_[i];
+    walk_.resize(first);
+}
+
+void Scene::FreeKept() {
+    for (const Kept& k : kept_) FreeKeptTree(k.root);
+    kept_.clear();
+}
+
+void Scene::ForgetKept(uint64_t origin) {
+    Scene* scene = gCurrentScene;
+    if (!scene) return;
+    auto& kept = scene->kept_;
+    for (size_t i = kept.size(); i-- > 0;)
+        if (kept[i].origin == origin) {
+            GameObject* root = kept[i].root;
+            kept[i] = kept.back();
+            kept.pop_back();
+            scene->FreeKeptTree(root);
+        }
 }
 
 void Scene::UnloadAll() {
@@ -593,6 +738,7 @@ void Scene::Clear() {
         FlushDestroyed();
     }
     pendingStart_.clear();
+    FreeKept();
 }
 
 void Scene::RunStarts() {

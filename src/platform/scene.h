@@ -242,6 +242,16 @@ public:
 
     bool IsDestroyQueued() const { return destroyQueued_; }
 
+    // Set by template instantiation: the template's serial (never 0, never given twice), this object's
+    // place in it (depth first, the root 0) and, on the root, how many objects the instance has. An
+    // instance destroyed whole and still of that shape is kept by the scene and built again for the
+    // template's next instance.
+    void SetOrigin(uint64_t tree, uint32_t node, uint32_t count) {
+        origin_ = tree;
+        originNode_ = node;
+        originCount_ = count;
+    }
+
 private:
     friend class Scene;
     friend class Component;
@@ -262,6 +272,10 @@ private:
     int constructing_ = 0;  // > 0 while a template is being built: moments wait for Awaken
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    uint64_t origin_ = 0;
+    uint32_t originNode_ = 0;
+    uint32_t originCount_ = 0;
+    bool kept_ = false;  // taken out of the scene whole, for its template's next instance
 };
 
 // The one loaded scene: owns every object, runs the per-frame moments, flushes destruction.
@@ -310,6 +324,18 @@ public:
     const std::vector<GameObject*>& roots() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
 
+    // Kept instances, for template instantiation: the root of a kept instance of the template `origin`
+    // taken out of the keep (null when none is kept), whose objects stay out of the scene until Revive
+    // puts each back, parent first, under a new id and as an object just made (only its transform left).
+    GameObject* TakeKept(uint64_t origin);
+    void Revive(GameObject& go);
+    size_t keptCount() const { return kept_.size(); }
+    size_t keptCount(uint64_t origin) const;
+    // Frees the current scene's kept instances of a template that is going away.
+    static void ForgetKept(uint64_t origin);
+    // At most this many instances are kept in all; past it destroyed instances are freed.
+    static constexpr size_t kMaxKept = 256;
+
     // Destroys every object not marked dontDestroyOnLoad (the next flush frees them).
     void UnloadAll();
     // Destroys every object now, with their OnDisable/OnDestroy moments (engine shutdown).
@@ -352,6 +378,16 @@ private:
         walk_;  // object trees being walked by DestroyTreeNow and Awaken, nested at its end
     bool anyDestroyed_ = false;
     int walking_ = 0;
+    bool ShapeKept(const GameObject& root);
+    void FreeKept();
+    void FreeKeptTree(GameObject* root);
+    struct Kept {
+        uint64_t origin;
+        GameObject* root;  // owned: its tree, transforms only, out of every list above
+    };
+    std::vector<Kept> kept_;
+    std::vector<GameObject*> keepCandidates_;  // instance roots destroyed since the last flush
+    std::vector<GameObject*> keeping_;         // ... of those, the ones kept at this flush
 };
 
 template <class T>

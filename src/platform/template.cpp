@@ -1,5 +1,7 @@
 #include "platform/template.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <map>
 
@@ -18,6 +20,11 @@ struct ComponentSpec {
     std::vector<std::pair<const FieldInfo*, const Json*>> values;
     // The authored values, read once at load (for GetComponent and to validate); references left empty.
     std::unique_ptr<Component> prototype;
+    // The targets of the references its fields make, in the order reading them makes them, found at load:
+    // {node, component on it (0 the transform), or -1 for the object itself}.
+    std::vector<std::pair<int, int>> refTargets;
+    size_t firstRef = 0;  // while parsing: its requests in the file's list
+    size_t refCount = 0;
 };
 
 struct NodeSpec {
@@ -52,6 +59,16 @@ struct NodeTree {
     std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const void>, AssetKeyLess> assets;
     // Working storage of instantiation, kept between instances so that building one reuses its buffers.
     mutable std::shared_ptr<void> scratch;  // a BuildScratch, made with the template
+    // Names the tree's instances to the scene that keeps destroyed ones (an address could be reused).
+    const uint64_t serial = NextSerial();
+    static uint64_t NextSerial() {
+        static std::atomic<uint64_t> next{0};
+        return ++next;
+    }
+    NodeTree() = default;
+    NodeTree(const NodeTree&) = delete;
+    NodeTree& operator=(const NodeTree&) = delete;
+    ~NodeTree() { Scene::ForgetKept(serial); }
 
     // Index of the object at `objectPath`, or -1. Templates count from their root ("" is the root); scene
     // paths start with a root's name.
@@ -158,11 +175,14 @@ Object* PickTarget(const RefRequest& r, const NodeTargets& node, Transform& exem
     return nullptr;
 }
 
-// Resolves every request against `targets` (one entry per node); assigns when `assign`.
-void ResolveRefs(const NodeTree& tree, Scope& scope, const std::vector<NodeTargets>& targets, bool assign,
-                 ReadContext& ctx) {
+// Resolves every request against `targets` (one entry per node, the transforms left null) and answers
+// the target of each, {node, component index or -1 for the object}; {-1, -1} where an error was recorded.
+void ResolveRefs(const NodeTree& tree, Scope& scope, const std::vector<NodeTargets>& targets,
+                 std::vector<std::pair<int, int>>& resolved, ReadContext& ctx) {
     Transform exemplar;  // stands for an object's transform and game object while validating
-    for (const RefRequest& r : scope.requests) {
+    resolved.assign(scope.requests.size(), {-1, -1});
+    for (size_t k = 0; k < scope.requests.size(); ++k) {
+        const RefRequest& r = scope.requests[k];
         if (!r.component.empty()) {
             const TypeInfo* info = TypeRegistry::FindByName(r.component);
             if (!info || !info->isComponent()) {
@@ -176,19 +196,18 @@ void ResolveRefs(const NodeTree& tree, Scope& scope, const std::vector<NodeTarge
             continue;
         }
         std::string why;
-        Object* target = nullptr;
-        if (assign) {
-            target = PickTarget(r, targets[size_t(node)], exemplar, why);
-        } else {
-            NodeTargets local = targets[size_t(node)];
-            if (!local.components.empty()) local.components[0] = &exemplar;
-            target = PickTarget(r, local, exemplar, why);
-        }
+        NodeTargets local = targets[size_t(node)];
+        if (!local.components.empty()) local.components[0] = &exemplar;
+        Object* target = PickTarget(r, local, exemplar, why);
         if (!target) {
             ctx.ErrorAt(r.pointer, why);
             continue;
         }
-        if (assign && r.assign) r.assign(*target);
+        int component = -1;
+        if (!r.wantsObject)
+            component = int(std::find(local.components.begin(), local.components.end(), target) -
+                            local.components.begin());
+        resolved[k] = {node, component};
     }
 }
 
@@ -264,7 +283,15 @@ public:
             targets[i].components.push_back(nullptr);  // the transform, filled by ResolveRefs
             for (ComponentSpec& c : tree_.nodes[i].components) targets[i].components.push_back(c.prototype.get());
         }
-        ResolveRefs(tree_, scope_, targets, /*assign=*/false, ctx_);
+        std::vector<std::pair<int, int>> resolved;
+        ResolveRefs(tree_, scope_, targets, resolved, ctx_);
+        // Each component's own share, so that instances set their references without looking them up.
+        for (NodeSpec& n : tree_.nodes)
+            for (size_t i = 0; i < n.components.size(); ++i) {
+                ComponentSpec& c = n.components[i];
+                c.refTargets.assign(resolved.begin() + std::ptrdiff_t(c.firstRef),
+                                    resolved.begin() + std::ptrdiff_t(c.firstRef + c.refCount));
+            }
     }
 
 private:
@@ -344,6 +371,7 @@ private:
         entry.type = info;
         entry.prototype = info->makeComponent();
         void* object = dynamic_cast<void*>(entry.prototype.get());
+        entry.firstRef = scope_.requests.size();
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
             if (key == "type") continue;
@@ -360,6 +388,7 @@ private:
             entry.values.emplace_back(f, &it.value());
             f->read(*f, object, it.value(), ctx_);
         }
+        entry.refCount = scope_.requests.size() - entry.firstRef;
         tree_.nodes[size_t(node)].components.push_back(std::move(entry));
     }
 
@@ -421,6 +450,7 @@ struct BuildScratch {
     Scope scope;
     std::vector<NodeTargets> targets;
     std::vector<GameObject*> made;
+    std::vector<std::pair<int, int>> refTargets;  // of scope.requests, from the components' lists
     bool inUse = false;
 };
 
@@ -439,6 +469,7 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
     Scope& scope = b.scope;
     ctx.assets = &b.source;
     ctx.refs = &scope;
+    scope.targetsKnown = true;
     errors.clear();
     scope.requests.clear();
     made.assign(tree.nodes.size(), nullptr);
@@ -448,12 +479,27 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
         t.object = nullptr;
         t.components.clear();
     }
+    // A template's destroyed instance of its own shape is built into again (scenes make new objects).
+    GameObject* kept = tree.isScene ? nullptr : scene.TakeKept(tree.serial);
+    const uint32_t count = uint32_t(tree.nodes.size());
     for (size_t i = 0; i < tree.nodes.size(); ++i) {
         const NodeSpec& entry = tree.nodes[i];
         Transform* under = entry.parent >= 0 ? &made[size_t(entry.parent)]->transform() : parent;
-        GameObject& go = scene.CreateObjectForConstruction(entry.name, under);
-        made[i] = &go;
-        go.SetTag(entry.tag);
+        if (kept) {
+            // Parents come before their children, in the order the kept tree lists them.
+            GameObject& go = i == 0 ? *kept : *made[i];
+            scene.Revive(go);
+            made[i] = &go;
+            for (size_t c = 0; c < entry.children.size(); ++c)
+                made[size_t(entry.children[c])] = &go.transform().GetChild(int(c))->gameObject();
+            if (i == 0 && under) go.transform().SetParent(under, false);
+            if (go.name() != entry.name) go.SetName(entry.name);
+        } else {
+            made[i] = &scene.CreateObjectForConstruction(entry.name, under);
+            if (!tree.isScene) made[i]->SetOrigin(tree.serial, uint32_t(i), i == 0 ? count : 0);
+        }
+        GameObject& go = *made[i];
+        if (go.tag() != entry.tag) go.SetTag(entry.tag);
         go.SetLayer(entry.layer);
         go.transform().SetLocalPosition(entry.position);
         go.transform().SetLocalEulerAngles(entry.euler);
@@ -465,11 +511,25 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
             Component& component = go.AddComponent(c.type->makeComponent());
             if (!c.enabled) component.SetEnabled(false);
             void* object = dynamic_cast<void*>(&component);
+            const size_t firstRef = scope.requests.size();
             for (const auto& [field, value] : c.values) field->read(*field, object, *value, ctx);
+            // The same reads make the same requests as at load.
+            if (scope.requests.size() - firstRef == c.refTargets.size()) {
+                b.refTargets.insert(b.refTargets.end(), c.refTargets.begin(), c.refTargets.end());
+            } else {
+                ctx.Error("the references of " + c.type->name + " differ from those found at load");
+                scope.requests.resize(firstRef);
+            }
             targets[i].components.push_back(&component);
         }
     }
-    ResolveRefs(tree, scope, targets, /*assign=*/true, ctx);
+    for (size_t k = 0; k < scope.requests.size(); ++k) {
+        const auto [node, component] = b.refTargets[k];
+        const NodeTargets& t = targets[size_t(node)];
+        Object* target = component < 0 ? static_cast<Object*>(t.object) : t.components[size_t(component)];
+        if (scope.requests[k].assign) scope.requests[k].assign(*target);
+    }
+    b.refTargets.clear();
     // The file was validated when loaded; anything here is a defect of this code, not of the content.
     for (const ContentError& e : errors) Log::Error("instantiating " + e.ToString());
     scope.requests.clear();
@@ -580,6 +640,21 @@ GameObject& Instantiate(const Template& tpl, Transform* parent, bool instantiate
 
 GameObject& Instantiate(const Template& tpl, const Vec3& position, const Quat& rotation, Transform* parent) {
     return InstantiateTemplate(tpl, parent, false, &position, &rotation);
+}
+
+void KeepInstances(const Template& tpl, size_t count) {
+    Scene& scene = Scene::Current();
+    const size_t have = scene.keptCount(tpl.tree().serial);
+    if (have >= count) return;
+    // Built below an inactive object, so nothing of them awakes; kept when it goes.
+    GameObject& holder = scene.CreateObject("(kept instances)");
+    holder.SetActive(false);
+    for (size_t i = have; i < count; ++i)
+        InstantiateTemplate(tpl, &holder.transform(), false, nullptr, nullptr);
+    if (scene.walking())
+        scene.Destroy(holder);
+    else
+        scene.DestroyImmediate(holder);
 }
 
 std::vector<Ref<GameObject>> Instantiate(const SceneAsset& sceneAsset) {

@@ -1,6 +1,8 @@
 #pragma once
 // Templates: object trees authored as JSON, parsed and validated once, immutable and shared, instantiated
-// any number of times (every instance is new).
+// any number of times (every instance is new: a destroyed instance's objects may be built into again by a
+// later one, but under new ids, with new components and the authored values, so nothing tells them apart).
+// References between the objects of a file are resolved once, when it is loaded.
 //
 // A template file (assets/Prefabs/...json) is its root object:
 //   {"kind": "Template", "name": "Hit", "tag": "Untagged", "layer": "Default", "active": true,
@@ -114,6 +116,10 @@ GameObject& Instantiate(const Template& tpl, Transform* parent = nullptr, bool i
 // The same, placed at world `position` and `rotation` (scale from the template).
 GameObject& Instantiate(const Template& tpl, const Vec3& position, const Quat& rotation,
                         Transform* parent = nullptr);
+// Makes sure the current scene keeps `count` destroyed instances of `tpl` for its next instances (see
+// Scene::TakeKept), building the missing ones now, inactive (no moment runs), and destroying them at once
+// (at the frame's end while a frame runs). For the start of play: its first instances then reach no heap.
+void KeepInstances(const Template& tpl, size_t count);
 // Instantiates every root of a scene file in file order, sets references between them, then awakens the
 // roots in order.
 std::vector<Ref<GameObject>> Instantiate(const SceneAsset& scene);

@@ -353,5 +353,149 @@ TEST_F(TemplateTest, SceneReferencesStartAtARootName) {
     EXPECT_EQ(errors[0].ToString(), "scene.json: /roots/0/components/0/body: no object \"Ground\" in this scene");
 }
 
+// A destroyed instance is built into again by the template's next instance: the game sees a new instance
+// in every respect (new ids, the authored values, references into itself, Awake again), and every
+// reference to the destroyed one stays empty.
+TEST_F(TemplateTest, TheNextInstanceOfATemplateReusesADestroyedOneAsNew) {
+    auto tpl = Good();
+    GameObject& a = Instantiate(*tpl);
+    TestHolder* h = a.GetComponent<TestHolder>();
+    Transform* muzzle = a.transform().Find("Body/Muzzle");
+    GameObject& hidden = a.transform().Find("Hidden")->gameObject();
+    const Ref<GameObject> oldRoot(a);
+    const Ref<Transform> oldTransform(a.transform());
+    const Ref<TestHolder> oldHolder(h);
+    const Ref<Transform> oldMuzzle(muzzle);
+    const Ref<GameObject> oldHidden(hidden);
+    const ObjectId oldId = a.Id();
+    // Everything the game may change on an instance without changing its shape.
+    a.SetName("Renamed");
+    a.SetTag("Player");
+    a.SetLayer(0);
+    a.hideFlags = kHideInHierarchy;
+    a.transform().SetLocalPosition(Vec3(9));
+    a.transform().SetLocalScale(Vec3(5));
+    muzzle->SetLocalPosition(Vec3(7));
+    h->count = 3;
+    h->muzzle.Reset();
+    h->label = "changed";
+    hidden.SetActive(true);
+    a.AddComponent<Renderer>();
+    a.transform().Find("Body")->gameObject().GetComponent<Renderer>()->SetEnabled(false);
+
+    engine.scene.Destroy(a);
+    engine.scene.FlushDestroyed();
+    EXPECT_EQ(engine.scene.keptCount(), 1u);
+    EXPECT_FALSE(oldRoot);
+    EXPECT_FALSE(oldTransform);
+    EXPECT_FALSE(oldHolder);
+    EXPECT_FALSE(oldMuzzle);
+    EXPECT_FALSE(oldHidden);
+    EXPECT_EQ(engine.scene.Find("Renamed"), nullptr);
+
+    GameObject& b = Instantiate(*tpl);
+    EXPECT_EQ(engine.scene.keptCount(), 0u);
+    EXPECT_EQ(&b, &a) << "the kept objects are built into";
+    EXPECT_NE(b.Id(), oldId);
+    EXPECT_FALSE(oldRoot) << "a reference to the destroyed instance never reads the new one";
+    EXPECT_FALSE(oldTransform);
+    EXPECT_FALSE(oldMuzzle);
+    EXPECT_EQ(Ref<GameObject>(b).Get(), &b);
+    EXPECT_EQ(b.name(), "Good");
+    EXPECT_EQ(b.tag(), "Enemy");
+    EXPECT_EQ(b.layer(), Layers::NameToLayer("Enemy"));
+    EXPECT_EQ(b.hideFlags, kHideNone);
+    EXPECT_EQ(b.transform().localPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(b.transform().localScale(), Vec3(2));
+    EXPECT_EQ(b.transform().parent(), nullptr);
+    EXPECT_EQ(b.components().size(), 2u) << "the transform and the template's one component";
+    Transform* newMuzzle = b.transform().Find("Body/Muzzle");
+    ASSERT_NE(newMuzzle, nullptr);
+    EXPECT_EQ(newMuzzle->localPosition(), Vec3(0, 0, 1));
+    EXPECT_FALSE(b.transform().Find("Hidden")->gameObject().activeSelf());
+    EXPECT_TRUE(b.transform().Find("Body")->gameObject().GetComponent<Renderer>()->enabled());
+    TestHolder* nh = b.GetComponent<TestHolder>();
+    ASSERT_NE(nh, nullptr);
+    EXPECT_EQ(nh->count, 42);
+    EXPECT_EQ(nh->label, "hello");
+    EXPECT_EQ(nh->awakes, 1) << "a new component, awakened once";
+    EXPECT_EQ(nh->muzzle.Get(), newMuzzle);
+    EXPECT_EQ(nh->body.Get(), &b.transform().Find("Body")->gameObject());
+    ASSERT_EQ(nh->looks.size(), 2u);
+    EXPECT_EQ(nh->looks[1].Get(), newMuzzle->gameObject().GetComponent<Renderer>());
+    EXPECT_TRUE(engine.scene.roots().back() == &b);
+
+    // A second instance while the first lives is made new; both are found as before.
+    GameObject& c = Instantiate(*tpl);
+    EXPECT_NE(&c, &b);
+    EXPECT_EQ(c.GetComponent<TestHolder>()->muzzle.Get(), c.transform().Find("Body/Muzzle"));
+}
+
+// Only an instance destroyed whole and of its template's shape is kept; any other is freed, with whatever
+// the game hung below it.
+TEST_F(TemplateTest, AnInstanceOfAnotherShapeIsFreed) {
+    struct Case {
+        const char* what;
+        void (*change)(Scene&, GameObject& root);
+        bool kept;
+    };
+    const Case cases[] = {
+        {"unchanged", [](Scene&, GameObject&) {}, true},
+        {"a child destroyed",
+         [](Scene& s, GameObject& root) {
+             s.Destroy(root.transform().Find("Hidden")->gameObject());
+             s.FlushDestroyed();
+         },
+         false},
+        {"an object of its own put below",
+         [](Scene& s, GameObject& root) { s.CreateObject("Extra", root.transform().Find("Body/Muzzle")); },
+         false},
+        {"a child moved out",
+         [](Scene&, GameObject& root) { root.transform().Find("Body")->SetParent(nullptr); }, false},
+        {"children reordered",
+         [](Scene&, GameObject& root) { root.transform().GetChild(1)->SetSiblingIndex(0); }, false},
+    };
+    auto tpl = Good();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject& root = Instantiate(*tpl);
+        c.change(engine.scene, root);
+        std::vector<Ref<GameObject>> below;
+        for (Transform* t = &root.transform(); t; t = t->childCount() ? t->GetChild(0) : nullptr)
+            below.emplace_back(t->gameObject());
+        engine.scene.Destroy(root);
+        engine.scene.FlushDestroyed();
+        EXPECT_EQ(engine.scene.keptCount(), c.kept ? 1u : 0u);
+        for (const Ref<GameObject>& r : below) EXPECT_FALSE(r);
+        GameObject& next = Instantiate(*tpl);
+        EXPECT_EQ(engine.scene.keptCount(), 0u);
+        EXPECT_EQ(next.GetComponent<TestHolder>()->muzzle.Get(), next.transform().Find("Body/Muzzle"));
+        engine.scene.Destroy(next);
+        engine.scene.FlushDestroyed();
+        EXPECT_EQ(engine.scene.keptCount(), 1u);
+        // Every case starts from an empty scene (the moved-out child goes too).
+        engine.scene.Clear();
+        EXPECT_EQ(engine.scene.keptCount(), 0u) << "the scene's end frees what it kept";
+    }
+}
+
+// A template that goes away takes its kept instances with it, and a later template never gets them.
+TEST_F(TemplateTest, AKeptInstanceGoesWithItsTemplate) {
+    std::shared_ptr<const Template> solo;
+    ASSERT_TRUE(
+        ParseInline(R"({"kind": "Template", "name": "Solo", "children": [{"name": "A"}]})", &solo).empty());
+    engine.scene.Destroy(Instantiate(*solo));
+    engine.scene.FlushDestroyed();
+    ASSERT_EQ(engine.scene.keptCount(), 1u);
+    solo.reset();
+    EXPECT_EQ(engine.scene.keptCount(), 0u);
+
+    std::shared_ptr<const Template> other;
+    ASSERT_TRUE(ParseInline(R"({"kind": "Template", "name": "Other"})", &other).empty());
+    GameObject& made = Instantiate(*other);
+    EXPECT_EQ(made.name(), "Other");
+    EXPECT_EQ(made.transform().childCount(), 0);
+}
+
 }  // namespace
 }  // namespace pf

@@ -1,9 +1,11 @@
 // The heap allocations of a level played from its start to its finish through the session (the won first
-// level of tests/scenarios), counted over every frame of play. The goal is none; what is left today (the
-// per-object vectors and strings of effect instances, a few game-side strings and routine starts) is held
-// to a budget so that nothing new allocating in play slips in unseen. Every allocation of this test
-// executable is counted (the operator new below); while a frame of play runs, its first allocations also
-// keep a few return addresses, so a failure names the frames and where their allocations came from.
+// level of tests/scenarios), counted over every frame of play: there are none. Play is every frame that
+// begins with the game in play, less the first of them: that one is the level's start, where what the
+// level switched on runs its Start moments (the HUD's first showing among them). The pools for play are
+// filled as the game goes into play (GameManager::SetIsGameplay), before that frame.
+// Every allocation of this test executable is counted (the operator new below); while a frame of play
+// runs, its first allocations also keep a few return addresses, so a failure names the frames and where
+// their allocations came from.
 #include <execinfo.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/autoplay.h"
 #include "core/game_manager.h"
 #include "platform/resources.h"
 #include "session/session.h"
@@ -26,13 +29,13 @@ namespace {
 std::atomic<long long> gAllocations{0};
 bool gTracing = false;
 bool gInHook = false;
-constexpr int kDepth = 9;
+constexpr int kDepth = 16;
 struct Trace {
     std::array<void*, kDepth> frames{};
     int depth = 0;
 };
 constexpr size_t kMaxTraces = 200;
-constexpr size_t kTracesPerFrame = 3;
+constexpr size_t kTracesPerFrame = 8;
 std::array<Trace, kMaxTraces> gTraces;
 size_t gTraceCount = 0;
 size_t gFrameTraces = 0;
@@ -92,22 +95,80 @@ std::string Hint(const Trace& t) {
     return out;
 }
 
-// Allocations in play measured on the tree that set this budget; lower it whenever a source goes away.
-constexpr long long kAllocationBudget = 136;
+// What the frames of play allocate. A frame is in play when the game is in play as it begins and was as
+// the one before it began: the first frame of a level is its start.
+class PlayAllocations {
+public:
+    PlayAllocations() { allocating_.reserve(4096); }
+    // Before each frame, with whether the game is in play now.
+    void Begin(bool inGame) {
+        playing_ = inGame && wasInGame_;
+        wasInGame_ = inGame;
+        tracesBefore_ = gTraceCount;
+        gFrameTraces = 0;
+        before_ = gAllocations.load();
+        gTracing = playing_;
+    }
+    // After it, with its number.
+    void End(long long frame) {
+        gTracing = false;
+        if (!playing_) return;
+        ++inPlay;
+        const long long made = gAllocations.load() - before_;
+        total += made;
+        if (made != 0 && allocating_.size() < allocating_.capacity())
+            allocating_.push_back({frame, made, tracesBefore_, gTraceCount - tracesBefore_});
+    }
+    std::string Report() const {
+        std::string report = std::to_string(allocating_.size()) + " of " + std::to_string(inPlay) +
+                             " frames in play allocate, " + std::to_string(total) + " allocations:\n";
+        for (const Allocating& a : allocating_) {
+            report +=
+                "  frame " + std::to_string(a.frame) + ": " + std::to_string(a.count) + " allocations\n";
+            for (size_t i = a.firstTrace; i < a.firstTrace + a.traces; ++i) report += Hint(gTraces[i]);
+        }
+        return report;
+    }
+    long long inPlay = 0, total = 0;
 
-TEST(PlayedLevelAllocations, FramesOfPlayStayWithinTheBudget) {
+private:
+    struct Allocating {
+        long long frame;
+        long long count;
+        size_t firstTrace, traces;
+    };
+    std::vector<Allocating> allocating_;
+    bool playing_ = false, wasInGame_ = false;
+    size_t tracesBefore_ = 0;
+    long long before_ = 0;
+};
+
+bool InGame() {
+    const GameManager* gm = GameManager::Instance();
+    return gm && gm->IsGameplay();
+}
+
+bool SanitizerBuild() {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
+    return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
+    return true;
 #endif
 #endif
-    {
-        // backtrace loads its unwinder on first use, which allocates: do it before counting.
-        void* warm[2];
-        backtrace(warm, 2);
-    }
+    return false;
+}
+
+void WarmBacktrace() {
+    // backtrace loads its unwinder on first use, which allocates: do it before counting.
+    void* warm[2];
+    backtrace(warm, 2);
+}
+
+TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
+    if (SanitizerBuild())
+        GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
+    WarmBacktrace();
     const std::filesystem::path file = std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() /
                                        "tests" / "scenarios" / "level_win.txt";
     std::ifstream in(file);
@@ -121,44 +182,44 @@ TEST(PlayedLevelAllocations, FramesOfPlayStayWithinTheBudget) {
     auto session = sim::Session::Start(options, error);
     ASSERT_TRUE(session) << error;
 
-    struct Allocating {
-        long long frame;
-        long long count;
-        size_t firstTrace, traces;
-    };
-    std::vector<Allocating> allocating;
-    allocating.reserve(4096);
-    long long inPlay = 0, total = 0;
+    PlayAllocations play;
     sim::Driver driver;
     driver.stepFrame = [&] {
-        const GameManager* gm = GameManager::Instance();
-        const bool playing = gm && gm->IsGameplay();
-        const size_t tracesBefore = gTraceCount;
-        const long long before = gAllocations.load();
-        gFrameTraces = 0;
-        gTracing = playing;
+        play.Begin(InGame());
         session->engine().Step(1.f / float(session->options().fps));
-        gTracing = false;
-        if (!playing) return;
-        ++inPlay;
-        const long long made = gAllocations.load() - before;
-        total += made;
-        if (made != 0 && allocating.size() < allocating.capacity())
-            allocating.push_back({session->frame(), made, tracesBefore, gTraceCount - tracesBefore});
+        play.End(session->frame());
     };
     std::ostringstream out, err;
     ASSERT_EQ(sim::RunScript(*session, *script, driver, out, err), 0) << err.str();
     // The level was played: the win's frames were in play.
-    EXPECT_GT(inPlay, 1000);
+    EXPECT_GT(play.inPlay, 1000);
+    EXPECT_EQ(play.total, 0) << play.Report();
+}
 
-    std::string report;
-    for (const Allocating& a : allocating) {
-        report += "  frame " + std::to_string(a.frame) + ": " + std::to_string(a.count) + " allocations\n";
-        for (size_t i = a.firstTrace; i < a.firstTrace + a.traces; ++i) report += Hint(gTraces[i]);
-    }
-    EXPECT_LE(total, kAllocationBudget)
-        << allocating.size() << " of " << inPlay << " frames in play allocate, " << total << " allocations:\n"
-        << report;
+// The autoplay over level 25, the busiest board (43 enemies, the most at once), and the two after it, its
+// own choice of inputs between frames counted too.
+TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPlay) {
+    if (SanitizerBuild())
+        GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
+    WarmBacktrace();
+    sim::RunOptions options;
+    autoplay::ApplyFromLevel(options, 25);
+    std::string error;
+    auto session = sim::Session::Start(options, error);
+    ASSERT_TRUE(session) << error;
+    PlayAllocations play;
+    autoplay::AutoplayOptions autoplayOptions;
+    autoplayOptions.levels = 3;
+    autoplayOptions.afterFrame = [&](sim::Session& s, std::string&) {
+        play.End(s.frame());
+        play.Begin(InGame());
+        return true;
+    };
+    std::ostringstream out, err;
+    play.Begin(InGame());
+    ASSERT_EQ(autoplay::RunAutoplay(*session, autoplayOptions, out, err), 0) << err.str();
+    EXPECT_GT(play.inPlay, 3000);
+    EXPECT_EQ(play.total, 0) << play.Report();
 }
 
 }  // namespace
