@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/field_codecs.h"
 #include "platform/layers.h"
