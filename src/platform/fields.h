@@ -358,9 +358,10 @@ void WriteFieldsTo(const TypeInfo& info, const void* object, WriteContext& ctx, 
 Json WriteComponent(const Component& component, WriteContext& ctx);
 
 // ---------------------------------------------------------------------------------------------------------
-// Codecs: how one C++ type reads from and writes to JSON (platform/field_codecs.h, included only by the
-// sources that define field lists). Undefined for unsupported types, so declaring a field of such a type
-// fails to compile.
+// Codecs: how one C++ type reads from and writes to JSON (platform/field_codecs.h, included by the sources
+// that define field lists; it reaches JSON values only through compiled helpers, so those sources need not
+// include the JSON library). Undefined for unsupported types, so declaring a field of such a type fails to
+// compile.
 
 template <class V, class Enable = void>
 struct FieldCodec;
