@@ -2,7 +2,6 @@
 // the cache holds once everything is loaded, and one effect instantiated and destroyed from its template.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "registry/content_checks.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/template.h"
@@ -68,16 +68,8 @@ std::vector<ContentFile> ListContent(const fs::path& root) {
         } else if (ext == ".wav") {
             files.push_back({path, pf::AssetKind::AudioClip});
         } else if (ext == ".json") {
-            pf::Json doc;
-            std::vector<pf::ContentError> errors;
-            if (!pf::ReadJsonFile(it->path(), path, doc, errors) || !doc.is_object()) continue;
-            const std::string k = doc.value("kind", std::string());
-            const pf::AssetKind kind = k == "Template"    ? pf::AssetKind::Template
-                                       : k == "Scene"     ? pf::AssetKind::Scene
-                                       : k == "Material"  ? pf::AssetKind::Material
-                                       : k == "SpriteSet" ? pf::AssetKind::SpriteSet
-                                                          : pf::AssetKind::Record;
-            files.push_back({path, kind});
+            // As the content checker decides it, so both load the same files the same way.
+            files.push_back({path, KindOfJsonFile(it->path())});
         }
     }
     std::sort(files.begin(), files.end(), [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });

@@ -1,9 +1,8 @@
 #pragma once
-// The codecs of the field registry: how each field type reads from and writes to JSON. Only the sources
-// that define field lists (the folders' *_fields.cpp) and the loaders include this, so the JSON library
-// stays out of every other translation unit.
-#include <nlohmann/json.hpp>
-
+// The codecs of the field registry: how each field type reads from and writes to JSON. The sources that
+// define field lists (the folders' *_fields.cpp) and the loaders include this. The codecs touch JSON values
+// only through the compiled helpers below (fields.cpp), so a field list compiles without the JSON library;
+// a source that builds or inspects JSON itself includes <nlohmann/json.hpp>.
 #include "platform/fields.h"
 
 namespace pf {
@@ -12,12 +11,30 @@ template <class T>
 bool ReadRecord(T& out, const Json& value, ReadContext& ctx) {
     return ReadFields(TypeInfoOf<T>(), &out, value, ctx);
 }
-template <class T>
-Json WriteRecord(const T& value, WriteContext& ctx) {
-    return WriteFields(TypeInfoOf<T>(), &value, ctx);
+// J is Json; a parameter so the definition waits for a caller that has the JSON library's definitions.
+template <class T, class J = Json>
+J WriteRecord(const T& value, WriteContext& ctx) {
+    J out;
+    WriteFieldsTo(TypeInfoOf<T>(), &value, ctx, out);
+    return out;
 }
 
 namespace detail {
+// The few JSON operations the codec templates need, compiled once.
+bool IsNull(const Json& j);
+bool IsArray(const Json& j);
+bool IsObject(const Json& j);
+size_t ArraySize(const Json& j);  // 0 for anything but an array
+const Json& ArrayAt(const Json& j, size_t i);
+void MakeArray(Json& out);
+Json& Append(Json& array);  // a new null element at the end
+bool ReadBool(const Json& j, ReadContext& ctx, bool& out);
+bool ReadString(const Json& j, ReadContext& ctx, std::string& out);
+void WriteBool(bool v, Json& out);
+void WriteSigned(int64_t v, Json& out);
+void WriteUnsigned(uint64_t v, Json& out);
+void WriteDouble(double v, Json& out);
+void WriteString(const std::string& v, Json& out);
 // `expected <what>, got <value>` at the current pointer.
 void TypeError(ReadContext& ctx, const std::string& what, const Json& got);
 std::string DescribeNumber(std::string_view kind, const FieldOptions& o, const std::string& lo, const std::string& hi,
@@ -28,30 +45,32 @@ bool ReadDouble(const Json& j, ReadContext& ctx, const FieldOptions& o, std::str
                 double& out);
 bool ReadEnum(const Json& j, ReadContext& ctx, const EnumInfo& info, int64_t lo, int64_t hi, int64_t& out);
 std::string DescribeEnum(const EnumInfo& info);
-Json WriteEnum(const EnumInfo& info, int64_t value);
+void WriteEnum(const EnumInfo& info, int64_t value, Json& out);
 bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* out, size_t n, const char* what);
-Json WriteFloats(const float* in, size_t n);
+void WriteFloats(const float* in, size_t n, Json& out);
 bool ReadAssetPath(const Json& j, ReadContext& ctx, AssetKind kind, const TypeInfo* record,
                    std::shared_ptr<const void>& out);
-Json WriteAssetPath(const void* asset, WriteContext& ctx);
+void WriteAssetPath(const void* asset, WriteContext& ctx, Json& out);
 std::string DescribeAsset(AssetKind kind, const TypeInfo* record);
 bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::string& path, std::string& component);
-Json WriteRef(const Object* target);
+void WriteRef(const Object* target, Json& out);
 bool IsExactType(Object& o, std::string_view registeredName);
 }  // namespace detail
+
+// A layer mask authored as the names of its layers, e.g. ["Character", "Enemy"]: a number would hide which
+// layers are meant, and a misspelt name is an error rather than a silently missing bit. The mask is set
+// only when every name is known.
+bool ReadLayerNames(const Json& j, ReadContext& ctx, uint32_t& mask);
+// The names of the mask's layers; an unnamed layer by its number.
+void WriteLayerNames(uint32_t mask, Json& out);
 
 template <>
 struct FieldCodec<bool> {
     static std::string Describe(const FieldOptions&) { return "bool"; }
-    static bool Read(bool& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
-        if (!j.is_boolean()) {
-            detail::TypeError(ctx, Describe(o), j);
-            return false;
-        }
-        out = j.get<bool>();
-        return true;
+    static bool Read(bool& out, const Json& j, ReadContext& ctx, const FieldOptions&) {
+        return detail::ReadBool(j, ctx, out);
     }
-    static Json Write(bool v, WriteContext&) { return v; }
+    static void Write(bool v, WriteContext&, Json& out) { detail::WriteBool(v, out); }
 };
 
 template <class I>
@@ -70,7 +89,12 @@ struct FieldCodec<I> {
         out = std::is_signed_v<I> ? I(s) : I(u);
         return true;
     }
-    static Json Write(I v, WriteContext&) { return v; }
+    static void Write(I v, WriteContext&, Json& out) {
+        if constexpr (std::is_signed_v<I>)
+            detail::WriteSigned(int64_t(v), out);
+        else
+            detail::WriteUnsigned(uint64_t(v), out);
+    }
 };
 
 template <class F>
@@ -84,21 +108,16 @@ struct FieldCodec<F> {
         out = F(d);
         return true;
     }
-    static Json Write(F v, WriteContext&) { return v; }
+    static void Write(F v, WriteContext&, Json& out) { detail::WriteDouble(double(v), out); }
 };
 
 template <>
 struct FieldCodec<std::string> {
     static std::string Describe(const FieldOptions&) { return "string"; }
-    static bool Read(std::string& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
-        if (!j.is_string()) {
-            detail::TypeError(ctx, Describe(o), j);
-            return false;
-        }
-        out = j.get<std::string>();
-        return true;
+    static bool Read(std::string& out, const Json& j, ReadContext& ctx, const FieldOptions&) {
+        return detail::ReadString(j, ctx, out);
     }
-    static Json Write(const std::string& v, WriteContext&) { return v; }
+    static void Write(const std::string& v, WriteContext&, Json& out) { detail::WriteString(v, out); }
 };
 
 template <class E>
@@ -116,7 +135,7 @@ struct FieldCodec<E> {
         out = E(U(v));
         return true;
     }
-    static Json Write(E v, WriteContext&) { return detail::WriteEnum(EnumInfoOf<E>(), int64_t(v)); }
+    static void Write(E v, WriteContext&, Json& out) { detail::WriteEnum(EnumInfoOf<E>(), int64_t(v), out); }
 };
 
 // Vectors are arrays of numbers: [x, y] / [x, y, z] / [x, y, z, w]. A declared range applies to each.
@@ -135,10 +154,10 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
         for (glm::length_t i = 0; i < N; ++i) out[i] = tmp[i];
         return true;
     }
-    static Json Write(const V& v, WriteContext&) {
+    static void Write(const V& v, WriteContext&, Json& out) {
         float tmp[4] = {};
         for (glm::length_t i = 0; i < N; ++i) tmp[i] = v[i];
-        return detail::WriteFloats(tmp, size_t(N));
+        detail::WriteFloats(tmp, size_t(N), out);
     }
 };
 
@@ -147,7 +166,7 @@ template <>
 struct FieldCodec<Color> {
     static std::string Describe(const FieldOptions&) { return "colour [r, g, b, a] or \"#rrggbbaa\""; }
     static bool Read(Color& out, const Json& j, ReadContext& ctx, const FieldOptions& o);
-    static Json Write(const Color& c, WriteContext&);
+    static void Write(const Color& c, WriteContext&, Json& out);
 };
 
 template <class T>
@@ -160,7 +179,7 @@ struct FieldCodec<Ref<T>> {
     }
     static bool Read(Ref<T>& out, const Json& j, ReadContext& ctx, const FieldOptions&) {
         out.Reset();
-        if (j.is_null()) return true;
+        if (detail::IsNull(j)) return true;
         RefRequest r;
         Ref<T>* slot = &out;  // stays put until the file's references are set (containers are sized first)
         r.wantsObject = kWantsObject;
@@ -180,9 +199,9 @@ struct FieldCodec<Ref<T>> {
         ctx.refs->Add(std::move(r));
         return true;
     }
-    static Json Write(const Ref<T>& r, WriteContext&) {
+    static void Write(const Ref<T>& r, WriteContext&, Json& out) {
         T* p = r.Get();
-        return detail::WriteRef(p ? static_cast<const Object*>(p) : nullptr);
+        detail::WriteRef(p ? static_cast<const Object*>(p) : nullptr, out);
     }
 };
 
@@ -211,8 +230,8 @@ struct FieldCodec<std::shared_ptr<const X>> {
         out = std::static_pointer_cast<const X>(p);
         return true;
     }
-    static Json Write(const std::shared_ptr<const X>& p, WriteContext& ctx) {
-        return detail::WriteAssetPath(p.get(), ctx);
+    static void Write(const std::shared_ptr<const X>& p, WriteContext& ctx, Json& out) {
+        detail::WriteAssetPath(p.get(), ctx, out);
     }
 };
 
@@ -226,30 +245,30 @@ template <>
 struct FieldCodec<Material> {
     static std::string Describe(const FieldOptions&) { return "material path or inline material"; }
     static bool Read(Material& out, const Json& j, ReadContext& ctx, const FieldOptions& o);
-    static Json Write(const Material& m, WriteContext& ctx);
+    static void Write(const Material& m, WriteContext& ctx, Json& out);
 };
 
 template <class V>
 struct FieldCodec<std::vector<V>> {
     static std::string Describe(const FieldOptions& o) { return "list of " + FieldCodec<V>::Describe(o); }
     static bool Read(std::vector<V>& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
-        if (!j.is_array()) {
+        if (!detail::IsArray(j)) {
             detail::TypeError(ctx, Describe(o), j);
             return false;
         }
         // Sized before any element is read, so references into elements stay valid.
-        out.assign(j.size(), V{});
+        const size_t n = detail::ArraySize(j);
+        out.assign(n, V{});
         bool ok = true;
-        for (size_t i = 0; i < j.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             auto at = ctx.Enter(i);
-            ok = FieldCodec<V>::Read(out[i], j[i], ctx, o) && ok;
+            ok = FieldCodec<V>::Read(out[i], detail::ArrayAt(j, i), ctx, o) && ok;
         }
         return ok;
     }
-    static Json Write(const std::vector<V>& v, WriteContext& ctx) {
-        Json a = Json::array();
-        for (const V& e : v) a.push_back(FieldCodec<V>::Write(e, ctx));
-        return a;
+    static void Write(const std::vector<V>& v, WriteContext& ctx, Json& out) {
+        detail::MakeArray(out);
+        for (const V& e : v) FieldCodec<V>::Write(e, ctx, detail::Append(out));
     }
 };
 
@@ -259,21 +278,20 @@ struct FieldCodec<std::array<V, N>> {
         return "list of exactly " + std::to_string(N) + " " + FieldCodec<V>::Describe(o);
     }
     static bool Read(std::array<V, N>& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
-        if (!j.is_array() || j.size() != N) {
+        if (!detail::IsArray(j) || detail::ArraySize(j) != N) {
             detail::TypeError(ctx, Describe(o), j);
             return false;
         }
         bool ok = true;
         for (size_t i = 0; i < N; ++i) {
             auto at = ctx.Enter(i);
-            ok = FieldCodec<V>::Read(out[i], j[i], ctx, o) && ok;
+            ok = FieldCodec<V>::Read(out[i], detail::ArrayAt(j, i), ctx, o) && ok;
         }
         return ok;
     }
-    static Json Write(const std::array<V, N>& v, WriteContext& ctx) {
-        Json a = Json::array();
-        for (const V& e : v) a.push_back(FieldCodec<V>::Write(e, ctx));
-        return a;
+    static void Write(const std::array<V, N>& v, WriteContext& ctx, Json& out) {
+        detail::MakeArray(out);
+        for (const V& e : v) FieldCodec<V>::Write(e, ctx, detail::Append(out));
     }
 };
 
@@ -283,13 +301,13 @@ template <class R>
 struct FieldCodec<R> {
     static std::string Describe(const FieldOptions&) { return TypeInfoOf<R>().name + " {fields}"; }
     static bool Read(R& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
-        if (!j.is_object()) {
+        if (!detail::IsObject(j)) {
             detail::TypeError(ctx, Describe(o), j);
             return false;
         }
         return ReadFields(TypeInfoOf<R>(), &out, j, ctx);
     }
-    static Json Write(const R& v, WriteContext& ctx) { return WriteFields(TypeInfoOf<R>(), &v, ctx); }
+    static void Write(const R& v, WriteContext& ctx, Json& out) { WriteFieldsTo(TypeInfoOf<R>(), &v, ctx, out); }
 };
 
 }  // namespace pf

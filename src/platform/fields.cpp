@@ -1,6 +1,7 @@
 #include "platform/field_codecs.h"
 
 #include <cxxabi.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/layers.h"
 #include "platform/render.h"
 
 namespace pf {
@@ -370,9 +372,14 @@ bool ReadFields(const TypeInfo& info, void* object, const Json& value, ReadConte
 }
 
 Json WriteFields(const TypeInfo& info, const void* object, WriteContext& ctx) {
-    Json out = Json::object();
-    for (const FieldInfo& f : info.fields) out[f.name] = f.write(f, object, ctx);
+    Json out;
+    WriteFieldsTo(info, object, ctx, out);
     return out;
+}
+
+void WriteFieldsTo(const TypeInfo& info, const void* object, WriteContext& ctx, Json& out) {
+    out = Json::object();
+    for (const FieldInfo& f : info.fields) f.write(f, object, ctx, out[f.name]);
 }
 
 Json WriteComponent(const Component& component, WriteContext& ctx) {
@@ -381,7 +388,7 @@ Json WriteComponent(const Component& component, WriteContext& ctx) {
     out["type"] = info ? info->name : TypeNameOf(typeid(component));
     out["enabled"] = component.enabled();
     if (info)
-        for (const FieldInfo& f : info->fields) out[f.name] = f.write(f, dynamic_cast<const void*>(&component), ctx);
+        for (const FieldInfo& f : info->fields) f.write(f, dynamic_cast<const void*>(&component), ctx, out[f.name]);
     return out;
 }
 
@@ -411,6 +418,41 @@ std::string FormatNumber(double v) {
 }
 
 }  // namespace
+
+bool IsNull(const Json& j) { return j.is_null(); }
+bool IsArray(const Json& j) { return j.is_array(); }
+bool IsObject(const Json& j) { return j.is_object(); }
+size_t ArraySize(const Json& j) { return j.is_array() ? j.size() : 0; }
+const Json& ArrayAt(const Json& j, size_t i) { return j[i]; }
+void MakeArray(Json& out) { out = Json::array(); }
+Json& Append(Json& array) {
+    array.push_back(nullptr);
+    return array.back();
+}
+
+bool ReadBool(const Json& j, ReadContext& ctx, bool& out) {
+    if (!j.is_boolean()) {
+        TypeError(ctx, "bool", j);
+        return false;
+    }
+    out = j.get<bool>();
+    return true;
+}
+
+bool ReadString(const Json& j, ReadContext& ctx, std::string& out) {
+    if (!j.is_string()) {
+        TypeError(ctx, "string", j);
+        return false;
+    }
+    out = j.get<std::string>();
+    return true;
+}
+
+void WriteBool(bool v, Json& out) { out = v; }
+void WriteSigned(int64_t v, Json& out) { out = v; }
+void WriteUnsigned(uint64_t v, Json& out) { out = v; }
+void WriteDouble(double v, Json& out) { out = v; }
+void WriteString(const std::string& v, Json& out) { out = v; }
 
 void TypeError(ReadContext& ctx, const std::string& what, const Json& got) {
     ctx.Error("expected " + what + ", got " + Preview(got));
@@ -495,9 +537,11 @@ bool ReadEnum(const Json& j, ReadContext& ctx, const EnumInfo& info, int64_t lo,
     return false;
 }
 
-Json WriteEnum(const EnumInfo& info, int64_t value) {
-    if (const auto* e = info.FindValue(value)) return e->first;
-    return value;
+void WriteEnum(const EnumInfo& info, int64_t value, Json& out) {
+    if (const auto* e = info.FindValue(value))
+        out = e->first;
+    else
+        out = value;
 }
 
 bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* out, size_t n, const char* what) {
@@ -518,10 +562,9 @@ bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* o
     return ok;
 }
 
-Json WriteFloats(const float* in, size_t n) {
-    Json a = Json::array();
-    for (size_t i = 0; i < n; ++i) a.push_back(in[i]);
-    return a;
+void WriteFloats(const float* in, size_t n, Json& out) {
+    out = Json::array();
+    for (size_t i = 0; i < n; ++i) out.push_back(in[i]);
 }
 
 std::string DescribeAsset(AssetKind kind, const TypeInfo* record) {
@@ -555,10 +598,13 @@ bool ReadAssetPath(const Json& j, ReadContext& ctx, AssetKind kind, const TypeIn
     return true;
 }
 
-Json WriteAssetPath(const void* asset, WriteContext& ctx) {
-    if (!asset) return nullptr;
+void WriteAssetPath(const void* asset, WriteContext& ctx, Json& out) {
+    if (!asset) {
+        out = nullptr;
+        return;
+    }
     std::string path = ctx.AssetPath(asset);
-    return path.empty() ? std::string("(made at run time)") : path;
+    out = path.empty() ? std::string("(made at run time)") : path;
 }
 
 bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::string& path, std::string& component) {
@@ -592,12 +638,13 @@ bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::stri
     return ok;
 }
 
-Json WriteRef(const Object* target) {
-    if (!target) return nullptr;
-    if (const auto* go = dynamic_cast<const GameObject*>(target)) return Json{{"ref", ObjectPath(*go)}};
-    if (const auto* c = dynamic_cast<const Component*>(target))
-        return Json{{"ref", ObjectPath(c->gameObject())}, {"component", TypeNameOf(typeid(*c))}};
-    return nullptr;
+void WriteRef(const Object* target, Json& out) {
+    out = nullptr;
+    if (!target) return;
+    if (const auto* go = dynamic_cast<const GameObject*>(target))
+        out = Json{{"ref", ObjectPath(*go)}};
+    else if (const auto* c = dynamic_cast<const Component*>(target))
+        out = Json{{"ref", ObjectPath(c->gameObject())}, {"component", TypeNameOf(typeid(*c))}};
 }
 
 bool IsExactType(Object& o, std::string_view registeredName) {
@@ -606,6 +653,42 @@ bool IsExactType(Object& o, std::string_view registeredName) {
 }
 
 }  // namespace detail
+
+// ---------------------------------------------------------------------------------------------------------
+// Layer masks
+
+bool ReadLayerNames(const Json& j, ReadContext& ctx, uint32_t& out) {
+    if (!j.is_array()) {
+        ctx.Error("expected a list of layer names, e.g. [\"Character\", \"Enemy\"]");
+        return false;
+    }
+    uint32_t mask = 0;
+    bool ok = true;
+    for (size_t i = 0; i < j.size(); ++i) {
+        auto at = ctx.Enter(i);
+        const int layer = j[i].is_string() ? Layers::NameToLayer(j[i].get<std::string>()) : -1;
+        if (layer < 0) {
+            ctx.Error("expected the name of a layer, got " + j[i].dump());
+            ok = false;
+            continue;
+        }
+        mask |= 1u << layer;
+    }
+    if (ok) out = mask;
+    return ok;
+}
+
+void WriteLayerNames(uint32_t mask, Json& out) {
+    out = Json::array();
+    for (int layer = 0; layer < Layers::kCount; ++layer) {
+        if (!((mask >> layer) & 1u)) continue;
+        const std::string_view n = Layers::LayerToName(layer);
+        if (n.empty())
+            out.push_back(layer);
+        else
+            out.push_back(std::string(n));
+    }
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Colours and materials
@@ -630,9 +713,9 @@ bool FieldCodec<Color>::Read(Color& out, const Json& j, ReadContext& ctx, const 
     return true;
 }
 
-Json FieldCodec<Color>::Write(const Color& c, WriteContext&) {
+void FieldCodec<Color>::Write(const Color& c, WriteContext&, Json& out) {
     const float v[4] = {c.r, c.g, c.b, c.a};
-    return detail::WriteFloats(v, 4);
+    detail::WriteFloats(v, 4, out);
 }
 
 namespace {
@@ -731,16 +814,18 @@ Json WriteMaterial(const Material& m, WriteContext& ctx) {
     Json out = Json::object();
     out["name"] = m.name;
     out["shader"] = m.shader;
-    out["color"] = FieldCodec<Color>::Write(m.color, ctx);
+    FieldCodec<Color>::Write(m.color, ctx, out["color"]);
     Json floats = Json::object();
     for (size_t i = 0; i < m.floatCount; ++i) floats[m.floats[i].name] = m.floats[i].value;
     out["floats"] = floats;
     Json textures = Json::object();
     for (size_t i = 0; i < m.textureCount; ++i) {
         const TextureSlot& t = m.textures[i];
-        textures[t.name] = Json{{"texture", detail::WriteAssetPath(t.texture.get(), ctx)},
-                                {"scale", FieldCodec<Vec2>::Write(t.scale, ctx)},
-                                {"offset", FieldCodec<Vec2>::Write(t.offset, ctx)}};
+        Json& slot = textures[t.name];
+        slot = Json::object();
+        detail::WriteAssetPath(t.texture.get(), ctx, slot["texture"]);
+        FieldCodec<Vec2>::Write(t.scale, ctx, slot["scale"]);
+        FieldCodec<Vec2>::Write(t.offset, ctx, slot["offset"]);
     }
     out["textures"] = textures;
     return out;
@@ -763,6 +848,6 @@ bool FieldCodec<Material>::Read(Material& out, const Json& j, ReadContext& ctx, 
     return true;
 }
 
-Json FieldCodec<Material>::Write(const Material& m, WriteContext& ctx) { return WriteMaterial(m, ctx); }
+void FieldCodec<Material>::Write(const Material& m, WriteContext& ctx, Json& out) { out = WriteMaterial(m, ctx); }
 
 }  // namespace pf

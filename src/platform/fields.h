@@ -266,7 +266,8 @@ struct FieldInfo {
     std::string (*describe)(const FieldOptions&) = nullptr;
     // Reads the JSON value into the field of `object`; false after recording errors.
     std::function<bool(const FieldInfo&, void* object, const Json& value, ReadContext&)> read;
-    std::function<Json(const FieldInfo&, const void* object, WriteContext&)> write;
+    // Writes the field of `object` into `out` (a null value on entry).
+    std::function<void(const FieldInfo&, const void* object, WriteContext&, Json& out)> write;
     std::string Describe() const { return describe ? describe(options) : std::string(); }
 };
 
@@ -354,13 +355,16 @@ bool ReadFields(const TypeInfo& info, void* object, const Json& value, ReadConte
                 std::span<const std::string_view> skip = {});
 // Every field of `object` as a JSON object, in declaration order.
 Json WriteFields(const TypeInfo& info, const void* object, WriteContext& ctx);
+// The same into `out`, for callers without the JSON library's definitions.
+void WriteFieldsTo(const TypeInfo& info, const void* object, WriteContext& ctx, Json& out);
 // {"type": "Renderer", "enabled": true, <fields>}; a component of an unregistered type writes its type only.
 Json WriteComponent(const Component& component, WriteContext& ctx);
 
 // ---------------------------------------------------------------------------------------------------------
-// Codecs: how one C++ type reads from and writes to JSON (platform/field_codecs.h, included only by the
-// sources that define field lists). Undefined for unsupported types, so declaring a field of such a type
-// fails to compile.
+// Codecs: how one C++ type reads from and writes to JSON (platform/field_codecs.h, included by the sources
+// that define field lists; it reaches JSON values only through compiled helpers, so those sources need not
+// include the JSON library). Undefined for unsupported types, so declaring a field of such a type fails to
+// compile.
 
 template <class V, class Enable = void>
 struct FieldCodec;
@@ -410,8 +414,8 @@ public:
         f.read = [member](const FieldInfo& fi, void* object, const Json& j, ReadContext& ctx) {
             return FieldCodec<V>::Read(static_cast<T*>(object)->*member, j, ctx, fi.options);
         };
-        f.write = [member](const FieldInfo&, const void* object, WriteContext& ctx) {
-            return FieldCodec<V>::Write(static_cast<const T*>(object)->*member, ctx);
+        f.write = [member](const FieldInfo&, const void* object, WriteContext& ctx, Json& out) {
+            FieldCodec<V>::Write(static_cast<const T*>(object)->*member, ctx, out);
         };
         return Add(std::move(f));
     }
@@ -433,8 +437,8 @@ public:
             set(*static_cast<T*>(object), v);
             return true;
         };
-        f.write = [get](const FieldInfo&, const void* object, WriteContext& ctx) {
-            return FieldCodec<V>::Write(get(*static_cast<const T*>(object)), ctx);
+        f.write = [get](const FieldInfo&, const void* object, WriteContext& ctx, Json& out) {
+            FieldCodec<V>::Write(get(*static_cast<const T*>(object)), ctx, out);
         };
         return Add(std::move(f));
     }
@@ -453,8 +457,8 @@ public:
             f.read = [read](const FieldInfo& fi, void* object, const Json& j, ReadContext& ctx) {
                 return read(fi, static_cast<B*>(static_cast<T*>(object)), j, ctx);
             };
-            f.write = [write](const FieldInfo& fi, const void* object, WriteContext& ctx) {
-                return write(fi, static_cast<const B*>(static_cast<const T*>(object)), ctx);
+            f.write = [write](const FieldInfo& fi, const void* object, WriteContext& ctx, Json& out) {
+                write(fi, static_cast<const B*>(static_cast<const T*>(object)), ctx, out);
             };
             Add(std::move(f));
         }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/field_codecs.h"
 #include "platform/layers.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/engine.h"
@@ -11,30 +10,6 @@
 #include "registry/game_types.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The kind a JSON file says it holds. A file that cannot be read or says nothing known is loaded as a
-// record, so the store reports what is wrong with it.
-pf::AssetKind KindOfJson(const fs::path& file) {
-    std::string text;
-    std::string why;
-    pf::Json doc;
-    std::vector<pf::ContentError> ignored;
-    if (!pf::ReadFileBytes(file, pf::kMaxJsonBytes, text, why) || !pf::ParseJson(text, "", doc, ignored) ||
-        !doc.is_object())
-        return pf::AssetKind::Template;
-    auto kind = doc.find("kind");
-    if (kind == doc.end() || !kind->is_string()) return pf::AssetKind::Record;
-    const std::string& k = kind->get_ref<const std::string&>();
-    if (k == "Template") return pf::AssetKind::Template;
-    if (k == "Scene") return pf::AssetKind::Scene;
-    if (k == "Material") return pf::AssetKind::Material;
-    if (k == "SpriteSet") return pf::AssetKind::SpriteSet;
-    return pf::AssetKind::Record;
-}
-
-}  // namespace
 
 ContentCheckReport CheckContent(const ContentCheckOptions& options) {
     ContentCheckReport report;
@@ -70,7 +45,7 @@ ContentCheckReport CheckContent(const ContentCheckOptions& options) {
         const std::string path = (p.parent_path() / p.stem()).generic_string();
         pf::AssetKind kind;
         if (ext == ".json")
-            kind = KindOfJson(fs::path(options.dir) / rel);
+            kind = KindOfJsonFile(fs::path(options.dir) / rel);
         else if (ext == ".png")
             kind = pf::AssetKind::Texture;
         else if (ext == ".wav")

@@ -275,3 +275,22 @@ std::span<const ContentRequirement> ContentRequirements() { return kRequirements
 void CheckContentRequirements(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     for (const ContentRequirement& r : kRequirements) r.check(store, errors);
 }
+
+pf::AssetKind KindOfJsonFile(const std::filesystem::path& file) {
+    std::string text;
+    std::string why;
+    pf::Json doc;
+    std::vector<pf::ContentError> ignored;
+    if (!pf::ReadFileBytes(file, pf::kMaxJsonBytes, text, why) || !pf::ParseJson(text, "", doc, ignored) ||
+        !doc.is_object())
+        return pf::AssetKind::Template;
+    auto kind = doc.find("kind");
+    if (kind == doc.end() || !kind->is_string()) return pf::AssetKind::Record;
+    const std::string& k = kind->get_ref<const std::string&>();
+    if (k == "Template") return pf::AssetKind::Template;
+    if (k == "Scene") return pf::AssetKind::Scene;
+    if (k == "Material") return pf::AssetKind::Material;
+    if (k == "SpriteSet") return pf::AssetKind::SpriteSet;
+    return pf::AssetKind::Record;
+}
+

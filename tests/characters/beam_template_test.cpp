@@ -5,8 +5,9 @@
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "common/board_fixture.h"
+#include "common/field_text.h"
 #include "helpers.h"
-#include "platform/field_codecs.h"
+#include "platform/fields.h"
 #include "platform/resources.h"
 #include "platform/template.h"
 #include "registry/game_types.h"
@@ -129,8 +130,7 @@ class LayerNames : public ::testing::Test {
 protected:
     void SetUp() override { RegisterGameTypes(); }
     bool Read(Laser& l, const char* json, std::vector<pf::ContentError>& errors) {
-        pf::ReadContext ctx("beam.json", errors);
-        return pf::ReadFields(pf::TypeInfoOf<Laser>(), &l, pf::Json::parse(json), ctx);
+        return pf::testing::ReadFieldsText(pf::TypeInfoOf<Laser>(), &l, json, "beam.json", errors);
     }
     pf::Engine engine;
 };
@@ -140,8 +140,8 @@ TEST_F(LayerNames, LayerMasksAreAuthoredAsNamesAndWrittenBack) {
     std::vector<pf::ContentError> errors;
     ASSERT_TRUE(Read(l, R"({"layers": ["Character", "Enemy"]})", errors)) << Errors(errors);
     EXPECT_EQ(l.layers, pf::Layers::GetMask("Character", "Enemy"));
-    pf::WriteContext out;
-    EXPECT_EQ(pf::WriteFields(pf::TypeInfoOf<Laser>(), &l, out)["layers"], pf::Json::parse(R"(["Enemy", "Character"])"));
+    EXPECT_EQ(pf::testing::WriteFieldText(pf::TypeInfoOf<Laser>(), &l, "layers"),
+              pf::testing::CompactJson(R"(["Enemy", "Character"])"));
 }
 
 TEST_F(LayerNames, AnUnknownLayerOrANumberIsAnErrorNamingTheEntry) {

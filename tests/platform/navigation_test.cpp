@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/field_text.h"
 #include "platform/engine.h"
-#include "platform/field_codecs.h"
 #include "platform/nav_world.h"
 #include "platform/physics.h"
 #include "platform/random.h"
@@ -367,17 +367,7 @@ TEST_F(NavigationTest, ParametersReachTheAgent) {
 
 TEST_F(NavigationTest, SourcesAndAgentsReadTheirAuthoredFields) {
     RegisterNavigationTypes();
-    auto read = [](Component& c, const char* json) {
-        std::vector<ContentError> errors;
-        Json doc;
-        if (ParseJson(json, "stage.json", doc, errors)) {
-            ReadContext ctx("stage.json", errors);
-            ReadFields(*TypeRegistry::FindFor(c), &c, doc, ctx);
-        }
-        std::vector<std::string> lines;
-        for (const ContentError& e : errors) lines.push_back(e.ToString());
-        return lines;
-    };
+    auto read = [](Component& c, const char* json) { return testing::ReadComponentText(c, json, "stage.json"); };
     GameObject& go = scene.CreateObjectForConstruction("stage");
     auto& source = go.AddComponent<NavMeshSource>();
     auto& agent = go.AddComponent<NavMeshAgent>();

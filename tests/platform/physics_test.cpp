@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "common/field_text.h"
 #include "platform/engine.h"
-#include "platform/field_codecs.h"
 
 namespace pf {
 namespace {
@@ -402,15 +402,7 @@ TEST_F(PhysicsTest, OnlyOneColliderOfARigidBodyCarriesIt) {
 // Authored fields, as the content loader reads them from a template.
 std::vector<std::string> ReadComponent(Component& c, const char* json) {
     RegisterPhysicsTypes();
-    std::vector<ContentError> errors;
-    Json doc;
-    if (ParseJson(json, "enemy.json", doc, errors)) {
-        ReadContext ctx("enemy.json", errors);
-        ReadFields(*TypeRegistry::FindFor(c), &c, doc, ctx);
-    }
-    std::vector<std::string> lines;
-    for (const ContentError& e : errors) lines.push_back(e.ToString());
-    return lines;
+    return testing::ReadComponentText(c, json, "enemy.json");
 }
 
 TEST_F(PhysicsTest, CollidersAndRigidBodiesReadTheirAuthoredFields) {
