@@ -548,9 +548,11 @@ struct UIRenderer::Impl {
 
     // --- the tree ---
 
-    void DrawNode(const pf::Transform& node, const Mat4& parent) {
+    // `body`: the nearest enabled animator above, whose pose moves the meshes below it.
+    void DrawNode(const pf::Transform& node, const Mat4& parent, const pf::Animator* body) {
         const pf::GameObject& go = node.gameObject();
         if (!go.activeInHierarchy() || go.IsDestroyQueued()) return;
+        if (const pf::Animator* a = go.GetComponent<pf::Animator>(); a && a->enabled()) body = a;
         const Mat4 m = parent * LocalMatrix(node);
         if (const pf::RectTransform* rect = go.GetComponent<pf::RectTransform>()) {
             for (const auto& component : go.components()) {
@@ -565,9 +567,11 @@ struct UIRenderer::Impl {
         if (const pf::Renderer* r = go.GetComponent<pf::Renderer>();
             r && r->enabled() && r->mesh != pf::MeshKind::None && r->material.color.a > 0.004f) {
             batches.push_back({0, 0, 0, int(meshDraws.size())});
-            meshDraws.push_back({r->mesh, toFramebuffer * AnimatedModel(node, now), r->material.color});
+            const Mat4 world = node.localToWorldMatrix();
+            const Mat4 model = body && !r->flags.frozen ? body->worldMotion() * world : world;
+            meshDraws.push_back({r->mesh, toFramebuffer * model, r->material.color});
         }
-        for (const pf::Transform* child : node.children()) DrawNode(*child, m);
+        for (const pf::Transform* child : node.children()) DrawNode(*child, m, body);
     }
 
     void Draw(int width, int height) {
@@ -590,7 +594,7 @@ struct UIRenderer::Impl {
         for (const pf::Canvas* canvas : canvases) {
             const pf::Transform& t = canvas->transform();
             const Mat4 parent = t.parent() ? t.parent()->localToWorldMatrix() : Mat4(1);
-            DrawNode(t, toFramebuffer * parent);
+            DrawNode(t, toFramebuffer * parent, nullptr);
         }
         Flush(width, height);
     }

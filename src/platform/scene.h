@@ -305,6 +305,9 @@ public:
     GameObject* Find(std::string_view name) const;  // active objects only, by name
     const std::vector<GameObject*>& roots() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
+    // Goes up whenever an object is reparented or gains a component: whoever keeps links that follow the
+    // hierarchy (a drawable's animated body) knows without a walk whether they may be stale.
+    uint64_t structureStamp() const { return structure_; }
 
     // Destroys every object not marked dontDestroyOnLoad (the next flush frees them).
     void UnloadAll();
@@ -348,6 +351,7 @@ private:
         walk_;  // object trees being walked by DestroyTreeNow and Awaken, nested at its end
     bool anyDestroyed_ = false;
     int walking_ = 0;
+    uint64_t structure_ = 0;
 };
 
 template <class T>
