@@ -135,7 +135,9 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset) {
 }
 
 void Animator::OnEnable() {
-    DrawList::Enabled(*this);
+    // A steady per-object offset, so a crowd in one state does not move in lockstep. Taken from the order
+    // of enabling, so a replay of the same game shows the same poses.
+    offset_ = float(DrawList::Enabled(*this) % 97u) * 0.137f;
 }
 void Animator::OnDisable() {
     DrawList::Disabled(*this);
@@ -148,9 +150,7 @@ void Animator::Play(std::string_view state) {
 }
 
 void Animator::EvaluatePose(double now) {
-    // A steady per-object offset, so a crowd in one state does not move in lockstep.
-    const float offset = float(Id().index % 97u) * 0.137f;
-    pose_ = pf::EvaluatePose(ClipForState(currentState()), float(std::max(0.0, now - stateStart_)), offset);
+    pose_ = pf::EvaluatePose(ClipForState(currentState()), float(std::max(0.0, now - stateStart_)), offset_);
     if (pose_.motion == Mat4(1)) {
         worldMotion_ = Mat4(1);
         return;

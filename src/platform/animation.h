@@ -66,6 +66,7 @@ private:
     double stateStart_ = 0;
     int plays_ = 0;
     AnimPose pose_;
+    float offset_ = 0;  // [s] shifts the cycles
     Mat4 worldMotion_{1};
     struct Param {
         std::string name;

@@ -211,10 +211,13 @@ public:
     }
     static void Enabled(LineRenderer& c) { Add(Get().lines_, c); }
     static void Enabled(ParticleSystem& c) { Add(Get().particles_, c); }
-    static void Enabled(Animator& c) {
+    // Returns how many animators were enabled before in this engine: a number that is the same on every
+    // run of the same game, unlike object ids, for spreading a crowd's cycles.
+    static uint32_t Enabled(Animator& c) {
         DrawList& d = Get();
         Add(d.animators_, c);
         d.linksStale_ = true;
+        return d.animatorsEnabled_++;
     }
     static void Enabled(Camera& c) { Add(Get().cameras_, c); }
     static void Disabled(const Renderer& c) { if (DrawList* d = Find()) d->RemoveItem(c); }
@@ -253,6 +256,7 @@ private:
     Engine& engine_;
     std::vector<RenderItem> items_;
     bool linksStale_ = true;
+    uint32_t animatorsEnabled_ = 0;
     uint64_t structureSeen_ = 0;
     std::vector<Ref<LineRenderer>> lines_;
     std::vector<Ref<ParticleSystem>> particles_;
