@@ -50,8 +50,8 @@ namespace app {
 namespace {
 
 // The window's additions to the scenario language.
-// "screenshot PATH"; "autoplay on|off" puts the autoplay player at the controls while the script's frames run;
-// "debug on|off" shows the debug view as F4 does.
+// "screenshot PATH"; "autoplay on|off" puts the autoplay player at the controls while the script's frames
+// run; "debug on|off" shows the debug view as F4 does.
 constexpr std::array<sim::ExtraCommand, 3> kWindowCommands = {
     {{"screenshot", 1, 1}, {autoplay::ScriptAutoplay::kCommand, 1, 1}, {"debug", 1, 1}}};
 

@@ -447,7 +447,8 @@ void SceneRenderer::DrawShadows() {
     const GpuMesh& disc = meshes_[size_t(pf::MeshKind::Cylinder)];
     for (const pf::Ref<pf::Animator>& ref : list_->AnimatorRefs()) {
         const pf::Animator* a = ref.Get();
-        if (!a || !a->enabled() || a->GetComponent<pf::RectTransform>()) continue;  // interface animators cast none
+        if (!a || !a->enabled() || a->GetComponent<pf::RectTransform>())
+            continue;  // interface animators cast none
         const pf::Transform& t = a->transform();
         const float alpha = 0.42f * a->pose().shadow;  // a toppled body's fades with it
         if (alpha <= 0.004f) continue;

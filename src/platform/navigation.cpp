@@ -210,7 +210,9 @@ int NavigationSystem::pendingAgentCount() const {
     return n;
 }
 
-const std::vector<NavMeshAgent*>& NavigationSystem::agents() const { return impl_->agents; }
+const std::vector<NavMeshAgent*>& NavigationSystem::agents() const {
+    return impl_->agents;
+}
 
 void NavigationSystem::RebuildIfDirty() {
     if (impl_->dirty) impl_->Rebuild();

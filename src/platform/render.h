@@ -151,9 +151,9 @@ private:
 struct RenderItem {
     Renderer* renderer = nullptr;  // live while the item is listed
     Ref<Renderer> ref;
-    Ref<Animator> body;     // the nearest enabled animator at or above the renderer, if any
+    Ref<Animator> body;        // the nearest enabled animator at or above the renderer, if any
     bool inInterface = false;  // under a canvas (a RectTransform at or above it): drawn by the interface
-    Mat4 model{1};          // world matrix moved by the body's pose; the bare world matrix while frozen
+    Mat4 model{1};             // world matrix moved by the body's pose; the bare world matrix while frozen
 };
 
 // What the front end draws: the enabled renderers, lines, effects and animators (for their motion), kept by
@@ -220,7 +220,9 @@ public:
         return d.animatorsEnabled_++;
     }
     static void Enabled(Camera& c) { Add(Get().cameras_, c); }
-    static void Disabled(const Renderer& c) { if (DrawList* d = Find()) d->RemoveItem(c); }
+    static void Disabled(const Renderer& c) {
+        if (DrawList* d = Find()) d->RemoveItem(c);
+    }
     static void Disabled(const LineRenderer& c) { if (DrawList* d = Find()) Remove(d->lines_, c); }
     static void Disabled(const ParticleSystem& c) { if (DrawList* d = Find()) Remove(d->particles_, c); }
     static void Disabled(const Animator& c) {

@@ -96,7 +96,8 @@ TEST(Enemy, DeathPaysAtOnceThenDissolvesAndIsBackInItsPoolAfterTwoAndAHalfSecond
     const float midway = e->renderer[0]->material.GetFloat("_DissolveValue1");
     EXPECT_GT(midway, 0.f);
     EXPECT_LT(midway, 1.f);
-    EXPECT_EQ(e->renderer[0]->flags.dissolve, midway) << "the flag a renderer draws by moves with the material";
+    EXPECT_EQ(e->renderer[0]->flags.dissolve, midway)
+        << "the flag a renderer draws by moves with the material";
     b.Run(0.9f);  // 2.35 s in
     EXPECT_TRUE(e->gameObject().activeSelf());
     b.Run(0.2f);  // 2.55 s in
