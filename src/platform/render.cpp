@@ -95,6 +95,7 @@ void DrawList::Relink() {
     }
     linksStale_ = false;
     structureSeen_ = engine_.scene.structureStamp();
+    ++relinks_;
 }
 
 void DrawList::Refresh(double now) {

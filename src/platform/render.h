@@ -176,6 +176,8 @@ public:
     void Refresh(double now);
     // The render list as of the last Refresh (live renderers only).
     const std::vector<RenderItem>& Items() const { return items_; }
+    // How many times the bodies and interface links were found again (a hierarchy or list change).
+    int relinkCount() const { return relinks_; }
 
     // The live entries into `out` (cleared first; nothing is allocated once it has grown).
     void Renderers(std::vector<Renderer*>& out) const {
@@ -259,6 +261,7 @@ private:
     std::vector<RenderItem> items_;
     bool linksStale_ = true;
     uint32_t animatorsEnabled_ = 0;
+    int relinks_ = 0;
     uint64_t structureSeen_ = 0;
     std::vector<Ref<LineRenderer>> lines_;
     std::vector<Ref<ParticleSystem>> particles_;

@@ -208,6 +208,29 @@ TEST(RenderListTest, FollowsReparentingAndTheBodysAnimatorBeingSwitchedOff) {
     EXPECT_EQ(ItemOf(renderer), nullptr) << "a disabled renderer leaves the list";
 }
 
+TEST(RenderListTest, MovingThingsIsNoReasonToLookUpTheBodiesAgain) {
+    pf::Engine engine;
+    pf::GameObject& root = engine.scene.CreateObject("Walker");
+    root.AddComponent<pf::Animator>().Play("Walk");
+    pf::GameObject& part = engine.scene.CreateObject("Part", &root.transform());
+    part.AddComponent<pf::Renderer>();
+    engine.Step(0.02f);
+    pf::DrawList& list = *pf::DrawList::Find();
+    const int settled = list.relinkCount();
+    for (int i = 0; i < 30; ++i) {
+        root.transform().SetPosition(Vec3(float(i) * 0.1f, 0, 0));
+        part.transform().SetLocalEulerAngles(Vec3(0, float(i) * 3.f, 0));
+        engine.Step(0.02f);
+    }
+    EXPECT_EQ(list.relinkCount(), settled) << "placements and poses change every frame, links do not";
+    pf::GameObject& hat = engine.scene.CreateObject("Hat");
+    hat.AddComponent<pf::Renderer>();
+    hat.transform().SetParent(&part.transform());
+    engine.Step(0.02f);
+    EXPECT_EQ(list.relinkCount(), settled + 1) << "a new drawable and a reparenting: once, on the next frame";
+    EXPECT_EQ(ItemOf(*hat.GetComponent<pf::Renderer>())->body.Get(), root.GetComponent<pf::Animator>());
+}
+
 TEST(InInterfaceTest, MeshesUnderACanvasBelongToTheInterface) {
     pf::Engine engine;
     pf::GameObject& canvas = engine.scene.CreateObject("Canvas");
