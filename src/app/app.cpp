@@ -504,7 +504,8 @@ private:
     }
 
     // A recorded game shown again: its own time steps, paced at their real length; the window's own input
-    // is not the game's (only closing, F3 and F11 are heard). Exit 1 when the game drifts from the recording.
+    // is not the game's (only closing, F3, F4 and F11 are heard). Exit 1 when the game drifts from the
+    // recording.
     int PlayReplay(const sim::Replay& replay) {
         sim::ReplayPlayer player(*session_, replay);
         std::string error;

@@ -33,8 +33,9 @@ struct AnimPose {
 };
 
 // The pose of `clip` `t` real seconds after it began; `offset` [s] shifts the cycles so a crowd does not
-// move in lockstep. Pure and cheap: no allocation.
-AnimPose EvaluatePose(PoseClip clip, float t, float offset);
+// move in lockstep. Pure and cheap: no allocation. Without `withMotion` the motion is left identity (what a
+// headless run needs is the clip and its phase).
+AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion = true);
 
 class Animator final : public Component {
 public:
@@ -48,13 +49,15 @@ public:
     double stateStartTime() const { return stateStart_; }
     int playCount() const { return plays_; }
 
-    // The pose as last evaluated (every frame by the draw list, or by whoever draws at another moment).
+    // The pose as last evaluated: every frame by the draw list (clip, time, phase, shadow), with its motion
+    // when a front end brings the list up to date for drawing.
     const AnimPose& pose() const { return pose_; }
     // The world-space form of the pose's motion: the body's world matrix, moved by the motion, times its
     // inverse. A part's world matrix multiplied by it is where the part is drawn.
     const Mat4& worldMotion() const { return worldMotion_; }
-    // Evaluates the pose of the current state at real time `now` [s].
-    void EvaluatePose(double now);
+    // Evaluates the pose of the current state at real time `now` [s]; its motion (and worldMotion) only
+    // `withMotion`, for drawing.
+    void EvaluatePose(double now, bool withMotion = true);
 
     void OnEnable() override;
     void OnDisable() override;
@@ -66,7 +69,8 @@ private:
     double stateStart_ = 0;
     int plays_ = 0;
     AnimPose pose_;
-    float offset_ = 0;  // [s] shifts the cycles
+    float offset_ = 0;                 // [s] shifts the cycles
+    PoseClip clip_ = PoseClip::Still;  // of current_, found when it is played
     Mat4 worldMotion_{1};
     struct Param {
         std::string name;

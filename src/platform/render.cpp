@@ -98,14 +98,19 @@ void DrawList::Relink() {
     ++relinks_;
 }
 
+void DrawList::EvaluatePoses(double now, bool withMotion) {
+    for (const Ref<Animator>& a : animators_)
+        if (Animator* animator = a.Get(); animator && animator->enabled()) animator->EvaluatePose(now, withMotion);
+}
+
 void DrawList::Refresh(double now) {
     std::erase_if(items_, [](const RenderItem& i) { return !i.ref; });
     if (linksStale_ || engine_.scene.structureStamp() != structureSeen_) Relink();
-    for (const Ref<Animator>& a : animators_)
-        if (Animator* animator = a.Get(); animator && animator->enabled()) animator->EvaluatePose(now);
+    EvaluatePoses(now, /*withMotion=*/true);
     for (RenderItem& item : items_) {
         Renderer* r = item.ref.Get();
         item.renderer = r;
+        if (item.inInterface) continue;
         item.model = r->transform().localToWorldMatrix();
         if (r->flags.frozen) continue;
         if (const Animator* body = item.body.Get()) item.model = body->worldMotion() * item.model;

@@ -166,15 +166,20 @@ struct RenderItem {
 class DrawList final : public Service {
 public:
     explicit DrawList(Engine& engine) : engine_(engine) { engine.Subscribe(Stage::AfterLate, *this); }
-    void Step(Stage) override { Refresh(Time::UnscaledTime()); }
+    void Step(Stage) override { EvaluatePoses(Time::UnscaledTime(), /*withMotion=*/false); }
 
     // The current engine's list, or nullptr while nothing drawable has been enabled in it.
     static DrawList* Find() { return Engine::HasCurrent() ? Engine::Current().Find<DrawList>() : nullptr; }
 
-    // Evaluates the poses at real time `now` [s] and the items' drawing matrices. The engine calls it each
-    // frame; a front end drawing at another moment may call it again. Allocates nothing in steady play.
+    // Evaluates every enabled animator's pose at real time `now` [s], the motion only `withMotion`. The
+    // engine does it each frame after the late updates (without the motion), so a headless run sees the
+    // poses a window would draw.
+    void EvaluatePoses(double now, bool withMotion);
+    // The poses, and the render list brought up to date for drawing: the links where the hierarchy changed,
+    // every item's drawing matrix. A front end calls it before it draws. Allocates nothing in steady play.
     void Refresh(double now);
-    // The render list as of the last Refresh (live renderers only).
+    // The render list as of the last Refresh (live renderers only; an interface item's matrix is left to
+    // the interface's own drawing).
     const std::vector<RenderItem>& Items() const { return items_; }
     // How many times the bodies and interface links were found again (a hierarchy or list change).
     int relinkCount() const { return relinks_; }

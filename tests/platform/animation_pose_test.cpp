@@ -171,10 +171,13 @@ TEST(RenderListTest, TheEngineFrameEvaluatesPosesSoHeadlessRunsSeeThem) {
     engine.Step(0.1f);
     EXPECT_EQ(animator.pose().clip, pf::PoseClip::Walk);
     EXPECT_GT(animator.pose().time, 0.f);
-    const Mat4 first = ItemOf(renderer)->model;
-    EXPECT_NE(first, part.transform().localToWorldMatrix()) << "a walking body's parts bob";
+    const float phase = animator.pose().phase;
     engine.Step(0.1f);
-    EXPECT_NE(ItemOf(renderer)->model, first) << "and keep moving from frame to frame";
+    EXPECT_NE(animator.pose().phase, phase) << "it goes on from frame to frame, with no one drawing";
+    // What a front end draws from: the motion too, and the parts moved by it.
+    pf::DrawList::Find()->Refresh(pf::Time::UnscaledTime());
+    EXPECT_NE(animator.worldMotion(), Mat4(1)) << "a walking body bobs";
+    EXPECT_EQ(ItemOf(renderer)->model, animator.worldMotion() * part.transform().localToWorldMatrix());
 }
 
 TEST(RenderListTest, FollowsReparentingAndTheBodysAnimatorBeingSwitchedOff) {
@@ -214,19 +217,23 @@ TEST(RenderListTest, MovingThingsIsNoReasonToLookUpTheBodiesAgain) {
     root.AddComponent<pf::Animator>().Play("Walk");
     pf::GameObject& part = engine.scene.CreateObject("Part", &root.transform());
     part.AddComponent<pf::Renderer>();
-    engine.Step(0.02f);
     pf::DrawList& list = *pf::DrawList::Find();
+    auto frame = [&] {
+        engine.Step(0.02f);
+        list.Refresh(pf::Time::UnscaledTime());
+    };
+    frame();
     const int settled = list.relinkCount();
     for (int i = 0; i < 30; ++i) {
         root.transform().SetPosition(Vec3(float(i) * 0.1f, 0, 0));
         part.transform().SetLocalEulerAngles(Vec3(0, float(i) * 3.f, 0));
-        engine.Step(0.02f);
+        frame();
     }
     EXPECT_EQ(list.relinkCount(), settled) << "placements and poses change every frame, links do not";
     pf::GameObject& hat = engine.scene.CreateObject("Hat");
     hat.AddComponent<pf::Renderer>();
     hat.transform().SetParent(&part.transform());
-    engine.Step(0.02f);
+    frame();
     EXPECT_EQ(list.relinkCount(), settled + 1) << "a new drawable and a reparenting: once, on the next frame";
     EXPECT_EQ(ItemOf(*hat.GetComponent<pf::Renderer>())->body.Get(), root.GetComponent<pf::Animator>());
 }

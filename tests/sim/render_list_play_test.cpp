@@ -7,6 +7,7 @@
 
 #include "common/session_script.h"
 #include "platform/render.h"
+#include "platform/time.h"
 #include "sim/session.h"
 
 namespace {
@@ -23,13 +24,16 @@ TEST(RenderListPlayTest, APlayedLevelRelinksOnlyWhenSomethingComesOrGoes) {
                   "t.txt", out, err),
               0)
         << err.str();
-    const pf::DrawList* list = pf::DrawList::Find();
+    pf::DrawList* list = pf::DrawList::Find();
     ASSERT_NE(list, nullptr);
     const int before = list->relinkCount();
     const long long start = session->frame();
     const int frames = 1200;
-    ASSERT_EQ(test::RunScriptText(*session, "frames " + std::to_string(frames) + "\n", "t.txt", out, err), 0)
-        << err.str();
+    // Drawn after every frame, as the window does.
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(test::RunScriptText(*session, "frames 1\n", "t.txt", out, err), 0) << err.str();
+        list->Refresh(pf::Time::UnscaledTime());
+    }
     ASSERT_EQ(session->frame() - start, frames);
     // Spawns, deaths and pick-ups come every second or so; anything per frame would be over a thousand.
     const int relinks = list->relinkCount() - before;
