@@ -147,7 +147,6 @@ struct UIRenderer::Impl {
     MeshUniforms meshLoc;
     GpuMeshes meshes{};
     std::vector<MeshDraw> meshDraws;
-    double now = 0;
     Mat4 toFramebuffer{1};
     unsigned vao = 0, vbo = 0;
     size_t capacity = 0;
@@ -587,7 +586,8 @@ struct UIRenderer::Impl {
             events->RootCanvasesInDrawOrder(canvases);
         }
 
-        now = pf::Time::UnscaledTime();
+        // The figures on canvases move by their animators' poses, with their motion.
+        if (pf::DrawList* list = pf::DrawList::Find()) list->EvaluatePoses(pf::Time::UnscaledTime(), true);
         // Canvas layout is in the game's screen pixels; the framebuffer may be bigger or smaller.
         toFramebuffer = glm::scale(
             Mat4(1), pf::Vec3(float(width) / float(pf::Screen::width()), float(height) / float(pf::Screen::height()), 1));
