@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/capture/screenshot.h"
+#include "app/draw/debug_draw.h"
 #include "app/draw/gl.h"
 #include "app/draw/render_target.h"
 #include "app/draw/renderer.h"
@@ -155,7 +157,7 @@ public:
                 << "'); nothing would be seen. Give --script FILE to run a script, or use beamduo-sim.\n";
             return kExitNoDisplay;
         }
-        if (!renderer_.Init(&error) || !ui_.Init(&error)) {
+        if (!renderer_.Init(&error) || !ui_.Init(&error) || !debug_.Init(&error)) {
             std::cerr << "beamduo: " << error << "\n";
             return kExitNoDisplay;
         }
@@ -230,6 +232,7 @@ public:
         pad_ = nullptr;
         target_.Release();
         ui_.Shutdown();
+        debug_.Shutdown();
         renderer_.Shutdown();
         return rc;
     }
@@ -310,6 +313,7 @@ private:
         scriptPilot_.emplace(*input_, options_.run.seed);
         driver.extra = [this](const sim::Command& c, std::string& error) {
             if (c.name == autoplay::ScriptAutoplay::kCommand) return scriptPilot_->Command(c.args[0], error);
+            if (c.name == "debug") return DebugCommand(c.args[0], error);
             return c.name == "screenshot" && Screenshot(c.args[0], error);
         };
         int rc = kExitFailure;
@@ -322,8 +326,19 @@ private:
         return rc;
     }
 
+    // "debug on|off".
+    bool DebugCommand(const std::string& arg, std::string& error) {
+        if (arg != "on" && arg != "off") {
+            error = "debug takes on or off, not '" + arg + "'";
+            return false;
+        }
+        debugView_ = arg == "on";
+        return true;
+    }
+
     // A recorded game shown again: its own time steps, paced at their real length; the window's own input
-    // is not the game's (only closing, F3 and F11 are heard). Exit 1 when the game drifts from the recording.
+    // is not the game's (only closing, F3, F4 and F11 are heard). Exit 1 when the game drifts from the
+    // recording.
     int PlayReplay(const sim::Replay& replay) {
         sim::ReplayPlayer player(*session_, replay);
         std::string error;
@@ -456,9 +471,11 @@ private:
                     break;
                 case SDL_KEYDOWN:
                     // The window's own keys leave the autoplay playing; any other hands control back.
-                    if (!e.key.repeat && e.key.keysym.sym != SDLK_F3 && e.key.keysym.sym != SDLK_F11)
+                    if (!e.key.repeat && e.key.keysym.sym != SDLK_F3 && e.key.keysym.sym != SDLK_F4 &&
+                        e.key.keysym.sym != SDLK_F11)
                         HandBack();
                     if (!e.key.repeat && e.key.keysym.sym == SDLK_F3) overlay_ = !overlay_;
+                    if (!e.key.repeat && e.key.keysym.sym == SDLK_F4) debugView_ = !debugView_;
                     if (!e.key.repeat && e.key.keysym.sym == SDLK_F9 && !replaying_) SaveReplay();
                     if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                         fullscreen_ = !fullscreen_;
@@ -595,6 +612,10 @@ private:
         const CameraView view = cam ? ViewFromCamera(*cam, aspect) : DefaultView(aspect);
         // Shader time is game time, as the scaled clock runs: slow motion slows the beam's flow too.
         renderer_.DrawScene(engine_->scene, view, w, h, float(engine_->clock.time));
+        if (debugView_) {
+            debug_.Build(view.position);
+            debug_.Draw(view.projection * view.view, w, h);
+        }
         ui_.Draw(w, h);
         if (scaled) target_.BlitToWindow(ww, wh);
         if (paused_) renderer_.DrawVeil(ww, wh, {0.05f, 0.07f, 0.12f, 0.45f});
@@ -626,13 +647,19 @@ private:
                 if (n < int(sizeof text_) - 16)
                     std::snprintf(text_ + n, sizeof text_ - size_t(n), "F3 hides this");
             }
+            if (const size_t used = std::strlen(text_); debugView_ && used + 200 < sizeof text_)
+                std::snprintf(text_ + used, sizeof text_ - used, "\n\n%s", DebugDraw::Legend());
             renderer_.DrawOverlay(text_, ww, wh, 2.f * std::max(1.f, window_.pixelScale()));
+        } else if (debugView_) {
+            renderer_.DrawOverlay(DebugDraw::Legend(), ww, wh, 2.f * std::max(1.f, window_.pixelScale()));
         }
     }
 
     const AppOptions& options_;
     Window window_;
     SceneRenderer renderer_;
+    DebugDraw debug_;  // the F4 view
+    bool debugView_ = false;
     UIRenderer ui_;
     RenderTarget target_;
     float renderScale_ = 1;  // render pixels per window pixel, (0, 1]

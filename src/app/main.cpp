@@ -6,7 +6,9 @@
 #include "session/about.h"
 
 int main(int argc, char** argv) {
-    CLI::App cli{"beamduo: the game in a window (F3 shows frame statistics, F11 toggles full screen)"};
+    CLI::App cli{
+        "beamduo: the game in a window (F3 shows frame statistics, F4 the debug view, F11 toggles full "
+        "screen)"};
     app::AppOptions o;
     cli.add_option("--width", o.window.width, "window width in screen units")
         ->check(CLI::Range(180, 8192))

@@ -331,7 +331,11 @@ void GameManager::SetTransparancyCharacter(bool isInvul, float time) {
         PlayerSkin* skin = SkinOf(pc);
         if (skin == nullptr) continue;
         for (const auto& r : skin->bodySkinInvul)
-            if (r) pf::Tweens::DOColor(*r, target, time);
+            if (r) {
+                // Drawn as a veil both while it shows and while it fades away again.
+                r->flags.veil = true;
+                pf::Tweens::DOColor(*r, target, time);
+            }
     }
 }
 

@@ -84,14 +84,30 @@ pf::Routine Enemy::_Death(pf::Ref<pf::GameObject> self) {
     if (pf::GameObject* go = self.Get()) go->SetActive(false);
 }
 
+namespace {
+// The material's own parameter and the flag a renderer draws by move together.
+void SetDissolve(pf::Renderer& r, float amount) {
+    r.material.SetFloat(kDissolve, amount);
+    r.flags.dissolve = amount;
+}
+}  // namespace
+
 void Enemy::Dissolve() {
     for (const auto& r : renderer)
-        if (pf::Renderer* rend = r.Get()) pf::Tweens::DOFloat(*rend, 1.f, kDissolve, 2.f);
+        if (pf::Renderer* rend = r.Get())
+            pf::Tweens::DOFloat(
+                *rend, [](pf::Renderer& x) { return x.flags.dissolve; },
+                [](pf::Renderer& x, float v) { SetDissolve(x, v); }, 1.f, 2.f);
 }
 
 void Enemy::ResetDissolve() {
     for (const auto& r : renderer)
-        if (pf::Renderer* rend = r.Get()) rend->material.SetFloat(kDissolve, 0.f);
+        if (pf::Renderer* rend = r.Get()) SetDissolve(*rend, 0.f);
+}
+
+void Enemy::ShowFrozen(bool frozen) {
+    for (const auto& r : renderer)
+        if (pf::Renderer* rend = r.Get()) rend->flags.frozen = frozen;
 }
 
 void Enemy::OnTriggerEnter(pf::Collider& other) {

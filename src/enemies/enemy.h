@@ -36,6 +36,8 @@ public:
     void Attack(pf::Ref<pf::GameObject> go, pf::Ref<PlayerControl> pc);
     void Dissolve();
     void ResetDissolve();
+    // The body's parts held still and icy while a freeze holds the enemy.
+    void ShowFrozen(bool frozen);
 
     void Awake() override;
     void OnDisable() override;

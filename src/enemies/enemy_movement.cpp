@@ -3,6 +3,7 @@
 #include "base/mdl.h"
 #include "core/game_manager.h"
 #include "enemies/board_location.h"
+#include "enemies/enemy.h"
 
 namespace {
 bool FreezeActive() {
@@ -76,12 +77,14 @@ void EnemyMovement::Update() {
         if (animator) animator->Play("Idle");
         nextPos = transform().position();
         if (freezeEffect) freezeEffect->SetActive(true);
+        if (Enemy* e = GetComponent<Enemy>()) e->ShowFrozen(true);
     }
     if (!freeze && !canUpdate) {
         canUpdate = true;
         if (Agent && Agent->isOnNavMesh()) Agent->SetIsStopped(false);
         if (animator) animator->Play("Walk");
         if (freezeEffect) freezeEffect->SetActive(false);
+        if (Enemy* e = GetComponent<Enemy>()) e->ShowFrozen(false);
     }
 }
 

@@ -1,19 +1,169 @@
 #include "platform/animation.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "platform/render.h"
 #include "platform/time.h"
 
 namespace pf {
 
-void Animator::OnEnable() { DrawList::Enabled(*this); }
-void Animator::OnDisable() { DrawList::Disabled(*this); }
+namespace {
+
+struct ClipName {
+    std::string_view name;
+    PoseClip clip;
+};
+constexpr ClipName kClips[] = {{"Idle", PoseClip::Idle},         {"Walk", PoseClip::Walk},
+                               {"IdlePose", PoseClip::IdlePose}, {"Start", PoseClip::Start},
+                               {"Death", PoseClip::Death},       {"Scared", PoseClip::Scared},
+                               {"Winning", PoseClip::Winning},   {"Lose", PoseClip::Lose}};
+
+constexpr float kTau = 6.28318530718f;
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
+float EaseOutCubic(float k) {
+    return 1.f - (1.f - k) * (1.f - k) * (1.f - k);
+}
+float EaseOutBack(float k) {
+    const float c = 1.70158f, m = k - 1.f;
+    return 1.f + (c + 1.f) * m * m * m + c * m * m;
+}
+Mat4 RotateX(float degrees) {
+    return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(1, 0, 0));
+}
+Mat4 RotateY(float degrees) {
+    return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(0, 1, 0));
+}
+Mat4 RotateZ(float degrees) {
+    return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(0, 0, 1));
+}
+Mat4 Move(float x, float y, float z) {
+    return glm::translate(Mat4(1), Vec3(x, y, z));
+}
+Mat4 Scale(float x, float y, float z) {
+    return glm::scale(Mat4(1), Vec3(x, y, z));
+}
+// Where `u` seconds fall in a cycle of `period` seconds, in [0, 1).
+float Cycle(float u, float period) {
+    const float k = std::fmod(u, period) / period;
+    return k < 0 ? k + 1.f : (k >= 1.f ? 0.f : k);
+}
+
+}  // namespace
+
+PoseClip ClipForState(std::string_view state) {
+    for (const ClipName& c : kClips)
+        if (c.name == state) return c.clip;
+    return PoseClip::Still;
+}
+
+std::string_view ToString(PoseClip clip) {
+    for (const ClipName& c : kClips)
+        if (c.clip == clip) return c.name;
+    return "Still";
+}
+
+AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
+    // Bodies stand on their object's origin (the feet), +y up, +z ahead; every motion pivots there.
+    AnimPose p;
+    p.clip = clip;
+    p.time = t;
+    const float u = t + offset;
+    const float breath = std::sin(u * 2.4f);
+    switch (clip) {
+        case PoseClip::Still:
+            break;
+        case PoseClip::Walk: {
+            const float step = u * kTau * 1.8f;
+            p.phase = Cycle(u, 1.f / 1.8f);
+            if (withMotion)
+                p.motion = Move(0, std::fabs(std::sin(step)) * 0.07f, 0) * RotateZ(std::sin(step) * 4.f) *
+                           RotateX(3.f);
+            break;
+        }
+        case PoseClip::Idle:
+            p.phase = Cycle(u, kTau / 2.4f);
+            if (withMotion) p.motion = Scale(1, 1 + 0.018f * breath, 1);
+            break;
+        case PoseClip::IdlePose: {
+            const float sway = std::sin(u * 1.1f);
+            p.phase = Cycle(u, kTau / 1.1f);
+            if (withMotion)
+                p.motion = RotateY(sway * 12.f) * RotateZ(std::sin(u * 0.9f) * 3.f) *
+                           Scale(1, 1 + 0.02f * breath, 1);
+            break;
+        }
+        case PoseClip::Start: {  // rises out of the ground with a little overshoot
+            const float k = Clamp01(t / 0.45f);
+            const float s = std::max(EaseOutBack(k), 0.02f);
+            p.phase = k;
+            if (withMotion) p.motion = Move(0, -0.35f * (1.f - EaseOutCubic(k)), 0) * Scale(s, s, s);
+            break;
+        }
+        case PoseClip::Death: {  // topples backwards and settles; its shadow fades with it
+            const float k = EaseOutCubic(Clamp01(t / 0.55f));
+            p.phase = Clamp01(t / 0.55f);
+            p.shadow = Clamp01(1.f - (t - 0.4f) / 1.4f);
+            if (withMotion) p.motion = Move(0, -0.06f * k, -0.15f * k) * RotateX(-82.f * k);
+            break;
+        }
+        case PoseClip::Scared:  // trembles, crouched
+            p.phase = Cycle(u, kTau / 31.f);
+            if (withMotion)
+                p.motion = Move(std::sin(u * 47.f) * 0.035f, 0, std::sin(u * 31.f + 1.f) * 0.02f) *
+                           RotateZ(std::sin(u * 53.f) * 5.f) * Scale(1.04f, 0.92f, 1.04f);
+            break;
+        case PoseClip::Winning: {  // hops, squashing a little on each landing
+            const float k = Cycle(t + offset * 0.1f, 0.7f);
+            const float h = 4.f * k * (1.f - k);
+            const float squash = 1.f - 0.12f * std::max(0.f, 1.f - h * 6.f);
+            p.phase = k;
+            if (withMotion)
+                p.motion = Move(0, h * 0.55f, 0) * RotateY(std::sin(t * 3.f) * 10.f) *
+                           Scale(1.f / std::sqrt(squash), squash, 1.f / std::sqrt(squash));
+            break;
+        }
+        case PoseClip::Lose: {  // slumps forward, then breathes heavily
+            const float k = EaseOutCubic(Clamp01(t / 0.7f));
+            p.phase = Clamp01(t / 0.7f);
+            if (withMotion)
+                p.motion = Move(0, -0.03f * k, 0) * RotateX(26.f * k) *
+                           Scale(1, 1 - 0.1f * k + 0.015f * breath * k, 1);
+            break;
+        }
+    }
+    return p;
+}
+
+void Animator::OnEnable() {
+    // A steady per-object offset, so a crowd in one state does not move in lockstep. Taken from the order
+    // of enabling, so a replay of the same game shows the same poses.
+    offset_ = float(DrawList::Enabled(*this) % 97u) * 0.137f;
+}
+void Animator::OnDisable() {
+    DrawList::Disabled(*this);
+}
 
 void Animator::Play(std::string_view state) {
     current_.assign(state);
+    clip_ = ClipForState(current_);
     stateStart_ = Time::UnscaledTime();
     ++plays_;
+}
+
+void Animator::EvaluatePose(double now, bool withMotion) {
+    pose_ = pf::EvaluatePose(current_.empty() ? ClipForState(defaultState) : clip_,
+                             float(std::max(0.0, now - stateStart_)), offset_, withMotion);
+    if (!withMotion || pose_.motion == Mat4(1)) {
+        worldMotion_ = Mat4(1);
+        return;
+    }
+    const Mat4 root = transform().localToWorldMatrix();
+    worldMotion_ = root * pose_.motion * glm::inverse(root);
 }
 
 void Animator::SetFloat(std::string_view name, float value) {

@@ -807,6 +807,16 @@ float NavWorld::RemainingDistance(AgentId id) const {
     return w.Remaining(*s, *ag, exact);
 }
 
+int NavWorld::PathCorners(AgentId id, Vec3* out, int max) const {
+    const Impl& w = *impl_;
+    const AgentSlot* s = w.Resolve(id);
+    const dtCrowdAgent* ag = s ? w.CrowdAgent(*s) : nullptr;
+    if (!ag || !s->hasDestination) return 0;
+    const int n = std::min(ag->ncorners, max);
+    for (int i = 0; i < n; ++i) out[i] = ToVec(&ag->cornerVerts[i * 3]);
+    return n;
+}
+
 bool NavWorld::HasPath(AgentId id) const {
     const AgentSlot* s = impl_->Resolve(id);
     return s && s->hasDestination && s->pathKnown;

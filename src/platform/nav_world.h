@@ -154,6 +154,9 @@ public:
     float RemainingDistance(AgentId id) const;
     // True once a path to the current destination has been planned.
     bool HasPath(AgentId id) const;
+    // The next corners of the agent's path as the crowd steers it (at most `max`, the last may be the
+    // destination) into `out`; how many were written. None for an agent off the crowd.
+    int PathCorners(AgentId id, Vec3* out, int max) const;
     Vec3 Position(AgentId id) const;  // feet position plus baseOffset
     Vec3 Velocity(AgentId id) const;
     // Overrides the current velocity; steering pulls it back toward the path at the agent's acceleration.

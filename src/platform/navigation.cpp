@@ -210,6 +210,10 @@ int NavigationSystem::pendingAgentCount() const {
     return n;
 }
 
+const std::vector<NavMeshAgent*>& NavigationSystem::agents() const {
+    return impl_->agents;
+}
+
 void NavigationSystem::RebuildIfDirty() {
     if (impl_->dirty) impl_->Rebuild();
 }
@@ -336,6 +340,11 @@ float NavMeshAgent::remainingDistance() const {
 bool NavMeshAgent::hasPath() const {
     const NavWorld* w = WorldOf(*this);
     return w && w->HasPath(AgentId::FromKey(agentKey));
+}
+
+int NavMeshAgent::PathCorners(Vec3* out, int max) const {
+    const NavWorld* w = WorldOf(*this);
+    return w && agentKey != 0 ? w->PathCorners(AgentId::FromKey(agentKey), out, max) : 0;
 }
 
 void NavMeshAgent::ApplyParameters() {

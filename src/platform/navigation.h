@@ -78,6 +78,8 @@ public:
     bool isOnNavMesh() const;
     float remainingDistance() const;
     bool hasPath() const;
+    // The next corners of the path the agent walks (at most `max`) into `out`; how many were written.
+    int PathCorners(Vec3* out, int max) const;
     // Re-applies the fields above after a change at run time (enabling applies them too).
     void ApplyParameters();
 
@@ -149,6 +151,8 @@ public:
     int buildCount() const;  // successful rebuilds so far
     // Agents enabled but not in the world (no mesh yet, or the crowd is full).
     int pendingAgentCount() const;
+    // The enabled agents (a debug view draws their paths); valid until an agent is enabled or disabled.
+    const std::vector<NavMeshAgent*>& agents() const;
 
     void Step(Stage stage) override;
 

@@ -204,6 +204,25 @@ PhysicsWorld& PhysicsSystem::world() {
     return impl_->world;
 }
 
+void PhysicsSystem::Shapes(std::vector<ColliderShape>& out) const {
+    out.clear();
+    for (const Impl::Entry& e : impl_->entries) {
+        const Collider& c = *e.collider;
+        const Shape shape = Impl::ScaledShape(c);
+        ColliderShape d;
+        d.kind = shape.kind == Shape::Kind::Sphere    ? ColliderShape::Kind::Sphere
+                 : shape.kind == Shape::Kind::Capsule ? ColliderShape::Kind::Capsule
+                                                      : ColliderShape::Kind::Box;
+        d.rotation = c.transform().rotation();
+        d.center = c.transform().position() + d.rotation * Impl::ScaledCenter(c);
+        d.halfExtents = shape.halfExtents;
+        d.radius = shape.radius;
+        d.height = shape.height;
+        d.trigger = c.isTrigger;
+        out.push_back(d);
+    }
+}
+
 int PhysicsSystem::enabledColliderCount() const {
     return int(impl_->entries.size());
 }

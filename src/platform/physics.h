@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/layers.h"
@@ -161,6 +162,18 @@ void RegisterPhysicsTypes();
 //   BeforePhysics: moved transforms go to their bodies, the world steps one fixed step, dynamic bodies
 //                  write their poses back.
 //   AfterPhysics:  OnTriggerEnter(other) on every enabled component of both objects, per contact start.
+// An enabled collider's shape in the world, as plain data (a debug view draws these as wire shapes).
+struct ColliderShape {
+    enum class Kind : uint8_t { Box, Sphere, Capsule };
+    Kind kind = Kind::Box;
+    Vec3 center{0};  // world
+    Quat rotation{1, 0, 0, 0};
+    Vec3 halfExtents{0.5f};  // Box
+    float radius = 0.5f;     // Sphere, Capsule
+    float height = 2.f;      // Capsule: along the object's y axis, caps included
+    bool trigger = false;
+};
+
 class PhysicsSystem final : public Service {
 public:
     explicit PhysicsSystem(Engine& engine);
@@ -173,6 +186,8 @@ public:
     PhysicsWorld& world();
     // Colliders that own an enabled body.
     int enabledColliderCount() const;
+    // The world shape of every enabled collider into `out` (cleared first; allocates only while it grows).
+    void Shapes(std::vector<ColliderShape>& out) const;
 
     void Step(Stage stage) override;
 

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/time.h"
+#include "platform/ui.h"
 
 namespace pf {
 
@@ -74,6 +75,47 @@ void LineRenderer::OnEnable() { DrawList::Enabled(*this); }
 void LineRenderer::OnDisable() { DrawList::Disabled(*this); }
 void ParticleSystem::OnEnable() { DrawList::Enabled(*this); }
 void ParticleSystem::OnDisable() { DrawList::Disabled(*this); }
+
+void DrawList::Relink() {
+    for (RenderItem& item : items_) {
+        Renderer* r = item.ref.Get();
+        item.renderer = r;
+        item.body = {};
+        item.inInterface = false;
+        if (!r) continue;
+        for (const Transform* t = &r->transform(); t; t = t->parent()) {
+            const GameObject& go = t->gameObject();
+            if (!item.body)
+                if (Animator* a = go.GetComponent<Animator>(); a && a->enabled()) item.body = *a;
+            if (go.GetComponent<RectTransform>()) {
+                item.inInterface = true;
+                break;
+            }
+        }
+    }
+    linksStale_ = false;
+    structureSeen_ = engine_.scene.structureStamp();
+    ++relinks_;
+}
+
+void DrawList::EvaluatePoses(double now, bool withMotion) {
+    for (const Ref<Animator>& a : animators_)
+        if (Animator* animator = a.Get(); animator && animator->enabled()) animator->EvaluatePose(now, withMotion);
+}
+
+void DrawList::Refresh(double now) {
+    std::erase_if(items_, [](const RenderItem& i) { return !i.ref; });
+    if (linksStale_ || engine_.scene.structureStamp() != structureSeen_) Relink();
+    EvaluatePoses(now, /*withMotion=*/true);
+    for (RenderItem& item : items_) {
+        Renderer* r = item.ref.Get();
+        item.renderer = r;
+        if (item.inInterface) continue;
+        item.model = r->transform().localToWorldMatrix();
+        if (r->flags.frozen) continue;
+        if (const Animator* body = item.body.Get()) item.model = body->worldMotion() * item.model;
+    }
+}
 
 void ParticleSystem::Awake() {
     if (playOnAwake) Play();

@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/time.h"
 
 namespace pf {
 
@@ -63,6 +64,13 @@ public:
 // Mesh primitives the front end generates; templates name them.
 enum class MeshKind : uint8_t { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Quad, Ring };
 
+// How the game wants a mesh shown beyond its material, set by game code and only read by a renderer.
+struct RenderFlags {
+    bool frozen = false;  // held still in its body's pose and tinted icy (an enemy under a freeze)
+    float dissolve = 0;   // 0 whole .. 1 gone, on a dissolving material (a dying enemy)
+    bool veil = false;    // a see-through shell lit at its rim (the invulnerability aura)
+};
+
 // Draws a primitive mesh with its own material. Disabled renderers draw nothing.
 class Renderer : public Component {
 public:
@@ -70,6 +78,7 @@ public:
     MeshKind mesh = MeshKind::Box;
     Material material;
     bool castShadows = true;
+    RenderFlags flags;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -137,29 +146,62 @@ private:
     int plays_ = 0;
 };
 
+// One mesh to draw, as the draw list keeps it: the renderer, the body whose pose moves it and where it is
+// drawn this frame.
+struct RenderItem {
+    Renderer* renderer = nullptr;  // live while the item is listed
+    Ref<Renderer> ref;
+    Ref<Animator> body;        // the nearest enabled animator at or above the renderer, if any
+    bool inInterface = false;  // under a canvas (a RectTransform at or above it): drawn by the interface
+    Mat4 model{1};             // world matrix moved by the body's pose; the bare world matrix while frozen
+};
+
 // What the front end draws: the enabled renderers, lines, effects and animators (for their motion), kept by
 // the components themselves as they are enabled and disabled, so drawing a frame never searches the scene.
 // Lists keep the order components were enabled in.
+//
+// Once a frame (after the late updates) it evaluates every animator's pose and the drawing matrix of every
+// renderer. Which body moves a renderer and whether it belongs to the interface are found by walking up the
+// parents only when the hierarchy or the lists changed, not per frame.
 class DrawList final : public Service {
 public:
     // Room for the busiest board up front: enabling a component in play grows no list.
-    explicit DrawList(Engine&) {
-        renderers_.reserve(1024);
+    explicit DrawList(Engine& engine) : engine_(engine) {
+        items_.reserve(1024);
         lines_.reserve(64);
         particles_.reserve(512);
         animators_.reserve(256);
         cameras_.reserve(8);
+        engine.Subscribe(Stage::AfterLate, *this);
     }
-    void Step(Stage) override {}
+    void Step(Stage) override { EvaluatePoses(Time::UnscaledTime(), /*withMotion=*/false); }
 
     // The current engine's list, or nullptr while nothing drawable has been enabled in it.
     static DrawList* Find() { return Engine::HasCurrent() ? Engine::Current().Find<DrawList>() : nullptr; }
 
+    // Evaluates every enabled animator's pose at real time `now` [s], the motion only `withMotion`. The
+    // engine does it each frame after the late updates (without the motion), so a headless run sees the
+    // poses a window would draw.
+    void EvaluatePoses(double now, bool withMotion);
+    // The poses, and the render list brought up to date for drawing: the links where the hierarchy changed,
+    // every item's drawing matrix. A front end calls it before it draws. Allocates nothing in steady play.
+    void Refresh(double now);
+    // The render list as of the last Refresh (live renderers only; an interface item's matrix is left to
+    // the interface's own drawing).
+    const std::vector<RenderItem>& Items() const { return items_; }
+    // How many times the bodies and interface links were found again (a hierarchy or list change).
+    int relinkCount() const { return relinks_; }
+
     // The live entries into `out` (cleared first; nothing is allocated once it has grown).
-    void Renderers(std::vector<Renderer*>& out) const { Collect(renderers_, out); }
+    void Renderers(std::vector<Renderer*>& out) const {
+        out.clear();
+        for (const RenderItem& i : items_)
+            if (Renderer* r = i.ref.Get()) out.push_back(r);
+    }
     void Lines(std::vector<LineRenderer*>& out) const { Collect(lines_, out); }
     void Particles(std::vector<ParticleSystem*>& out) const { Collect(particles_, out); }
     void Animators(std::vector<Animator*>& out) const { Collect(animators_, out); }
+    const std::vector<Ref<Animator>>& AnimatorRefs() const { return animators_; }
     void Cameras(std::vector<Camera*>& out) const { Collect(cameras_, out); }
     // The camera whose view is shown: of the enabled cameras on active objects the one of highest depth, the
     // later enabled on a tie (see Camera::depth); nullptr when there is none.
@@ -173,15 +215,37 @@ public:
     }
 
     // Called by the components.
-    static void Enabled(Renderer& c) { Add(Get().renderers_, c); }
+    static void Enabled(Renderer& c) {
+        DrawList& d = Get();
+        d.RemoveItem(c);
+        RenderItem item;
+        item.renderer = &c;
+        item.ref = c;
+        d.items_.push_back(item);
+        d.linksStale_ = true;
+    }
     static void Enabled(LineRenderer& c) { Add(Get().lines_, c); }
     static void Enabled(ParticleSystem& c) { Add(Get().particles_, c); }
-    static void Enabled(Animator& c) { Add(Get().animators_, c); }
+    // Returns how many animators were enabled before in this engine: a number that is the same on every
+    // run of the same game, unlike object ids, for spreading a crowd's cycles.
+    static uint32_t Enabled(Animator& c) {
+        DrawList& d = Get();
+        Add(d.animators_, c);
+        d.linksStale_ = true;
+        return d.animatorsEnabled_++;
+    }
     static void Enabled(Camera& c) { Add(Get().cameras_, c); }
-    static void Disabled(const Renderer& c) { if (DrawList* d = Find()) Remove(d->renderers_, c); }
+    static void Disabled(const Renderer& c) {
+        if (DrawList* d = Find()) d->RemoveItem(c);
+    }
     static void Disabled(const LineRenderer& c) { if (DrawList* d = Find()) Remove(d->lines_, c); }
     static void Disabled(const ParticleSystem& c) { if (DrawList* d = Find()) Remove(d->particles_, c); }
-    static void Disabled(const Animator& c) { if (DrawList* d = Find()) Remove(d->animators_, c); }
+    static void Disabled(const Animator& c) {
+        if (DrawList* d = Find()) {
+            Remove(d->animators_, c);
+            d->linksStale_ = true;
+        }
+    }
     static void Disabled(const Camera& c) { if (DrawList* d = Find()) Remove(d->cameras_, c); }
 
 private:
@@ -201,8 +265,17 @@ private:
         for (const Ref<T>& r : list)
             if (T* c = r.Get()) out.push_back(c);
     }
+    void RemoveItem(const Renderer& c) {
+        std::erase_if(items_, [&](const RenderItem& i) { return !i.ref || i.ref.Id() == c.Id(); });
+    }
+    void Relink();
 
-    std::vector<Ref<Renderer>> renderers_;
+    Engine& engine_;
+    std::vector<RenderItem> items_;
+    bool linksStale_ = true;
+    uint32_t animatorsEnabled_ = 0;
+    int relinks_ = 0;
+    uint64_t structureSeen_ = 0;
     std::vector<Ref<LineRenderer>> lines_;
     std::vector<Ref<ParticleSystem>> particles_;
     std::vector<Ref<Animator>> animators_;

@@ -222,6 +222,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 scale = lossyScale();
     DetachFromParent();
     parent_ = newParent;
+    ++gameObject().scene().structure_;
     Touch();
     if (newParent)
         newParent->children_.push_back(this);
@@ -324,6 +325,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     if (components_.capacity() == 0) components_.reserve(4);
     components_.push_back(std::move(c));
     scene_->Register(raw);
+    ++scene_->structure_;
     if (activeInHierarchy_ && constructing_ == 0 && !destroyQueued_) {
         Walk walk(*scene_);
         raw->awakened_ = true;

@@ -323,6 +323,9 @@ public:
     GameObject* Find(std::string_view name) const;  // active objects only, by name
     const std::vector<GameObject*>& roots() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
+    // Goes up whenever an object is reparented or gains a component: whoever keeps links that follow the
+    // hierarchy (a drawable's animated body) knows without a walk whether they may be stale.
+    uint64_t structureStamp() const { return structure_; }
 
     // Kept instances, for template instantiation: the root of a kept instance of the template `origin`
     // taken out of the keep (null when none is kept), whose objects stay out of the scene until Revive
@@ -388,6 +391,7 @@ private:
     std::vector<Kept> kept_;
     std::vector<GameObject*> keepCandidates_;  // instance roots destroyed since the last flush
     std::vector<GameObject*> keeping_;         // ... of those, the ones kept at this flush
+    uint64_t structure_ = 0;
 };
 
 template <class T>

@@ -25,6 +25,7 @@ std::string ControlsText() {
            "  settings     the gear on the menu, or the gamepad's Start\n"
            "  back         Escape (or the gamepad's Back): the leave question on the menu, closes settings\n"
            "  F3           frame statistics     F11  full screen\n"
+           "  F4           debug view: the navigation mesh, colliders and triggers, agents' paths\n"
            "  F9           save the game so far as a replay (see --record, --replay)\n";
 }
 

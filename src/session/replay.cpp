@@ -105,6 +105,17 @@ StateHashes HashState(Session& session) {
     nlohmann::json s = session.State(/*report=*/false);
     // Heard clips come from the headless recording mixer only: a window has none.
     if (s.contains("sound") && s["sound"].is_object()) s["sound"].erase("played");
+    // What a renderer reads (poses, looks) came later than the recordings and changes no behaviour: the
+    // hashes cover what they covered when those were made.
+    auto dropLooks = [](nlohmann::json& list, std::initializer_list<const char*> keys) {
+        if (!list.is_array()) return;
+        for (nlohmann::json& e : list)
+            if (e.is_object())
+                for (const char* k : keys) e.erase(k);
+    };
+    if (s.contains("characters")) dropLooks(s["characters"], {"pose"});
+    if (s.contains("enemies") && s["enemies"].is_object() && s["enemies"].contains("list"))
+        dropLooks(s["enemies"]["list"], {"pose", "frozen", "dissolve"});
     StateHashes out;
     out.frame = session.frame();
     out.total = kFnvOffset;

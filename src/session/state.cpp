@@ -1,5 +1,6 @@
 #include "session/state.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -50,6 +51,13 @@ json Vec(const pf::Vec3& v) { return json::array({v.x, v.y, v.z}); }
 json TextOf(const pf::Ref<pf::Text>& t) { return t ? json(t->text) : json(nullptr); }
 
 bool Active(const pf::Ref<pf::GameObject>& go) { return go && go->activeSelf(); }
+
+// The pose an animator shows: its clip and how far through it (to a thousandth), as the window draws it.
+json PoseOf(const pf::Animator* a) {
+    if (!a) return nullptr;
+    return {{"clip", std::string(pf::ToString(a->pose().clip))},
+            {"phase", std::round(double(a->pose().phase) * 1000.0) / 1000.0}};
+}
 
 json ButtonState(const pf::Ref<pf::Button>& b) {
     if (!b) return {{"shown", false}, {"usable", false}};
@@ -189,6 +197,7 @@ void Characters(json& s, const GameManager* gm) {
                             {"invul", pc->isInvul},
                             {"laserOn", line != nullptr && line->enabled() && line->gameObject().activeInHierarchy()},
                             {"anim", pc->Anim() ? json(pc->Anim()->currentState()) : json(nullptr)},
+                            {"pose", PoseOf(pc->Anim().Get())},
                             {"skin", SkinOf(pc->playerSkin)},
                             {"weapon", WeaponOf(pc->playerSkin)},
                             {"ring", RingOf(*pc)},
@@ -214,6 +223,9 @@ void Enemies(json& s, const EnemySpawner* spawner) {
                                                         : json(nullptr)},
                                 {"position", Vec(go->transform().position())},
                                 {"anim", anim ? json(anim->currentState()) : json(nullptr)},
+                                {"pose", PoseOf(anim)},
+                                {"frozen", e->mat && e->mat->flags.frozen},
+                                {"dissolve", e->mat ? json(e->mat->flags.dissolve) : json(nullptr)},
                                 {"dying", e->isDeath}});
             }
         }

@@ -173,8 +173,8 @@ fs::path Script() {
 }
 
 const char* const kPictures[] = {
-    "loading", "menu", "choose_character", "level", "beam_pickup", "grab_tap", "win", "shop",
-    "ring",    "kill", "tap_count",        "hint",  "celebrate"};
+    "loading", "menu", "choose_character", "level", "beam_pickup", "grab_tap",  "win", "shop",
+    "ring",    "kill", "tap_count",        "hint",  "celebrate",   "debug_view"};
 
 // Takes the pictures once for the whole suite.
 const Image& Picture(const std::string& name);
@@ -404,12 +404,33 @@ void TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin() {
     EXPECT_GT(Count(im, 0.62, 0.02, 0.74, 0.09, kGold), 400) << "the coin by the money";
 }
 
+// The debug view's colours (app/debug_draw.h), drawn over the board.
+const PixelTest kNavEdge = [](Rgb p) { return p.g > 200 && p.r < 140 && p.b > 90 && p.b < 190; };
+const PixelTest kWireOrange = [](Rgb p) { return p.r > 220 && p.g > 100 && p.g < 175 && p.b < 70; };
+const PixelTest kWireCyan = [](Rgb p) { return p.b > 220 && p.g > 185 && p.r < 90; };
+
+void TheDebugViewDrawsTheMeshCollidersAndTriggersOverTheLevelWithItsLegend() {
+    const Image& debug = Picture("debug_view");
+    const Image& level = Picture("level");  // the same moment without it
+    EXPECT_GT(Count(debug, 0, 0.2, 1, 0.8, kNavEdge), 2000) << "the navigation mesh's edges";
+    EXPECT_LT(Count(level, 0, 0.2, 1, 0.8, kNavEdge), 200);
+    EXPECT_GT(Count(debug, 0, 0.2, 1, 0.8, kWireOrange), 1500) << "the walls', crates' and bodies' colliders";
+    EXPECT_LT(Count(level, 0, 0.2, 1, 0.8, kWireOrange), 200);
+    EXPECT_GT(Count(debug, 0, 0.2, 1, 0.8, kWireCyan), 60) << "triggers";
+    // The legend: white letters on a dark panel in the top-left corner.
+    EXPECT_GT(Share(debug, 0.01, 0.01, 0.6, 0.11, kWhite), 0.04);
+}
+
 const Image& Picture(const std::string& name) {
     return WindowShootTest::Load(name);
 }
 
 // One test for all the pictures: taking them is a whole played level, done once.
 TEST_F(WindowShootTest, EachPictureShowsWhatItsScreenMustShow) {
+    {
+        SCOPED_TRACE("TheDebugViewDrawsTheMeshCollidersAndTriggersOverTheLevelWithItsLegend");
+        TheDebugViewDrawsTheMeshCollidersAndTriggersOverTheLevelWithItsLegend();
+    }
     {
         SCOPED_TRACE("EveryPictureIsAFullPortraitFrameOfManyColours");
         EveryPictureIsAFullPortraitFrameOfManyColours();

@@ -576,8 +576,12 @@ TEST_F(BootTest, InvulnerabilityTintsTheMarkedRenderersOverTheGivenTime) {
     EXPECT_LT(mid.g, board::kBaseColor.g);
     StepSeconds(0.3f);
     for (int i = 0; i < 2; ++i) {
-        for (const auto& r : board.skin(i).bodySkinInvul) EXPECT_EQ(r->material.color, board::kInvulColor);
+        for (const auto& r : board.skin(i).bodySkinInvul) {
+            EXPECT_EQ(r->material.color, board::kInvulColor);
+            EXPECT_TRUE(r->flags.veil) << "the marked renderers are drawn as a veil";
+        }
         EXPECT_EQ(board.skin(i).bodySkin[2]->material.color, board::kBaseColor) << "not marked: untouched";
+        EXPECT_FALSE(board.skin(i).bodySkin[2]->flags.veil);
     }
     board.gm->SetTransparancyCharacter(false, 0);
     Step();

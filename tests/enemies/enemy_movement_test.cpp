@@ -140,6 +140,7 @@ TEST(EnemyMovement, AFreezeStopsAndResumesEveryEnemyOncePerChange) {
         EXPECT_TRUE(e->Agent->isStopped());
         EXPECT_TRUE(e->Movement->freezeEffect->activeSelf());
         EXPECT_FALSE(e->Movement->canUpdate);
+        for (const auto& r : e->renderer) EXPECT_TRUE(r->flags.frozen) << "every part is drawn held and icy";
     }
     // Frozen enemies stay where they are.
     std::vector<pf::Vec3> where;
@@ -156,6 +157,7 @@ TEST(EnemyMovement, AFreezeStopsAndResumesEveryEnemyOncePerChange) {
         EXPECT_EQ(e->Movement->Animate()->playCount(), plays[i] + 2);
         EXPECT_FALSE(e->Agent->isStopped());
         EXPECT_FALSE(e->Movement->freezeEffect->activeSelf());
+        for (const auto& r : e->renderer) EXPECT_FALSE(r->flags.frozen);
     }
 }
 

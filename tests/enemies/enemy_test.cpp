@@ -96,11 +96,14 @@ TEST(Enemy, DeathPaysAtOnceThenDissolvesAndIsBackInItsPoolAfterTwoAndAHalfSecond
     const float midway = e->renderer[0]->material.GetFloat("_DissolveValue1");
     EXPECT_GT(midway, 0.f);
     EXPECT_LT(midway, 1.f);
+    EXPECT_EQ(e->renderer[0]->flags.dissolve, midway)
+        << "the flag a renderer draws by moves with the material";
     b.Run(0.9f);  // 2.35 s in
     EXPECT_TRUE(e->gameObject().activeSelf());
     b.Run(0.2f);  // 2.55 s in
     EXPECT_FALSE(e->gameObject().activeSelf());
     EXPECT_EQ(e->renderer[0]->material.GetFloat("_DissolveValue1"), 1.f);
+    EXPECT_EQ(e->renderer[0]->flags.dissolve, 1.f);
     const auto& pool = *b.spawner->EnemyObjectPools[0];
     EXPECT_EQ(pool.AvailableObjectsPool[pool.AvailableObjectsPool.size() - 1].Get(), e);
     EXPECT_EQ(b.gm->TempMoney(), before + 120);
@@ -124,6 +127,7 @@ TEST(Enemy, ARespawnedEnemyIsWholeAgain) {
     EXPECT_TRUE(e->col->enabled());
     EXPECT_TRUE(e->sphereCol->enabled());
     EXPECT_EQ(e->renderer[0]->material.GetFloat("_DissolveValue1"), 0.f);
+    EXPECT_EQ(e->renderer[0]->flags.dissolve, 0.f) << "a respawned enemy is drawn whole";
     EXPECT_TRUE(e->Movement->FollowCoroutine());
 }
 

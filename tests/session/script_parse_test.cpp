@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 #include "session/expr.h"
 #include "session/script.h"
@@ -111,6 +112,9 @@ TEST(ScriptParseTest, AnyBlankBeforeACommandLeavesItsTextWhole) {
 TEST(ScriptParseTest, APrintedScriptParsesAsTheSameCommands) {
     const std::filesystem::path folder =
         std::filesystem::path(BEAMDUO_ASSET_DIR).parent_path() / "tests" / "scenarios";
+    // The runner plays the scenarios and takes its "autoplay on|off" there besides the built-in commands.
+    constexpr sim::ExtraCommand kRunner{"autoplay", 1, 1};
+    const std::span<const sim::ExtraCommand> runner(&kRunner, 1);
     int scripts = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() != ".txt") continue;
@@ -118,10 +122,10 @@ TEST(ScriptParseTest, APrintedScriptParsesAsTheSameCommands) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::string error;
-        const auto script = sim::ParseScript(text, "s.txt", error);
+        const auto script = sim::ParseScript(text, "s.txt", error, runner);
         ASSERT_TRUE(script) << entry.path() << ": " << error;
         const std::string printed = sim::PrintScript(*script);
-        const auto again = sim::ParseScript(printed, "s.txt", error);
+        const auto again = sim::ParseScript(printed, "s.txt", error, runner);
         ASSERT_TRUE(again) << error << "\n" << printed;
         ASSERT_EQ(again->commands.size(), script->commands.size());
         for (size_t i = 0; i < script->commands.size(); ++i) {

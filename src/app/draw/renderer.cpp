@@ -113,98 +113,7 @@ void EnsureCapacity(unsigned vbo, size_t& capacity, size_t count, size_t stride)
     gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * stride), nullptr, GL_DYNAMIC_DRAW);
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-float EaseOutCubic(float k) { return 1.f - (1.f - k) * (1.f - k) * (1.f - k); }
-float EaseOutBack(float k) {
-    const float c = 1.70158f, m = k - 1.f;
-    return 1.f + (c + 1.f) * m * m * m + c * m * m;
-}
-Mat4 RotateX(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(1, 0, 0)); }
-Mat4 RotateY(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(0, 1, 0)); }
-Mat4 RotateZ(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), Vec3(0, 0, 1)); }
-Mat4 Move(float x, float y, float z) { return glm::translate(Mat4(1), Vec3(x, y, z)); }
-Mat4 Scale(float x, float y, float z) { return glm::scale(Mat4(1), Vec3(x, y, z)); }
-
 }  // namespace
-
-Mat4 StateMotion(std::string_view state, float t, float phase) {
-    // Bodies stand on their object's origin (the feet), +y up, +z ahead; every motion pivots there.
-    constexpr float kTau = glm::two_pi<float>();
-    const float breath = std::sin((t + phase) * 2.4f);
-    if (state == "Walk") {
-        const float step = (t + phase) * kTau * 1.8f;
-        return Move(0, std::fabs(std::sin(step)) * 0.07f, 0) * RotateZ(std::sin(step) * 4.f) * RotateX(3.f);
-    }
-    if (state == "Idle") return Scale(1, 1 + 0.018f * breath, 1);
-    if (state == "IdlePose") {
-        const float sway = std::sin((t + phase) * 1.1f);
-        return RotateY(sway * 12.f) * RotateZ(std::sin((t + phase) * 0.9f) * 3.f) * Scale(1, 1 + 0.02f * breath, 1);
-    }
-    if (state == "Start") {  // rises out of the ground with a little overshoot
-        const float k = Clamp01(t / 0.45f);
-        const float s = std::max(EaseOutBack(k), 0.02f);
-        return Move(0, -0.35f * (1.f - EaseOutCubic(k)), 0) * Scale(s, s, s);
-    }
-    if (state == "Death") {  // topples backwards and settles
-        const float k = EaseOutCubic(Clamp01(t / 0.55f));
-        return Move(0, -0.06f * k, -0.15f * k) * RotateX(-82.f * k);
-    }
-    if (state == "Scared") {  // trembles, crouched
-        const float u = t + phase;
-        return Move(std::sin(u * 47.f) * 0.035f, 0, std::sin(u * 31.f + 1.f) * 0.02f) *
-               RotateZ(std::sin(u * 53.f) * 5.f) * Scale(1.04f, 0.92f, 1.04f);
-    }
-    if (state == "Winning") {  // hops, squashing a little on each landing
-        const float p = std::fmod(t + phase * 0.1f, 0.7f) / 0.7f;
-        const float h = 4.f * p * (1.f - p);
-        const float squash = 1.f - 0.12f * std::max(0.f, 1.f - h * 6.f);
-        return Move(0, h * 0.55f, 0) * RotateY(std::sin(t * 3.f) * 10.f) * Scale(1.f / std::sqrt(squash), squash, 1.f / std::sqrt(squash));
-    }
-    if (state == "Lose") {  // slumps forward, then breathes heavily
-        const float k = EaseOutCubic(Clamp01(t / 0.7f));
-        return Move(0, -0.03f * k, 0) * RotateX(26.f * k) * Scale(1, 1 - 0.1f * k + 0.015f * breath * k, 1);
-    }
-    return Mat4(1);
-}
-
-bool InInterface(const pf::Transform& transform) {
-    for (const pf::Transform* t = &transform; t; t = t->parent())
-        if (t->gameObject().GetComponent<pf::RectTransform>()) return true;
-    return false;
-}
-
-bool WearsFreezeShell(const pf::Transform& body) {
-    for (const pf::Transform* child : body.children()) {
-        if (!child->gameObject().activeInHierarchy()) continue;
-        const pf::Renderer* r = child->gameObject().GetComponent<pf::Renderer>();
-        if (r && r->enabled() && r->material.shader == "Additive" &&
-            (r->mesh == pf::MeshKind::Sphere || r->mesh == pf::MeshKind::Capsule))
-            return true;
-    }
-    return false;
-}
-
-const pf::Transform* AnimatedRoot(const pf::Transform& transform) {
-    for (const pf::Transform* t = &transform; t; t = t->parent())
-        if (const pf::Animator* a = t->gameObject().GetComponent<pf::Animator>(); a && a->enabled()) return t;
-    return nullptr;
-}
-
-Mat4 AnimatedModel(const pf::Transform& transform, double now) {
-    Mat4 model = transform.localToWorldMatrix();
-    for (const pf::Transform* t = &transform; t; t = t->parent()) {
-        const pf::Animator* animator = t->gameObject().GetComponent<pf::Animator>();
-        if (!animator || !animator->enabled()) continue;
-        // A steady per-object phase, so a crowd in one state does not move in lockstep.
-        const float phase = float(animator->Id().index % 97u) * 0.137f;
-        const Mat4 motion =
-            StateMotion(animator->currentState(), float(std::max(0.0, now - animator->stateStartTime())), phase);
-        if (motion == Mat4(1)) return model;
-        const Mat4 root = t->localToWorldMatrix();
-        return root * motion * glm::inverse(root) * model;
-    }
-    return model;
-}
 
 CameraView ViewFromCamera(const pf::Camera& camera, float aspect) {
     CameraView v;
@@ -316,8 +225,6 @@ bool SceneRenderer::Init(std::string* error) {
     beamMainTexture_ = MakeBeamCoreTexture();
     beamNoiseTexture_ = MakeNoiseTexture();
 
-    renderers_.reserve(256);
-    animators_.reserve(64);
     lines_.reserve(16);
     systems_.reserve(64);
     items_.reserve(256);
@@ -397,14 +304,16 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
     DrawSky();
 
     // Gather what is visible this frame.
-    renderers_.clear();
     lines_.clear();
     systems_.clear();
     scene_ = &scene;
-    if (const pf::DrawList* list = pf::DrawList::Find()) {
-        list->Renderers(renderers_);
-        list->Lines(lines_);
-        list->Particles(systems_);
+    list_ = pf::DrawList::Find();
+    if (list_) {
+        // The list was brought up to date at the end of the frame; again here, since a picture may be taken
+        // between frames of a scene just built.
+        list_->Refresh(pf::Engine::HasCurrent() ? pf::Time::UnscaledTime() : 0.0);
+        list_->Lines(lines_);
+        list_->Particles(systems_);
     }
 
     // Meshes: opaque, then blended back to front, then additive.
@@ -417,6 +326,7 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_BLEND);
     scene_ = nullptr;
+    list_ = nullptr;
 }
 
 void SceneRenderer::DrawSky() {
@@ -441,20 +351,22 @@ void SceneRenderer::DrawSky() {
 
 void SceneRenderer::DrawMeshes() {
     items_.clear();
-    for (const pf::Renderer* r : renderers_) {
-        if (!r->enabled() || r->mesh == pf::MeshKind::None || InInterface(r->transform())) continue;
-        Pass pass = Pass::Opaque;
-        const Program* p = ProgramFor(r->material, pass);
-        if (pass != Pass::Opaque && !(r->material.color.a > 0.004f)) continue;  // a veil faded out
-        const Vec3 d = r->transform().position() - view_.position;
-        items_.push_back({r, p, glm::dot(d, d), pass});
-    }
+    if (list_)
+        for (const pf::RenderItem& item : list_->Items()) {
+            const pf::Renderer* r = item.renderer;
+            if (!r->enabled() || r->mesh == pf::MeshKind::None || item.inInterface) continue;
+            Pass pass = Pass::Opaque;
+            const Program* p = ProgramFor(r->material, pass);
+            if (pass != Pass::Opaque && !(r->material.color.a > 0.004f)) continue;  // a veil faded out
+            const Vec3 d = Vec3(item.model[3]) - view_.position;
+            items_.push_back({&item, p, glm::dot(d, d), pass});
+        }
     // Opaque grouped by program and mesh to save state changes; blended ones far to near.
     std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.pass != b.pass) return a.pass < b.pass;
         if (a.pass == Pass::Opaque) {
             if (a.program != b.program) return a.program < b.program;
-            return a.renderer->mesh < b.renderer->mesh;
+            return a.item->renderer->mesh < b.item->renderer->mesh;
         }
         return a.depth > b.depth;
     });
@@ -471,7 +383,7 @@ void SceneRenderer::DrawMeshes() {
     for (const DrawItem& item : items_) {
         // Shadows lie on the opaque ground and under everything that blends.
         if (!shadowsDrawn && item.pass != Pass::Opaque) {
-            DrawShadows(now);
+            DrawShadows();
             shadowsDrawn = true;
             bound = nullptr;
             first = true;
@@ -500,21 +412,20 @@ void SceneRenderer::DrawMeshes() {
             BindSceneUniforms(*bound);
             if (bound->time >= 0) gl::Uniform1f(bound->time, float(now));
         }
-        const pf::Renderer& r = *item.renderer;
-        // A frozen body (one wearing its ice shell) stands still and takes on the ice's colour.
-        const pf::Transform* body = AnimatedRoot(r.transform());
-        const bool frozen = body && item.pass != Pass::Additive && WearsFreezeShell(*body);
-        const Mat4 model = frozen ? r.transform().localToWorldMatrix() : AnimatedModel(r.transform(), now);
+        const pf::Renderer& r = *item.item->renderer;
+        // A frozen part stands still (the list leaves its pose out) and takes on the ice's colour.
+        const bool frozen = r.flags.frozen;
+        const Mat4& model = item.item->model;
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         gl::UniformMatrix4fv(bound->model, 1, GL_FALSE, glm::value_ptr(model));
         gl::UniformMatrix3fv(bound->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
         const Color c = frozen ? pf::Lerp(r.material.color, Color{0.72f, 0.9f, 1.f, r.material.color.a}, 0.55f)
                                : r.material.color;
         gl::Uniform4f(bound->color, c.r, c.g, c.b, c.a);
-        if (bound->dissolve >= 0) gl::Uniform1f(bound->dissolve, r.material.GetFloat("_DissolveValue1"));
-        // Veils (the invulnerability aura) and round glows (the freeze shell) read as shells, not blobs.
+        if (bound->dissolve >= 0) gl::Uniform1f(bound->dissolve, r.flags.dissolve);
+        // Veils and round glows read as shells, not blobs.
         const bool round = r.mesh == pf::MeshKind::Sphere || r.mesh == pf::MeshKind::Capsule;
-        const float rim = item.pass == Pass::Transparent || (item.pass == Pass::Additive && round) ? 1.f : 0.f;
+        const float rim = r.flags.veil || (item.pass == Pass::Additive && round) ? 1.f : 0.f;
         if (bound->rim >= 0) gl::Uniform1f(bound->rim, rim);
         const bool wide = glm::length(Vec3(model[0])) > 4.f && glm::length(Vec3(model[2])) > 4.f;
         if (bound->floor >= 0) gl::Uniform1f(bound->floor, wide ? 1.f : 0.f);
@@ -525,22 +436,21 @@ void SceneRenderer::DrawMeshes() {
         ++stats_.meshes;
         stats_.triangles += m.vertexCount / 3;
     }
-    if (!shadowsDrawn) DrawShadows(now);
+    if (!shadowsDrawn) DrawShadows();
 }
 
-void SceneRenderer::DrawShadows(double now) {
+void SceneRenderer::DrawShadows() {
     // A soft dark disc on the ground under every animated body (characters, enemies, the menu figures): it
     // anchors them to the board from the high game camera, and stays put while a body hops or topples.
-    animators_.clear();
-    if (const pf::DrawList* list = pf::DrawList::Find()) list->Animators(animators_);
+    if (!list_) return;
     bool bound = false;
     const GpuMesh& disc = meshes_[size_t(pf::MeshKind::Cylinder)];
-    for (const pf::Animator* a : animators_) {
-        if (!a->enabled() || a->GetComponent<pf::RectTransform>()) continue;  // interface animators cast none
+    for (const pf::Ref<pf::Animator>& ref : list_->AnimatorRefs()) {
+        const pf::Animator* a = ref.Get();
+        if (!a || !a->enabled() || a->GetComponent<pf::RectTransform>())
+            continue;  // interface animators cast none
         const pf::Transform& t = a->transform();
-        float alpha = 0.42f;
-        if (a->currentState() == "Death")  // fades with the body
-            alpha *= std::clamp(1.f - float(now - a->stateStartTime() - 0.4) / 1.4f, 0.f, 1.f);
+        const float alpha = 0.42f * a->pose().shadow;  // a toppled body's fades with it
         if (alpha <= 0.004f) continue;
         if (!bound) {
             bound = true;

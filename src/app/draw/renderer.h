@@ -33,25 +33,6 @@ CameraView ViewFromCamera(const pf::Camera& camera, float aspect);
 // The view used when the scene has no camera: above and behind the origin, looking down at it.
 CameraView DefaultView(float aspect);
 
-// The procedural motion of an animator state `t` real seconds after it began, as a transform in the animated
-// object's own space (pivoting on its origin, the feet). "Walk" bobs, "Idle" breathes, "IdlePose" sways,
-// "Start" rises out of the ground, "Death" topples, "Scared" trembles, "Winning" hops, "Lose" slumps;
-// other states stand still (identity). `phase` [s] shifts the cycles so a crowd does not move in lockstep.
-pf::Mat4 StateMotion(std::string_view state, float t, float phase);
-// The drawing matrix of a renderer's transform: its world matrix moved by the motion of the nearest
-// enabled Animator on it or above it, at real time `now` [s]. Game transforms are not touched.
-pf::Mat4 AnimatedModel(const pf::Transform& transform, double now);
-
-// Whether the transform lies under a canvas (a RectTransform on it or above it): the interface renderer draws
-// such meshes in canvas order, the scene renderer skips them.
-bool InInterface(const pf::Transform& transform);
-
-// The nearest transform at or above `transform` with an enabled Animator, or nullptr.
-const pf::Transform* AnimatedRoot(const pf::Transform& transform);
-// Whether an animated body shows its freeze effect: an active additive sphere or capsule among its children
-// (the ice shell enemies wear while frozen). Such a body is drawn still and tinted icy.
-bool WearsFreezeShell(const pf::Transform& body);
-
 // What the last frame drew.
 struct RenderStats {
     int drawCalls = 0;
@@ -98,7 +79,7 @@ private:
     };
     enum class Pass : uint8_t { Opaque, Transparent, Additive };
     struct DrawItem {
-        const pf::Renderer* renderer;
+        const pf::RenderItem* item;
         const Program* program;
         float depth;  // squared distance to the camera, for sorting the blended passes
         Pass pass;
@@ -122,7 +103,7 @@ private:
     const Program* ProgramFor(const pf::Material& m, Pass& pass) const;
     void DrawSky();
     void DrawMeshes();
-    void DrawShadows(double now);
+    void DrawShadows();
     void DrawLines();
     void DrawParticles();
     void DrawColorTriangles(const ColorVertex* vertices, size_t count, int width, int height);
@@ -143,11 +124,10 @@ private:
     pf::Vec3 cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0};
     pf::Color horizon_{}, zenith_{};
     float time_ = 0;
-    std::vector<pf::Renderer*> renderers_;
     std::vector<pf::LineRenderer*> lines_;
     std::vector<pf::ParticleSystem*> systems_;
-    std::vector<pf::Animator*> animators_;
     const pf::Scene* scene_ = nullptr;  // the scene being drawn, only inside DrawScene
+    pf::DrawList* list_ = nullptr;      // its draw list, only inside DrawScene
     std::vector<DrawItem> items_;
     std::vector<LineVertex> lineVertices_;
     std::vector<ParticleVertex> particleVertices_;

@@ -54,7 +54,7 @@ public:
         const float t = std::fmod(float(pf::Time::GameTime()) / period_ + offset_, 1.f);
         const float v = t < 0.5f ? 0.f : std::min(1.f, (t - 0.5f) * 2.5f);  // intact, then burning
         for (const pf::Ref<pf::Renderer>& r : renderers_)
-            if (r) r->material.SetFloat("_DissolveValue1", v);
+            if (r) r->flags.dissolve = v;
     }
 
 private:
@@ -223,7 +223,7 @@ void BuildGrid(pf::Scene& scene, int count) {
         Color c = palette[(i + row) % 6];
         if (std::string_view(shader) == "Additive") c = {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, 1};
         pf::Renderer& r = AddPrimitive(scene, "Item", kinds[i % 6], at, Vec3(0.9f), c, shader);
-        if (std::string_view(shader) == "Dissolve") r.material.SetFloat("_DissolveValue1", 0.3f);
+        if (std::string_view(shader) == "Dissolve") r.flags.dissolve = 0.3f;
         r.gameObject().AddComponent<Spin>(40.f + float(i % 7) * 9.f);
     }
 }

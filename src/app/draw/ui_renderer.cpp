@@ -147,7 +147,6 @@ struct UIRenderer::Impl {
     MeshUniforms meshLoc;
     GpuMeshes meshes{};
     std::vector<MeshDraw> meshDraws;
-    double now = 0;
     Mat4 toFramebuffer{1};
     unsigned vao = 0, vbo = 0;
     size_t capacity = 0;
@@ -548,9 +547,11 @@ struct UIRenderer::Impl {
 
     // --- the tree ---
 
-    void DrawNode(const pf::Transform& node, const Mat4& parent) {
+    // `body`: the nearest enabled animator above, whose pose moves the meshes below it.
+    void DrawNode(const pf::Transform& node, const Mat4& parent, const pf::Animator* body) {
         const pf::GameObject& go = node.gameObject();
         if (!go.activeInHierarchy() || go.IsDestroyQueued()) return;
+        if (const pf::Animator* a = go.GetComponent<pf::Animator>(); a && a->enabled()) body = a;
         const Mat4 m = parent * LocalMatrix(node);
         if (const pf::RectTransform* rect = go.GetComponent<pf::RectTransform>()) {
             for (const auto& component : go.components()) {
@@ -565,9 +566,11 @@ struct UIRenderer::Impl {
         if (const pf::Renderer* r = go.GetComponent<pf::Renderer>();
             r && r->enabled() && r->mesh != pf::MeshKind::None && r->material.color.a > 0.004f) {
             batches.push_back({0, 0, 0, int(meshDraws.size())});
-            meshDraws.push_back({r->mesh, toFramebuffer * AnimatedModel(node, now), r->material.color});
+            const Mat4 world = node.localToWorldMatrix();
+            const Mat4 model = body && !r->flags.frozen ? body->worldMotion() * world : world;
+            meshDraws.push_back({r->mesh, toFramebuffer * model, r->material.color});
         }
-        for (const pf::Transform* child : node.children()) DrawNode(*child, m);
+        for (const pf::Transform* child : node.children()) DrawNode(*child, m, body);
     }
 
     void Draw(int width, int height) {
@@ -583,14 +586,15 @@ struct UIRenderer::Impl {
             events->RootCanvasesInDrawOrder(canvases);
         }
 
-        now = pf::Time::UnscaledTime();
+        // The figures on canvases move by their animators' poses, with their motion.
+        if (pf::DrawList* list = pf::DrawList::Find()) list->EvaluatePoses(pf::Time::UnscaledTime(), true);
         // Canvas layout is in the game's screen pixels; the framebuffer may be bigger or smaller.
         toFramebuffer = glm::scale(
             Mat4(1), pf::Vec3(float(width) / float(pf::Screen::width()), float(height) / float(pf::Screen::height()), 1));
         for (const pf::Canvas* canvas : canvases) {
             const pf::Transform& t = canvas->transform();
             const Mat4 parent = t.parent() ? t.parent()->localToWorldMatrix() : Mat4(1);
-            DrawNode(t, toFramebuffer * parent);
+            DrawNode(t, toFramebuffer * parent, nullptr);
         }
         Flush(width, height);
     }

@@ -11,8 +11,8 @@ namespace app {
 
 namespace {
 
-constexpr std::array<sim::ExtraCommand, 2> kWindowCommands = {
-    {{"screenshot", 1, 1}, {autoplay::ScriptAutoplay::kCommand, 1, 1}}};
+constexpr std::array<sim::ExtraCommand, 3> kWindowCommands = {
+    {{"screenshot", 1, 1}, {autoplay::ScriptAutoplay::kCommand, 1, 1}, {"debug", 1, 1}}};
 
 }  // namespace
 

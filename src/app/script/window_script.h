@@ -10,7 +10,7 @@
 namespace app {
 
 // "screenshot PATH"; "autoplay on|off" puts the autoplay player at the controls while the script's frames
-// run.
+// run; "debug on|off" shows the debug view as F4 does.
 std::span<const sim::ExtraCommand> WindowCommands();
 
 // What a script needs of the window: one simulated frame stepped, drawn and shown (false once the window is
