@@ -59,10 +59,10 @@ ObjectId ObjectTable::Register(Object* object) {
 // after destruction is still caught there.
 namespace {
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolObjects = true;
+constexpr bool kPoolObjects = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kPoolObjects = true;
+constexpr bool kPoolObjects = false;
 #else
 constexpr bool kPoolObjects = true;
 #endif
