@@ -1,7 +1,8 @@
 // A level played from boot to the next menu through the session and a recorded scenario script (the won
 // level of tests/scenarios), as the headless runner plays it: how many times faster than real time, and the
-// heap allocations of the frames in play (from the first frame that finds the level running to the one that
-// ends it), whose goal is zero.
+// heap allocations of the frames in play, whose goal is zero. A frame is in play as the allocation test
+// counts it (tests/session/played_level_alloc_test.cpp): the game in play as it begins and as the one before
+// it began; the first frame of a level is its start, where what the level switched on runs Start.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,9 +49,12 @@ void BM_PlayedLevel(benchmark::State& state) {
             return;
         }
         sim::Driver driver;
+        bool wasInGame = false;
         driver.stepFrame = [&] {
             const GameManager* gm = GameManager::Instance();
-            const bool playing = gm && gm->IsGameplay();
+            const bool inGame = gm && gm->IsGameplay();
+            const bool playing = inGame && wasInGame;
+            wasInGame = inGame;
             const long long before = gAllocations.load();
             // The session counts the frame itself once this returns.
             session->engine().Step(1.f / float(session->options().fps));
