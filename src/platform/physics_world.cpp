@@ -325,13 +325,13 @@ struct PhysicsWorld::Impl {
     // Bullet's solver, island builder, dispatcher and pair cache keep arrays that grow (by allocating) on
     // the first step with more pairs, bodies in contact or contacts than any step before: in play, a frame
     // now and then long after start-up, as a crowd of enemies presses on the characters. One throw-away
-    // step of a packed heap of spheres (125 bodies, some 780 pairs and contacts) grows them past what a
+    // step of a packed heap of spheres (64 bodies, some 360 pairs and contacts) grows them past what a
     // board sees, so later steps find the room already there. Nothing of the heap is left in the world:
     // its pairs and manifolds go with its bodies, and the broadphase's cleanup cursor, which the heap's
     // pairs moved on, is put back, so that the pairs of play are cleaned up in the same turn as without
     // the heap.
     void PrimeScratch() {
-        constexpr int kSide = 5;
+        constexpr int kSide = 4;
         constexpr float kSpacing = 0.6f;  // radius 0.5: neighbours along an axis and a face diagonal touch
         constexpr float kStep = 1.f / 60.f;
         btSphereShape sphere(0.5f);

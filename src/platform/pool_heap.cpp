@@ -85,8 +85,8 @@ void PoolHeap::Free(void* p) {
 void* PoolHeap::Reallocate(void* p, std::size_t n) {
     if (p == nullptr) return Allocate(n);
     const std::size_t room = UsableSize(p);
-    // Kept when it still fits and would not fit a smaller class: a shrink to a fraction moves.
-    if (n <= room && RoundUp(n) == room) return p;
+    // Kept when its class is the one n would get: a shrink to a smaller class moves, to give the room back.
+    if (RoundUp(n) == room) return p;
     void* fresh = Allocate(n);
     if (fresh == nullptr) return nullptr;
     std::memcpy(fresh, p, n < room ? n : room);
