@@ -16,12 +16,12 @@ namespace {
 // the tree nodes the broadphase makes and drops as bodies move between its trees, and the arrays a step
 // grows, come back from the classes instead of the system. Installed before main, so no block Bullet frees
 // came from elsewhere.
-constinit PoolHeap gBulletHeap;
+constinit LastingPoolHeap gBulletHeap;
 void* BulletAllocate(size_t n) {
-    return gBulletHeap.Allocate(n);
+    return gBulletHeap->Allocate(n);
 }
 void BulletFree(void* p) {
-    gBulletHeap.Free(p);
+    gBulletHeap->Free(p);
 }
 [[maybe_unused]] const bool gBulletHeapInstalled = [] {
     if (kPoolLibraryHeaps) btAlignedAllocSetCustom(BulletAllocate, BulletFree);

@@ -34,6 +34,15 @@ std::size_t ClassBytes(int sizeClass) {
 
 }  // namespace
 
+PoolHeap::~PoolHeap() {
+    for (FreeBlock*& head : free_) {
+        while (FreeBlock* b = head) {
+            head = b->next;
+            std::free(reinterpret_cast<char*>(b) - kHeader);
+        }
+    }
+}
+
 void* PoolHeap::Allocate(std::size_t n) {
     const int sizeClass = ClassFor(n);
     if (sizeClass < 0) {

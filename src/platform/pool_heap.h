@@ -30,6 +30,8 @@ public:
     static constexpr std::size_t kHeader = 16;
 
     constexpr PoolHeap() = default;
+    // Gives back what the free lists hold; blocks still handed out stay their holders'.
+    ~PoolHeap();
     PoolHeap(const PoolHeap&) = delete;
     PoolHeap& operator=(const PoolHeap&) = delete;
 
@@ -56,6 +58,23 @@ private:
     mutable std::mutex mutex_;
     FreeBlock* free_[kClasses] = {};
     std::uint64_t systemAllocations_ = 0;
+};
+
+// A heap that is never destroyed, for the process-wide ones: a library may free into it until the very
+// end, after every other static is gone. Constant-initialised, so it is there before any code runs.
+class LastingPoolHeap {
+public:
+    constexpr LastingPoolHeap() : heap_() {}
+    ~LastingPoolHeap() {}
+    LastingPoolHeap(const LastingPoolHeap&) = delete;
+    LastingPoolHeap& operator=(const LastingPoolHeap&) = delete;
+    PoolHeap& operator*() { return heap_; }
+    PoolHeap* operator->() { return &heap_; }
+
+private:
+    union {
+        PoolHeap heap_;
+    };
 };
 
 }  // namespace pf

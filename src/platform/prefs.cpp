@@ -73,16 +73,16 @@ bool MeansUnusable(int rc) {
 // SQLite's memory over size classes that keep what is freed: a save in play (statements stepped, pages read
 // into the cache and dropped, the log's buffers) then finds its blocks where the saves before it left
 // them, and takes nothing from the system.
-constinit PoolHeap gSqliteHeap;
+constinit LastingPoolHeap gSqliteHeap;
 
 void* SqliteMalloc(int n) {
-    return n < 0 ? nullptr : gSqliteHeap.Allocate(size_t(n));
+    return n < 0 ? nullptr : gSqliteHeap->Allocate(size_t(n));
 }
 void SqliteFree(void* p) {
-    gSqliteHeap.Free(p);
+    gSqliteHeap->Free(p);
 }
 void* SqliteRealloc(void* p, int n) {
-    return n < 0 ? nullptr : gSqliteHeap.Reallocate(p, size_t(n));
+    return n < 0 ? nullptr : gSqliteHeap->Reallocate(p, size_t(n));
 }
 int SqliteSize(void* p) {
     return int(PoolHeap::UsableSize(p));
