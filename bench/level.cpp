@@ -42,31 +42,6 @@
 #include "screens/main_menu.h"
 #include "screens/ui_manager.h"
 
-// Bullet and Detour take their memory from malloc, not from operator new: count malloc too, through glibc's
-// own entry points, so that the figure covers the libraries as well as the game.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-}
-namespace {
-std::atomic<long long> gMallocs{0};
-}  // namespace
-extern "C" {
-void* malloc(size_t size) {
-    gMallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    gMallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) {
-    gMallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
-
 namespace {
 
 constexpr float kFrame = 1.f / 60.f;
@@ -229,9 +204,9 @@ void BM_LevelFrame(benchmark::State& state) {
     }
     pf::FrameTimings timings;
     level.engine.timings = &timings;
-    const long long before = gAllocations.load(), mallocsBefore = gMallocs.load();
+    const long long before = gAllocations.load();
     for (auto _ : state) level.Frame();
-    const long long allocations = gAllocations.load() - before, mallocs = gMallocs.load() - mallocsBefore;
+    const long long allocations = gAllocations.load() - before;
     level.engine.timings = nullptr;
     if (level.Alive() != enemies) state.SkipWithError("enemies left the board during the run");
 
@@ -250,10 +225,9 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["physics %"] = 100.0 * double(physics) / frame;
     state.counters["nav %"] = 100.0 * double(navigation) / frame;
     state.counters["steps/frame"] = double(timings.fixedSteps) / double(std::max<int64_t>(timings.frames, 1));
+    // Every allocation, the libraries' mallocs (Bullet, Detour) as well as operator new (alloc_counter.h).
     state.counters["allocs/frame"] =
         benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
-    // Every malloc, the libraries' and operator new's own included.
-    state.counters["mallocs/frame"] = benchmark::Counter(double(mallocs), benchmark::Counter::kAvgIterations);
     // Growth against the smallest board, which runs first (the range goes upwards).
     static double smallestFrame = 0;
     const double perFrame = frame / double(std::max<int64_t>(timings.frames, 1));

@@ -117,6 +117,15 @@ void BM_Step(benchmark::State& state) {
 }
 BENCHMARK(BM_Step)->Unit(benchmark::kMicrosecond);
 
+// A fresh world, its scratch step included: paid once per board loaded.
+void BM_CreateWorld(benchmark::State& state) {
+    for (auto _ : state) {
+        pf::PhysicsWorld world(256);
+        benchmark::DoNotOptimize(&world);
+    }
+}
+BENCHMARK(BM_CreateWorld)->Unit(benchmark::kMicrosecond);
+
 void BM_RaycastMasked(benchmark::State& state) {
     Board board;
     const uint32_t mask = Layers::GetMask("Enemy");

@@ -6,9 +6,27 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/pool_heap.h"
+
 namespace pf {
 
 namespace {
+
+// Bullet takes all its memory through one pair of functions. Over size classes that keep what is freed,
+// the tree nodes the broadphase makes and drops as bodies move between its trees, and the arrays a step
+// grows, come back from the classes instead of the system. Installed before main, so no block Bullet frees
+// came from elsewhere.
+constinit LastingPoolHeap gBulletHeap;
+void* BulletAllocate(size_t n) {
+    return gBulletHeap->Allocate(n);
+}
+void BulletFree(void* p) {
+    gBulletHeap->Free(p);
+}
+[[maybe_unused]] const bool gBulletHeapInstalled = [] {
+    if (kPoolLibraryHeaps) btAlignedAllocSetCustom(BulletAllocate, BulletFree);
+    return kPoolLibraryHeaps;
+}();
 
 constexpr float kMinSize = 0.001f;
 constexpr float kGravity = -9.81f;
@@ -304,11 +322,14 @@ struct PhysicsWorld::Impl {
         PrimeScratch();
     }
 
-    // Bullet's solver and island builder keep scratch arrays that grow (by allocating) on the first step
-    // with more bodies in contact or more contacts than any step before: in play, a frame now and then
-    // long after start-up, as a crowd of enemies presses on the characters. One throw-away step of a
-    // packed heap of spheres (64 bodies, some 360 contacts) grows them past what a board sees, so later
-    // steps find the room already there. Nothing of the heap is left in the world.
+    // Bullet's solver, island builder, dispatcher and pair cache keep arrays that grow (by allocating) on
+    // the first step with more pairs, bodies in contact or contacts than any step before: in play, a frame
+    // now and then long after start-up, as a crowd of enemies presses on the characters. One throw-away
+    // step of a packed heap of spheres (64 bodies, some 360 pairs and contacts) grows them past what a
+    // board sees, so later steps find the room already there. Nothing of the heap is left in the world:
+    // its pairs and manifolds go with its bodies, and the broadphase's cleanup cursor, which the heap's
+    // pairs moved on, is put back, so that the pairs of play are cleaned up in the same turn as without
+    // the heap.
     void PrimeScratch() {
         constexpr int kSide = 4;
         constexpr float kSpacing = 0.6f;  // radius 0.5: neighbours along an axis and a face diagonal touch
@@ -324,11 +345,14 @@ struct PhysicsWorld::Impl {
             const btVector3 at(float(i % kSide), float(i / (kSide * kSide)), float((i / kSide) % kSide));
             body->setWorldTransform(btTransform(btQuaternion::getIdentity(), at * kSpacing));
             body->setUserIndex2(0);  // the default layer, which meets itself
+            body->setUserIndex3(0);  // switched on (Bullet's default, -1, reads as off to the pair filter)
             world.addRigidBody(body.get());
             heap.push_back(std::move(body));
         }
+        const int cleanupCursor = broadphase.m_cid;
         world.stepSimulation(kStep, 1, kStep);
         for (auto& body : heap) world.removeRigidBody(body.get());
+        broadphase.m_cid = cleanupCursor;
     }
 
     ~Impl() {

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "platform/log.h"
+#include "platform/pool_heap.h"
 
 namespace pf {
 namespace {
@@ -66,6 +68,45 @@ int QueryOne(sqlite3* db, const char* sql, std::string* text, int64_t* number) {
 bool MeansUnusable(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// SQLite's memory over size classes that keep what is freed: a save in play (statements stepped, pages read
+// into the cache and dropped, the log's buffers) then finds its blocks where the saves before it left
+// them, and takes nothing from the system.
+constinit LastingPoolHeap gSqliteHeap;
+
+void* SqliteMalloc(int n) {
+    return n < 0 ? nullptr : gSqliteHeap->Allocate(size_t(n));
+}
+void SqliteFree(void* p) {
+    gSqliteHeap->Free(p);
+}
+void* SqliteRealloc(void* p, int n) {
+    return n < 0 ? nullptr : gSqliteHeap->Reallocate(p, size_t(n));
+}
+int SqliteSize(void* p) {
+    return int(PoolHeap::UsableSize(p));
+}
+int SqliteRoundup(int n) {
+    const size_t up = PoolHeap::RoundUp(size_t(n < 0 ? 0 : n));
+    return up > size_t(INT_MAX) ? n : int(up);
+}
+int SqliteInit(void*) {
+    return SQLITE_OK;
+}
+void SqliteShutdown(void*) {}
+
+// Only possible before SQLite first initialises; if something in the process got there first, SQLite
+// keeps its own allocator, which works the same (it only takes memory from the system in play too).
+void UseSqliteHeap() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!kPoolLibraryHeaps) return;
+        static const sqlite3_mem_methods methods = {SqliteMalloc,  SqliteFree, SqliteRealloc,  SqliteSize,
+                                                    SqliteRoundup, SqliteInit, SqliteShutdown, nullptr};
+        // SQLITE_MISUSE once SQLite is initialised: nothing to tell the player, saves work the same.
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
+    });
 }
 
 bool IsFilePath(const std::string& path) {
@@ -203,6 +244,7 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
     const uintmax_t bytesOnDisk = IsFilePath(path_) ? std::filesystem::file_size(path_, sizeError) : 0;
     const bool hadBytes = !sizeError && bytesOnDisk > 0;
 
+    UseSqliteHeap();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);

@@ -3,14 +3,15 @@
 // begins with the game in play, less the first of them: that one is the level's start, where what the
 // level switched on runs its Start moments (the HUD's first showing among them). The pools for play are
 // filled as the game goes into play (GameManager::SetIsGameplay), before that frame.
-// Every allocation of this test executable is counted (the operator new below); while a frame of play
-// runs, its first allocations also keep a few return addresses, so a failure names the frames and where
-// their allocations came from.
+// Every allocation of this test executable is counted (operator new and malloc, below); while a frame of
+// play runs, its first allocations also keep a few return addresses, so a failure names the frames and
+// where their allocations came from.
 #include <execinfo.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,18 +53,84 @@ void Note() {
 
 }  // namespace
 
+// Every way into the heap counts: operator new, and the C allocator that Bullet and SQLite reach straight
+// (glibc lets a program replace malloc and its kin; these forward to glibc's own). The sanitizer build has
+// its own allocator in their place and skips these tests, so there they are left out.
+#if defined(__SANITIZE_ADDRESS__)
+#define BEAMDUO_OWN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BEAMDUO_OWN_HEAP 1
+#endif
+#endif
+#ifndef BEAMDUO_OWN_HEAP
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void* __libc_valloc(size_t);
+void* __libc_pvalloc(size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+    Note();
+    return __libc_malloc(n);
+}
+void* calloc(size_t count, size_t n) {
+    Note();
+    return __libc_calloc(count, n);
+}
+void* realloc(void* p, size_t n) {
+    // A shrink or a free through realloc takes nothing new; any other call may.
+    if (n != 0) Note();
+    return __libc_realloc(p, n);
+}
+void free(void* p) {
+    __libc_free(p);
+}
+void* memalign(size_t alignment, size_t n) {
+    Note();
+    return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    Note();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    Note();
+    void* p = __libc_memalign(alignment, n);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void* valloc(size_t n) {
+    Note();
+    return __libc_valloc(n);
+}
+void* pvalloc(size_t n) {
+    Note();
+    return __libc_pvalloc(n);
+}
+}
+#define BEAMDUO_RAW_MALLOC __libc_malloc
+#else
+#define BEAMDUO_RAW_MALLOC std::malloc
+#endif
+
 // The replacements below pair malloc with free on purpose; g++ sees the inlined operator new's pointer reach
-// free and takes it for a mismatch.
+// free and takes it for a mismatch. They count once and take the block from below the counted malloc.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     Note();
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = BEAMDUO_RAW_MALLOC(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) {
     Note();
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = BEAMDUO_RAW_MALLOC(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
@@ -85,7 +152,7 @@ namespace {
 std::string Hint(const Trace& t) {
     std::string out;
     char** names = backtrace_symbols(t.frames.data(), t.depth);
-    // Frame 0 is Note, 1 operator new: start at the caller.
+    // Frame 0 is Note, 1 operator new or malloc: start at the caller.
     for (int i = 2; i < t.depth; ++i) {
         out += "      ";
         out += names ? names[i] : "?";
