@@ -196,6 +196,16 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
         return nullptr;
     }
     std::vector<float> samples(frames * channels);
+    if (encoding == kPcm && bits == 16 && frameBytes == 2u * channels) {
+        // The common case, packed 16-bit samples, in one straight loop (most of the start-up's decoding):
+        // the same values as Sample gives, value / 32768 being exact in float.
+        const size_t count = samples.size();
+        for (size_t i = 0; i < count; ++i) {
+            const int16_t value = int16_t(uint16_t(pcm[2 * i]) | uint16_t(pcm[2 * i + 1]) << 8);
+            samples[i] = float(value) * (1.f / 32768.f);
+        }
+        return FromSamples(name, int(rate), channels, std::move(samples));
+    }
     for (size_t f = 0; f < frames; ++f)
         for (size_t c = 0; c < channels; ++c)
             samples[f * channels + c] = Sample(pcm + f * frameBytes + c * sampleBytes, encoding, bits);

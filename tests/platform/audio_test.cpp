@@ -175,6 +175,28 @@ TEST(AudioClipDecode, ConvertsEachSampleFormatToFloats) {
     }
 }
 
+// Packed 16-bit files take a straight loop of their own; padded frames take the general one. Both must give
+// value / 32768 exactly, the extremes included.
+TEST(AudioClipDecode, SixteenBitSamplesAreExactWhetherPackedOrPadded) {
+    const std::vector<int16_t> values = {0, 1, -1, 12345, -12345, 32767, -32768};
+    std::vector<uint8_t> padded;
+    for (int16_t v : values) {
+        Put16(padded, uint16_t(v));
+        Put16(padded, 0xBEEF);  // the frame's padding, never a sample
+    }
+    std::vector<uint8_t> paddedWav = MakeWav(1, 1, 44100, 16, padded);
+    paddedWav[32] = 4;  // blockAlign: 4 bytes a frame
+    std::vector<uint8_t> packedWav = MakeWav(1, 1, 44100, 16, Pcm16(values));
+    for (const auto* wav : {&packedWav, &paddedWav}) {
+        SCOPED_TRACE(wav == &packedWav ? "packed" : "padded");
+        std::string error;
+        const auto clip = AudioClip::LoadWavFromMemory(wav->data(), wav->size(), "t", &error);
+        ASSERT_TRUE(clip) << error;
+        ASSERT_EQ(clip->Samples().size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(clip->Samples()[i], float(values[i]) / 32768.f) << i;
+    }
+}
+
 TEST(AudioClipDecode, ReplacesNonFiniteAndOversizedFloatSamples) {
     const auto wav = MakeWav(3, 1, 44100, 32, Float32({NAN, INFINITY, 4.f, -4.f}));
     std::string error;
