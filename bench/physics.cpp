@@ -3,45 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+// Every heap allocation in the process is counted, Bullet's malloc included.
+#include "alloc_counter.h"
 #include "platform/physics_world.h"
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Every heap allocation in the process passes here, Bullet's included.
-// malloc paired with free on purpose: g++ takes the inlined operator new reaching free for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -110,7 +77,7 @@ struct Board {
 
 void BM_Step(benchmark::State& state) {
     Board board;
-    const long before = gAllocations.load();
+    const long long before = gAllocations.load();
     for (auto _ : state) board.StepOnce();
     state.counters["allocs/step"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
                                                        benchmark::Counter::kAvgIterations);
@@ -129,7 +96,7 @@ BENCHMARK(BM_CreateWorld)->Unit(benchmark::kMicrosecond);
 void BM_RaycastMasked(benchmark::State& state) {
     Board board;
     const uint32_t mask = Layers::GetMask("Enemy");
-    const long before = gAllocations.load();
+    const long long before = gAllocations.load();
     int i = 0;
     for (auto _ : state) {
         const float a = static_cast<float>(i++ % 64) * 0.098f;
@@ -146,7 +113,7 @@ void BM_OverlapSphere(benchmark::State& state) {
     Board board;
     const uint32_t mask = Layers::GetMask("Enemy");
     std::array<BodyId, 32> out{};
-    const long before = gAllocations.load();
+    const long long before = gAllocations.load();
     int i = 0;
     for (auto _ : state) {
         const float a = static_cast<float>(i++ % 64) * 0.098f;
