@@ -84,13 +84,19 @@ private:
         return !screen || (*screen && (*screen)->activeSelf());
     }
 
+    // The state line's key a condition reads first: the part of the line worth building for it.
+    static std::string_view TopKey(const Expr& e) {
+        const auto* key = e.path.empty() ? nullptr : std::get_if<std::string>(&e.path.front());
+        return key ? std::string_view(*key) : std::string_view();
+    }
+
     bool Until(const Command& c) {
         UntilGoal goal;
         std::string error, actual;
         ParseUntil(c, goal, error);  // checked when the script was read
         auto holds = [&] {
             if (goal.state) return StateReached(*goal.state);
-            return Evaluate(goal.expr, session_.State(/*report=*/false), actual);
+            return Evaluate(goal.expr, session_.State(/*report=*/false, TopKey(goal.expr)), actual);
         };
         for (long long i = 0;; ++i) {
             if (holds()) return true;
@@ -112,7 +118,7 @@ private:
         Expr e;
         std::string error, actual;
         ParseExpr(c.rest, e, error);
-        if (Evaluate(e, session_.State(/*report=*/false), actual)) return true;
+        if (Evaluate(e, session_.State(/*report=*/false, TopKey(e)), actual)) return true;
         Fail() << "expect " << Echo(c.rest) << ": failed, " << e.pathText << " is " << Echo(actual) << "\n";
         return false;
     }

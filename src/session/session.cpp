@@ -224,9 +224,9 @@ void Session::FrameStepped() {
 
 std::string Session::StateJson() { return State(true).dump(); }
 
-nlohmann::json Session::State(bool report) {
+nlohmann::json Session::State(bool report, std::string_view only) {
     size_t seen = soundSeen_;
-    nlohmann::json s = BuildState(*this, seen);
+    nlohmann::json s = BuildState(*this, seen, only);
     if (report) soundSeen_ = seen;
     return s;
 }

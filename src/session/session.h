@@ -4,13 +4,13 @@
 // A Session owns the engine, binds the preference store, seeds all randomness, points the resource store at
 // the assets and instantiates the scene "Scenes/Main", so the real start-up sequence runs on its first
 // frames. It assumes no screen size: widget positions are computed from the current pf::Screen size.
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
@@ -89,8 +89,9 @@ public:
 
     // The state line: one JSON object, no newline. Clip names played are those since the previous line.
     std::string StateJson();
-    // The same as an object; with `report` false the clips played stay for the next state line.
-    nlohmann::json State(bool report);
+    // The same as an object; with `report` false the clips played stay for the next state line. `only` names
+    // one top-level key wanted, so the rest may be left out (BuildState).
+    nlohmann::json State(bool report, std::string_view only = {});
     // The preference store as one JSON object.
     std::string PrefsJson() const;
     long long frame() const { return frame_; }

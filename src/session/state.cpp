@@ -1,8 +1,10 @@
 #include "session/state.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "base/enums.h"
 #include "characters/laser.h"
@@ -283,7 +285,15 @@ void Prefs(json& s) {
 
 }  // namespace
 
-json BuildState(Session& session, size_t& soundSeen) {
+json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
+    // The scalars at the top cost nothing and are always there; each costlier part is built when the whole
+    // line is asked for or it holds the key asked for.
+    auto want = [only](std::initializer_list<std::string_view> keys) {
+        if (only.empty()) return true;
+        for (std::string_view k : keys)
+            if (k == only) return true;
+        return false;
+    };
     json s = json::object();
     const pf::Clock& clock = pf::Time::Get();
     s["frame"] = session.frame();
@@ -296,7 +306,7 @@ json BuildState(Session& session, size_t& soundSeen) {
     const GameManager* gm = GameManager::Instance();
     s["state"] = ui ? json(std::string(ToString(ui->currState))) : json(nullptr);
     s["blocker"] = ui && ui->raycast && ui->raycast->activeInHierarchy();
-    Screens(s, ui);
+    if (want({"screens"})) Screens(s, ui);
 
     if (gm) {
         s["level"] = gm->Level();
@@ -318,60 +328,71 @@ json BuildState(Session& session, size_t& soundSeen) {
             s[k] = nullptr;
     }
 
-    const UIGameplay* hud = ui ? ui->uiGameplay.Get() : nullptr;
-    int hearts = 0;
-    if (hud)
-        for (const auto& h : hud->heart) hearts += h && h->gameObject().activeSelf();
-    s["hud"] = {{"level", hud ? TextOf(hud->level) : json(nullptr)},
-                {"totalEnemy", hud ? TextOf(hud->totalEnemy) : json(nullptr)},
-                {"hearts", hearts},
-                {"progress", hud && hud->fill ? json(hud->fill->fillAmount) : json(nullptr)},
-                {"tap", ui && ui->tap && ui->tap->gameObject().activeInHierarchy()}};
-    Feedback(s["hud"], ui, hud);
-    s["celebrating"] = Celebrating(session.engine().scene);
+    if (want({"hud"})) {
+        const UIGameplay* hud = ui ? ui->uiGameplay.Get() : nullptr;
+        int hearts = 0;
+        if (hud)
+            for (const auto& h : hud->heart) hearts += h && h->gameObject().activeSelf();
+        s["hud"] = {{"level", hud ? TextOf(hud->level) : json(nullptr)},
+                    {"totalEnemy", hud ? TextOf(hud->totalEnemy) : json(nullptr)},
+                    {"hearts", hearts},
+                    {"progress", hud && hud->fill ? json(hud->fill->fillAmount) : json(nullptr)},
+                    {"tap", ui && ui->tap && ui->tap->gameObject().activeInHierarchy()}};
+        Feedback(s["hud"], ui, hud);
+    }
+    if (want({"celebrating"})) s["celebrating"] = Celebrating(session.engine().scene);
 
-    const UIMenu* menu = ui ? ui->uiMenu.Get() : nullptr;
-    s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
-                 {"level", menu ? TextOf(menu->level) : json(nullptr)},
-                 {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
-    Result(s, "win", ui ? ui->uiWin.Get() : nullptr);
-    Result(s, "lose", ui ? ui->uiLose.Get() : nullptr);
+    if (want({"menu"})) {
+        const UIMenu* menu = ui ? ui->uiMenu.Get() : nullptr;
+        s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
+                     {"level", menu ? TextOf(menu->level) : json(nullptr)},
+                     {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
+    }
+    if (want({"win"})) Result(s, "win", ui ? ui->uiWin.Get() : nullptr);
+    if (want({"lose"})) Result(s, "lose", ui ? ui->uiLose.Get() : nullptr);
 
-    const UIShop* shop = ui ? ui->uiShop.Get() : nullptr;
-    if (shop) {
-        s["shop"] = {{"boyPrice", TextOf(shop->boyPrice)},       {"girlPrice", TextOf(shop->girlPrice)},
-                     {"weaponPrice", TextOf(shop->weaponPrice)}, {"playerCoin", TextOf(shop->playerCoin)},
-                     {"buyBoy", ButtonState(shop->buyBoy)},      {"buyGirl", ButtonState(shop->buyGirl)},
-                     {"buyWeapon", ButtonState(shop->buyWeapon)}, {"equipBoy", ButtonState(shop->equipBoy)},
-                     {"equipGirl", ButtonState(shop->equipGirl)}, {"equipWeapon", ButtonState(shop->equipWeapon)}};
-    } else {
-        s["shop"] = nullptr;
+    if (want({"shop"})) {
+        const UIShop* shop = ui ? ui->uiShop.Get() : nullptr;
+        s["shop"] = !shop ? json(nullptr) : json{{"boyPrice", TextOf(shop->boyPrice)},
+                                                 {"girlPrice", TextOf(shop->girlPrice)},
+                                                 {"weaponPrice", TextOf(shop->weaponPrice)},
+                                                 {"playerCoin", TextOf(shop->playerCoin)},
+                                                 {"buyBoy", ButtonState(shop->buyBoy)},
+                                                 {"buyGirl", ButtonState(shop->buyGirl)},
+                                                 {"buyWeapon", ButtonState(shop->buyWeapon)},
+                                                 {"equipBoy", ButtonState(shop->equipBoy)},
+                                                 {"equipGirl", ButtonState(shop->equipGirl)},
+                                                 {"equipWeapon", ButtonState(shop->equipWeapon)}};
     }
     const UISettings* settings = ui ? ui->uiSettings.Get() : nullptr;
-    s["settings"] = {{"sound", settings ? ToggleValue(settings->toggleData, 0) : json(nullptr)},
-                     {"vibrate", settings ? ToggleValue(settings->toggleData, 1) : json(nullptr)},
-                     {"reducedMotion", settings && settings->reducedMotion.toggle
-                                           ? json(settings->reducedMotion.toggle->isOn())
-                                           : json(nullptr)}};
-    s["settings"]["music"] =
-        settings && settings->music.toggle ? json(settings->music.toggle->isOn()) : json(nullptr);
+    if (want({"settings"})) {
+        s["settings"] = {{"sound", settings ? ToggleValue(settings->toggleData, 0) : json(nullptr)},
+                         {"vibrate", settings ? ToggleValue(settings->toggleData, 1) : json(nullptr)},
+                         {"reducedMotion", settings && settings->reducedMotion.toggle
+                                               ? json(settings->reducedMotion.toggle->isOn())
+                                               : json(nullptr)}};
+        s["settings"]["music"] =
+            settings && settings->music.toggle ? json(settings->music.toggle->isOn()) : json(nullptr);
+    }
 
-    Sound(s, session, soundSeen);
+    if (want({"sound"})) Sound(s, session, soundSeen);
     s["vibrations"] = pf::Device::VibrationCount();
     s["vibrationEnabled"] = pf::Device::IsVibrationEnabled();
 
-    const pf::Camera* cam = pf::Camera::main();
-    if (!cam && gm) cam = gm->cam.Get();
-    s["camera"] = cam ? json{{"position", Vec(cam->transform().position())},
-                             {"euler", Vec(cam->transform().eulerAngles())}}
-                      : json{{"position", nullptr}, {"euler", nullptr}};
-    const CameraShake* shake = cam ? cam->GetComponent<CameraShake>() : nullptr;
-    s["camera"]["shake"] = shake ? json(shake->Amount()) : json(nullptr);
-    Characters(s, gm);
-    Enemies(s, EnemySpawner::Instance());
-    Stage(s, gm);
+    if (want({"camera"})) {
+        const pf::Camera* cam = pf::Camera::main();
+        if (!cam && gm) cam = gm->cam.Get();
+        s["camera"] = cam ? json{{"position", Vec(cam->transform().position())},
+                                 {"euler", Vec(cam->transform().eulerAngles())}}
+                          : json{{"position", nullptr}, {"euler", nullptr}};
+        const CameraShake* shake = cam ? cam->GetComponent<CameraShake>() : nullptr;
+        s["camera"]["shake"] = shake ? json(shake->Amount()) : json(nullptr);
+    }
+    if (want({"characters"})) Characters(s, gm);
+    if (want({"enemies", "pickups", "spawner"})) Enemies(s, EnemySpawner::Instance());
+    if (want({"stage"})) Stage(s, gm);
     s["quitRequested"] = pf::Device::QuitRequested();
-    Prefs(s);
+    if (want({"prefs"})) Prefs(s);
     return s;
 }
 

@@ -92,6 +92,25 @@ TEST_F(SessionTest, TheStateLineReportsTheClipsPlayedSinceThePreviousOne) {
     EXPECT_EQ(b["blocker"], true);
 }
 
+// A condition reads only the part of the line it names; that part must be the whole line's, on every screen.
+TEST_F(SessionTest, EachPartOfTheStateLineIsTheWholeLinesPart) {
+    auto samePartsAsTheWholeLine = [&](const char* moment) {
+        const nlohmann::json whole = session->State(/*report=*/false);
+        for (const auto& [key, value] : whole.items())
+            EXPECT_EQ(session->State(false, key)[key], value) << moment << ": " << key;
+        EXPECT_FALSE(session->State(false, "noSuchKey").contains("noSuchKey"));
+    };
+    samePartsAsTheWholeLine("menu");
+    ASSERT_EQ(Run("click UIMenu.play\nuntil CHOOSECHARACTER\nclick UIChooseCharacter.play\nuntil INGAME\n"
+                  "until enemies.alive >= 2 within 900\nstick 1 0\nframes 30\n"),
+              0)
+        << err.str();
+    samePartsAsTheWholeLine("in play");
+    ASSERT_EQ(Run("click UIGameplay.home\nuntil MENU within 300\nkey ESCAPE\nuntil LEAVE within 10\n"), 0)
+        << err.str();
+    samePartsAsTheWholeLine("leave screen");
+}
+
 // Options of a fresh session (the fixture's own is dropped first: one game at a time).
 sim::RunOptions Options() {
     sim::RunOptions options;
