@@ -280,7 +280,7 @@ struct PhysicsWorld::Impl {
     // Declaration order is teardown order reversed: the world goes first, the configuration last.
     CollisionMatrix matrix;
     PairFilter pairFilter;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{ConstructionInfo()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -300,6 +300,18 @@ struct PhysicsWorld::Impl {
     // The overlap query's probe, reused.
     btSphereShape probeShape{1.f};
     btCollisionObject probe;
+
+    // Bullet's stock pools hold 4096 manifolds and 4096 collision algorithms (4.4 MB, every page written as
+    // the pool is cleared) for scenes far busier than a board, whose steps touch a few dozen pairs: some
+    // thousand page faults at every start. A pool that runs out falls back to Bullet's allocator (our pooled
+    // heap, which keeps what is freed), so this is room, not a limit; 256 is some ten times a busy board's
+    // pairs, and only the scratch heap's step (PrimeScratch) goes past it.
+    static btDefaultCollisionConstructionInfo ConstructionInfo() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
 
     explicit Impl(int expectedBodies) {
         pairFilter.matrix = &matrix;
