@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace pf {
 
@@ -40,14 +41,33 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRa
     clip->name_ = std::move(name);
     clip->sampleRate_ = sampleRate;
     clip->channels_ = channels;
+    clip->frames_ = samples.size() / size_t(channels);
     clip->samples_ = std::move(samples);
     clip->id_ = gNextClipId.fetch_add(1);
     return clip;
 }
 
+// A WAV file's samples as the file stores them, and how to read them.
+struct AudioClip::Encoded {
+    std::string bytes;     // the whole file
+    size_t pcmOffset = 0;  // where the samples begin
+    size_t frameBytes = 0;
+    size_t sampleBytes = 0;
+    uint16_t encoding = 0;
+    uint16_t bits = 0;
+};
+
+AudioClip::AudioClip() = default;
+AudioClip::~AudioClip() = default;
+
+const std::vector<float>& AudioClip::Samples() const {
+    std::call_once(decodeOnce_, [this] { Decode(); });
+    return samples_;
+}
+
 float AudioClip::Peak() const {
     float peak = 0;
-    for (float s : samples_) peak = std::max(peak, std::fabs(s));
+    for (float s : Samples()) peak = std::max(peak, std::fabs(s));
     return peak;
 }
 
@@ -64,14 +84,13 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::stri
         return nullptr;
     }
     in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!bytes.empty() && !in.read(bytes.data(), std::streamsize(bytes.size()))) {
         SetError(error, path + ": read failed");
         return nullptr;
     }
     std::string why;
-    auto clip =
-        LoadWavFromMemory(bytes.data(), bytes.size(), std::filesystem::path(path).stem().string(), &why);
+    auto clip = LoadWavBytes(std::move(bytes), std::filesystem::path(path).stem().string(), &why);
     if (!clip) SetError(error, path + ": " + why);
     return clip;
 }
@@ -117,12 +136,22 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
         SetError(error, "empty WAV data");
         return nullptr;
     }
+    return LoadWavBytes(std::string(static_cast<const char*>(data), size), name, error);
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std::string& name,
+                                                   std::string* error) {
+    const size_t size = bytes.size();
+    if (size == 0) {
+        SetError(error, "empty WAV data");
+        return nullptr;
+    }
     if (size > size_t(INT_MAX)) {
         SetError(error, "WAV data too large");
         return nullptr;
     }
     // RIFF chunks: "fmt " says how the samples are stored, "data" holds them; others are skipped.
-    const auto* b = static_cast<const uint8_t*>(data);
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
     if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) {
         SetError(error, "not a readable WAV file (no RIFF/WAVE header)");
         return nullptr;
@@ -195,23 +224,42 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
         SetError(error, "WAV file holds no samples");
         return nullptr;
     }
-    std::vector<float> samples(frames * channels);
-    if (encoding == kPcm && bits == 16 && frameBytes == 2u * channels) {
-        // The common case, packed 16-bit samples, in one straight loop (most of the start-up's decoding):
-        // the same values as Sample gives, value / 32768 being exact in float.
+    const size_t pcmOffset = size_t(pcm - b);
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->name_ = name;
+    clip->sampleRate_ = int(rate);
+    clip->channels_ = channels;
+    clip->frames_ = frames;
+    clip->id_ = gNextClipId.fetch_add(1);
+    clip->encoded_ = std::make_unique<const Encoded>(
+        Encoded{std::move(bytes), pcmOffset, frameBytes, sampleBytes, encoding, bits});
+    return clip;
+}
+
+void AudioClip::Decode() const {
+    if (!encoded_) return;  // made from samples
+    const Encoded& e = *encoded_;
+    const auto* pcm = reinterpret_cast<const uint8_t*>(e.bytes.data()) + e.pcmOffset;
+    const size_t channels = size_t(channels_);
+    std::vector<float> samples(frames_ * channels);
+    if (e.encoding == kPcm && e.bits == 16 && e.frameBytes == 2u * channels) {
+        // The common case, packed 16-bit samples, in one straight loop: the same values as Sample gives,
+        // value / 32768 being exact in float.
         const size_t count = samples.size();
         for (size_t i = 0; i < count; ++i) {
             const int16_t value = int16_t(uint16_t(pcm[2 * i]) | uint16_t(pcm[2 * i + 1]) << 8);
             samples[i] = float(value) * (1.f / 32768.f);
         }
-        return FromSamples(name, int(rate), channels, std::move(samples));
+    } else {
+        for (size_t f = 0; f < frames_; ++f)
+            for (size_t c = 0; c < channels; ++c)
+                samples[f * channels + c] =
+                    Sample(pcm + f * e.frameBytes + c * e.sampleBytes, e.encoding, e.bits);
+        // A float file may carry anything; the mixer must only ever see finite, bounded samples.
+        for (float& s : samples) s = std::isfinite(s) ? std::clamp(s, -1.f, 1.f) : 0.f;
     }
-    for (size_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < channels; ++c)
-            samples[f * channels + c] = Sample(pcm + f * frameBytes + c * sampleBytes, encoding, bits);
-    // A float file may carry anything; the mixer must only ever see finite, bounded samples.
-    for (float& s : samples) s = std::isfinite(s) ? std::clamp(s, -1.f, 1.f) : 0.f;
-    return FromSamples(name, int(rate), channels, std::move(samples));
+    samples_ = std::move(samples);
+    encoded_.reset();
 }
 
 // --- AudioOutput ----------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,33 +27,47 @@ public:
     // The same from bytes in memory; `name` is used for the clip and in messages.
     static std::shared_ptr<AudioClip> LoadWavFromMemory(const void* data, size_t size,
                                                         const std::string& name, std::string* error);
+    // The same from a WAV file's bytes, which the clip keeps: the header is read now (every error is reported
+    // here) and the samples are decoded the first time Samples or Peak asks for them, so a run that never
+    // sounds a clip (the headless runner records what plays, it mixes nothing) spends neither the time nor
+    // the memory of four bytes per sample.
+    static std::shared_ptr<AudioClip> LoadWavBytes(std::string bytes, const std::string& name,
+                                                   std::string* error);
     // A clip from interleaved float samples in [-1, 1]. Null when the shape is inconsistent.
     // [Limit: sampleRate in 1..384000, channels in 1..8, samples.size() a multiple of channels]
     static std::shared_ptr<AudioClip> FromSamples(std::string name, int sampleRate, int channels,
                                                   std::vector<float> samples);
+    ~AudioClip();
 
     const std::string& Name() const { return name_; }
     // Frames per second. [Hz]
     int SampleRate() const { return sampleRate_; }
     int Channels() const { return channels_; }
     // Samples per channel.
-    size_t Frames() const { return samples_.size() / size_t(channels_); }
+    size_t Frames() const { return frames_; }
     // [s]
     double Length() const { return double(Frames()) / double(sampleRate_); }
-    // Interleaved float samples, nominally in [-1, 1].
-    const std::vector<float>& Samples() const { return samples_; }
+    // Interleaved float samples, nominally in [-1, 1]; decoded on the first call, from any thread.
+    const std::vector<float>& Samples() const;
     // Largest absolute sample value.
     float Peak() const;
     // Process-unique, never reused: lets caches tell a new clip from a freed one at the same address.
     uint64_t Id() const { return id_; }
 
 private:
-    AudioClip() = default;
+    struct Encoded;
+    AudioClip();
+    void Decode() const;
+
     std::string name_;
     int sampleRate_ = 0;
     int channels_ = 0;
-    std::vector<float> samples_;
+    size_t frames_ = 0;
     uint64_t id_ = 0;
+    // The file's samples as stored until Samples first asks; then the floats, and the file is let go.
+    mutable std::once_flag decodeOnce_;
+    mutable std::unique_ptr<const Encoded> encoded_;
+    mutable std::vector<float> samples_;
 };
 
 using AudioClipRef = std::shared_ptr<const AudioClip>;

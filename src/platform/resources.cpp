@@ -711,7 +711,7 @@ Asset Resources::LoadAudio(const std::string& path, std::vector<ContentError>& e
         return {};
     }
     std::string error;
-    auto clip = AudioClip::LoadWavFromMemory(bytes.data(), bytes.size(), LastSegment(path), &error);
+    auto clip = AudioClip::LoadWavBytes(std::move(bytes), LastSegment(path), &error);
     if (!clip) {
         errors.push_back({display, "", error.empty() ? std::string("not a readable WAV file") : error});
         return {};

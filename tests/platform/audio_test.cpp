@@ -192,9 +192,27 @@ TEST(AudioClipDecode, SixteenBitSamplesAreExactWhetherPackedOrPadded) {
         std::string error;
         const auto clip = AudioClip::LoadWavFromMemory(wav->data(), wav->size(), "t", &error);
         ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(clip->Frames(), values.size());  // known from the header, before any decoding
         ASSERT_EQ(clip->Samples().size(), values.size());
         for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(clip->Samples()[i], float(values[i]) / 32768.f) << i;
     }
+}
+
+// Samples are decoded when first asked for, which may be from the mixer's thread and the game's at once.
+TEST(AudioClipDecode, ClipAskedForItsSamplesFromSeveralThreadsDecodesThemOnce) {
+    std::vector<int16_t> values(20000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int16_t(int(i * 37 % 65536) - 32768);
+    const auto wav = MakeWav(1, 2, 44100, 16, Pcm16(values));
+    std::string error;
+    const auto clip = AudioClip::LoadWavFromMemory(wav.data(), wav.size(), "t", &error);
+    ASSERT_TRUE(clip) << error;
+    std::vector<const std::vector<float>*> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& s : seen) threads.emplace_back([&clip, &s] { s = &clip->Samples(); });
+    for (auto& t : threads) t.join();
+    for (const auto* s : seen) EXPECT_EQ(s, &clip->Samples());
+    ASSERT_EQ(clip->Samples().size(), values.size());
+    EXPECT_EQ(clip->Samples().back(), float(values.back()) / 32768.f);
 }
 
 TEST(AudioClipDecode, ReplacesNonFiniteAndOversizedFloatSamples) {
