@@ -12,7 +12,7 @@ class TypeInfoBuilder;
 }  // namespace pf
 
 // Sits on the ring's own object, beside its Renderer, under the character or figure it marks.
-class SteerRing : public pf::Component {
+class SteerRing final : public pf::Component {
 public:
     SteerRing() { moments = kUpdate; }
 

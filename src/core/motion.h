@@ -22,7 +22,7 @@ void SetReduced(bool reduced);
 // A short decaying shake of the camera it sits on, applied as the camera's view offset so the camera's
 // own tweens (the swoop, the zoom-out) never fight it. Runs on real time: a grab slows the game nearly to a
 // stop, and its shake must still play out.
-class CameraShake : public pf::Component {
+class CameraShake final : public pf::Component {
 public:
     CameraShake() { moments = kLateUpdate; }
 

@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/math.h"
@@ -209,18 +211,29 @@ public:
     // Adds an already made component (used by template instantiation).
     Component& AddComponent(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
 
+    // `c` as a T, or null. A final type is matched by its exact type, a compare of type identities, instead
+    // of dynamic_cast's walk up the class tree (the layout asks every interface node for its rectangle every
+    // frame).
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (std::is_final_v<T>)
+            return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
+    }
+
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyQueued_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = As<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
             if (!c->destroyQueued_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = As<T>(c.get())) out.push_back(t);
     }
     // Depth-first, this object first. Inactive objects are skipped unless includeInactive.
     template <class T>
