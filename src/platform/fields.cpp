@@ -28,6 +28,96 @@ std::string ContentError::ToString() const {
     return s;
 }
 
+namespace {
+
+// Builds the document as the library's own parser does, and notes the first key written twice in one object:
+// the library keeps the last of duplicate keys silently, and an author who wrote a key twice meant one of
+// them. (The library's filtering parser could watch keys too, at the price of a call through std::function
+// for every value of every content file read.)
+class JsonTreeBuilder final : public nlohmann::json_sax<Json> {
+public:
+    explicit JsonTreeBuilder(Json& root) : root_(root) {}
+
+    std::string error;      // the library's message for a syntax error
+    std::string duplicate;  // the first key that appeared twice in one object
+
+    bool null() override { return Put(nullptr); }
+    bool boolean(bool v) override { return Put(v); }
+    bool number_integer(number_integer_t v) override { return Put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return Put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return Put(v); }
+    bool string(string_t& v) override { return Put(std::move(v)); }
+    bool binary(binary_t& v) override { return Put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) override { return Open(Json::object()); }
+    bool start_array(std::size_t) override { return Open(Json::array()); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        Frame& f = open_.back();
+        if (duplicate.empty() && Seen(f, k)) duplicate = k;
+        slot_ = &(*f.value)[k];
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        error = e.what();
+        return false;
+    }
+
+private:
+    struct Frame {
+        Json* value;
+        // The keys of a large object, for a constant-time look; a small one is searched where it stands.
+        std::unique_ptr<std::unordered_set<std::string>> keys;
+    };
+    static constexpr size_t kSearchedKeys = 16;
+
+    static bool Seen(Frame& f, const std::string& k) {
+        const auto& members = *f.value->get_ptr<const Json::object_t*>();
+        if (!f.keys && members.size() < kSearchedKeys) return members.find(k) != members.end();
+        if (!f.keys) {
+            f.keys = std::make_unique<std::unordered_set<std::string>>();
+            for (const auto& [name, value] : members) f.keys->insert(name);
+        }
+        return !f.keys->insert(k).second;
+    }
+
+    // The new value's place: the root, the next element of the open array, or the open object's last key.
+    // Pointers into an open container stay good: nothing is added to it while a child of it is open.
+    template <class V>
+    Json* Place(V&& v) {
+        if (open_.empty()) {
+            root_ = Json(std::forward<V>(v));
+            return &root_;
+        }
+        Json& top = *open_.back().value;
+        if (top.is_array()) {
+            top.push_back(Json(std::forward<V>(v)));
+            return &top.back();
+        }
+        *slot_ = Json(std::forward<V>(v));
+        return slot_;
+    }
+    template <class V>
+    bool Put(V&& v) {
+        Place(std::forward<V>(v));
+        return true;
+    }
+    bool Open(Json&& container) {
+        open_.push_back({Place(std::move(container)), nullptr});
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Frame> open_;
+    Json* slot_ = nullptr;
+};
+
+}  // namespace
+
 bool ParseJson(std::string_view text, const std::string& file, Json& out, std::vector<ContentError>& errors) {
     if (text.size() > kMaxJsonBytes) {
         errors.push_back({file, "", "file is larger than " + std::to_string(kMaxJsonBytes) + " bytes"});
@@ -64,43 +154,21 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
             }
         }
     }
-    // The library keeps the last of duplicate keys silently; an author who wrote a key twice meant one of
-    // them, so say which.
-    std::vector<std::unordered_set<std::string>> open;
-    std::string duplicate;
-    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                open.emplace_back();
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                if (!open.empty()) open.pop_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!open.empty() && parsed.is_string() && !open.back().insert(parsed.get<std::string>()).second &&
-                    duplicate.empty())
-                    duplicate = parsed.get<std::string>();
-                break;
-            default:
-                break;
-        }
-        return true;
-    };
-    try {
-        out = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::exception& e) {
+    JsonTreeBuilder builder(out);
+    const bool parsed =
+        Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
+                        /*strict=*/true, /*ignore_comments=*/false);
+    if (!parsed) {
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without the library's tag.
-        std::string what = e.what();
+        std::string what = builder.error;
         if (const size_t tag = what.find("] "); what.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
             what = what.substr(tag + 2);
         errors.push_back({file, "", what});
         out = Json();
         return false;
     }
-    if (!duplicate.empty()) {
-        errors.push_back({file, "", "key \"" + duplicate + "\" appears twice in one object"});
+    if (!builder.duplicate.empty()) {
+        errors.push_back({file, "", "key \"" + builder.duplicate + "\" appears twice in one object"});
         out = Json();
         return false;
     }

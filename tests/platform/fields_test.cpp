@@ -446,6 +446,17 @@ TEST(ParseJsonTest, DuplicateKeysAreRefused) {
     EXPECT_EQ(errors[0].ToString(), "dup.json: key \"speed\" appears twice in one object");
     errors.clear();
     EXPECT_TRUE(ParseJson(R"([{"speed": 1}, {"speed": 2}])", "two.json", out, errors)) << "one key per object";
+    // A large object is looked up differently from a small one: a repeat far down it is found the same,
+    // and keys of objects nested in it are their own.
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i)
+        wide += "\"k" + std::to_string(i) + "\": {\"k1\": " + std::to_string(i) + "}, ";
+    EXPECT_TRUE(ParseJson(wide + "\"end\": 0}", "wide.json", out, errors));
+    EXPECT_EQ(out["k39"]["k1"], 39);
+    EXPECT_EQ(out.size(), 41u);
+    EXPECT_FALSE(ParseJson(wide + "\"k3\": 0}", "wide.json", out, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ToString(), "wide.json: key \"k3\" appears twice in one object");
 }
 
 TEST(ParseJsonTest, SizeIsBounded) {
