@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
     *) echo "bench_report.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-for tool in python3 /usr/bin/time; do
+for tool in python3 /usr/bin/time; do  # time: the clean builds' CPU
   command -v "$tool" >/dev/null || { echo "bench_report.sh: $tool is needed" >&2; exit 2; }
 done
 for exe in bench_level bench_played_level beamduo-sim; do
@@ -54,8 +54,18 @@ measure() {  # name script: N runs of the runner, one line each: wall user sys p
   local name=$1 script=$2
   "$build/beamduo-sim" --assets "$root/assets" "$script" >/dev/null  # warm the file cache
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %U %S %M' -o "$tmp/one" "$build/beamduo-sim" --assets "$root/assets" "$script" >/dev/null
-    cat "$tmp/one" >>"$tmp/$name.times"
+    # /usr/bin/time reads wall time in 10 ms steps, as coarse as the boot itself: the child's own clock and
+    # rusage (wait4) give microseconds.
+    python3 - "$build/beamduo-sim" --assets "$root/assets" "$script" >>"$tmp/$name.times" <<'PY'
+import os, subprocess, sys, time
+start = time.perf_counter()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+wall = time.perf_counter() - start
+if os.waitstatus_to_exitcode(status) != 0:
+    sys.exit("bench_report.sh: %s failed" % " ".join(sys.argv[1:]))
+print("%.6f %.6f %.6f %d" % (wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss))
+PY
   done
 }
 measure menu "$tmp/menu.txt"
@@ -173,12 +183,12 @@ L.append("| heap allocations in play (per frame in play) | %d (%.2f) | 0 |" % (p
 L.append("")
 L.append("## The headless runner as a process")
 L.append("")
-L.append("\`beamduo-sim\`, median of $runs runs each under /usr/bin/time (wall min-max in brackets); it links "
+L.append("\`beamduo-sim\`, median of $runs runs each, timed by the child's clock and rusage (wall min-max in brackets); it links "
          "$sharedLibs shared libraries, $sdlLibs of them SDL's.")
 L.append("")
 L.append("| run | wall | CPU | peak memory | goal |")
 L.append("|---|---|---|---|---|")
-L.append("| boot to MENU | %.0f ms (%.0f-%.0f) | %.0f ms | %.1f MiB | <= 35 ms, <= 32 MB |" % (mw*1e3, mlo*1e3, mhi*1e3, mc*1e3, mp))
+L.append("| boot to MENU | %.1f ms (%.1f-%.1f) | %.1f ms | %.1f MiB | <= 35 ms, <= 32 MB |" % (mw*1e3, mlo*1e3, mhi*1e3, mc*1e3, mp))
 L.append("| the won level, boot included (%.1f s of play) | %.0f ms = %.0f x real time | %.0f ms = %.0f x | %.1f MiB | >= 600 x |" % (
     levelSeconds, lw*1e3, levelSeconds / lw, lc*1e3, levelSeconds / lc, lp))
 L.append("")
