@@ -13,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 out="$root/bench/RESULTS.md"
-runs=7
+runs=11
 baseline=""
 jobs=4
 while [ $# -gt 0 ]; do
@@ -186,11 +186,11 @@ L.append("")
 L.append("\`beamduo-sim\`, median of $runs runs each, timed by the child's clock and rusage (wall min-max in brackets); it links "
          "$sharedLibs shared libraries, $sdlLibs of them SDL's.")
 L.append("")
-L.append("| run | wall | CPU | peak memory | goal |")
+L.append("| run | wall, median (min-max) | CPU | peak memory | goal |")
 L.append("|---|---|---|---|---|")
 L.append("| boot to MENU | %.1f ms (%.1f-%.1f) | %.1f ms | %.1f MiB | <= 35 ms, <= 32 MB |" % (mw*1e3, mlo*1e3, mhi*1e3, mc*1e3, mp))
-L.append("| the won level, boot included (%.1f s of play) | %.0f ms = %.0f x real time | %.0f ms = %.0f x | %.1f MiB | >= 600 x |" % (
-    levelSeconds, lw*1e3, levelSeconds / lw, lc*1e3, levelSeconds / lc, lp))
+L.append("| the won level, boot included (%.1f s of play) | %.0f ms (%.0f-%.0f) = %.0f x real time (fastest run %.0f x) | %.0f ms = %.0f x | %.1f MiB | >= 600 x |" % (
+    levelSeconds, lw*1e3, llo*1e3, lhi*1e3, levelSeconds / lw, levelSeconds / llo, lc*1e3, levelSeconds / lc, lp))
 L.append("")
 L.append("## Desktop")
 L.append("")
