@@ -9,7 +9,8 @@ namespace pf {
 namespace {
 Engine* gCurrent = nullptr;
 uint64_t gEpoch = 0;
-int64_t Now() {
+int64_t Now(const FrameTimings& timings) {
+    if (timings.clock) return timings.clock();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -54,9 +55,9 @@ void Engine::RunStage(Stage stage, FrameTimings* timed) {
     // A copy, kept between frames so it allocates only while it grows: a service made during the walk
     // (first use) may sort itself in anywhere; it steps from the next time its stage comes round.
     walk_.assign(stages_[size_t(stage)].begin(), stages_[size_t(stage)].end());
-    const int64_t start = timed ? Now() : 0;
+    const int64_t start = timed ? Now(*timed) : 0;
     for (size_t i = 0; i < walk_.size(); ++i) walk_[i].service->Step(stage);
-    if (timed) timed->stage[size_t(stage)] += Now() - start;
+    if (timed) timed->stage[size_t(stage)] += Now(*timed) - start;
 }
 
 void Engine::Step(float realDt) {
@@ -65,7 +66,7 @@ void Engine::Step(float realDt) {
     scene.BeginWalk();  // nothing may free objects under the frame's feet until it is over
     // Read once: a frame is timed whole or not at all, even if a behaviour changes the pointer meanwhile.
     FrameTimings* const timed = timings;
-    const int64_t start = timed ? Now() : 0;
+    const int64_t start = timed ? Now(*timed) : 0;
 
     // Clocks and input.
     clock.BeginFrame(realDt);
@@ -97,7 +98,7 @@ void Engine::Step(float realDt) {
     scene.FlushDestroyed();
     RunStage(Stage::EndFrame, timed);
     if (timed) {
-        timed->frame += Now() - start;
+        timed->frame += Now(*timed) - start;
         ++timed->frames;
     }
     scene.EndWalk();

@@ -62,6 +62,9 @@ struct FrameTimings {
     int64_t frame = 0;                         // whole frames, stages included
     int64_t frames = 0;
     int64_t fixedSteps = 0;
+    // The clock read, in nanoseconds: the steady clock when null. A test gives one that only its own work
+    // moves, so what it checks does not depend on how busy the machine is.
+    int64_t (*clock)() = nullptr;
     // The rest of the frame: the game's own moments (starts, fixed updates, updates, late updates),
     // routines and deferred destruction.
     int64_t Behaviour() const {
@@ -69,7 +72,7 @@ struct FrameTimings {
         for (int64_t s : stage) rest -= s;
         return rest;
     }
-    void Clear() { *this = FrameTimings{}; }
+    void Clear() { *this = FrameTimings{.clock = clock}; }
 };
 
 // Hooks called when an engine is made, so process-wide statics (singletons, caches) start clean.

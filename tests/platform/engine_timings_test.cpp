@@ -2,7 +2,6 @@
 // moments, and only while a timings record is attached.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -11,15 +10,18 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-constexpr auto kSpin = 200us;
-constexpr int64_t kSpinNs = std::chrono::duration_cast<std::chrono::nanoseconds>(kSpin).count();
+constexpr int64_t kSpinNs = 200'000;
 
-// Work that takes a known least time: spins on the clock, as real work would keep the thread busy.
+// The timings' clock: it moves only by the work below, so a busy machine pausing the test anywhere else
+// changes nothing it checks.
+int64_t gNow = 0;
+int64_t TestClock() {
+    return gNow;
+}
+
+// Work that takes a known time on the timings' clock.
 void Spin() {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    while (std::chrono::steady_clock::now() < until) {
-    }
+    gNow += kSpinNs;
 }
 
 struct SpinningService final : pf::Service {
@@ -69,27 +71,18 @@ TEST_P(EngineTimingsWhere, ChargeTheWorkToWhereItRan) {
     else
         engine.scene.CreateObject("spinner").AddComponent<SpinningBehaviour>();
     pf::FrameTimings timings;
+    timings.clock = TestClock;
     engine.timings = &timings;
-    // Real frames of a whole physics step each, so the physics stages run every frame too.
+    // Frames of a whole physics step each, so the physics stages run every frame too.
     constexpr int kFrames = 3;
     for (int i = 0; i < kFrames; ++i) engine.Step(engine.clock.fixedDeltaTime);
     ASSERT_EQ(timings.fixedSteps, kFrames);
 
     const int64_t spent = kFrames * kSpinNs;
-    int64_t stages = 0;
-    for (size_t s = 0; s < size_t(pf::Stage::Count); ++s) {
-        stages += timings.stage[s];
-        if (c.stage && s == size_t(*c.stage))
-            EXPECT_GE(timings.stage[s], spent) << "stage " << s;
-        else
-            EXPECT_LT(timings.stage[s], spent) << "stage " << s;
-    }
-    EXPECT_GE(timings.frame, stages);
-    EXPECT_EQ(timings.Behaviour(), timings.frame - stages);
-    if (c.stage)
-        EXPECT_LT(timings.Behaviour(), spent);
-    else
-        EXPECT_GE(timings.Behaviour(), spent);
+    for (size_t s = 0; s < size_t(pf::Stage::Count); ++s)
+        EXPECT_EQ(timings.stage[s], c.stage && s == size_t(*c.stage) ? spent : 0) << "stage " << s;
+    EXPECT_EQ(timings.frame, spent);
+    EXPECT_EQ(timings.Behaviour(), c.stage ? 0 : spent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, EngineTimingsWhere,
