@@ -430,8 +430,16 @@ struct PhysicsWorld::Impl {
         // kinematic body in that state, but not for a sleeping one. Nothing pairs with it to wake it, and
         // a velocity set on an off body does not wake it either.
         rb->forceActivationState(ISLAND_SLEEPING);
-        if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle())
+        if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle()) {
             broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+            // Its bounds wait far above the board, where no query of play reaches: rays and overlap tests
+            // walk the broadphase tree, and pooled bodies are switched off where they died (nearly half of
+            // what the characters' line of sight visited). Sleeping, Bullet leaves them there; SwitchOn puts
+            // them back where the body stands. Parked bodies meeting one another make no pairs (the filter
+            // refuses off bodies).
+            static const btVector3 kParked(0, btScalar(1e5), 0);
+            broadphase.setAabb(proxy, kParked, kParked + btVector3(1, 1, 1), &dispatcher);
+        }
     }
 
     void SwitchOn(Body& b) {
