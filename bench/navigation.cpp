@@ -1,81 +1,13 @@
 // Navigation costs: baking a board, stepping crowds of wandering agents, and sampling the mesh.
-// Global operator new is replaced to count allocations inside the measured loops; the goal is zero per
-// update. (Detour's crowd draws its pools from its own allocator once, when the world is built.)
+// Heap allocations inside the measured loops are counted (alloc_counter.h: operator new, and the malloc that
+// Recast and Detour call); the goal is zero per update. (Detour's crowd draws its pools from its own
+// allocator once, when the world is built.)
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
+#include "alloc_counter.h"
 #include "platform/nav_world.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<uint64_t> gAllocations{0};
-
-void* CountedAlloc(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return CountedAlloc(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedAlloc(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return CountedAlignedAlloc(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return CountedAlignedAlloc(size, align);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -107,15 +39,13 @@ pf::NavBuildInput Board() {
 
 void BM_BuildBoard(benchmark::State& state) {
     const pf::NavBuildInput input = Board();
-    const uint64_t before = gAllocations.load();
-    gCounting = true;
+    const long long before = gAllocations.load();
     for (auto _ : state) {
         NavWorld world;
         std::string error;
         if (!world.Build(input, {}, &error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(world);
     }
-    gCounting = false;
     // Building may allocate; the count shows the counter works.
     state.counters["allocs_per_build"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
                                                             benchmark::Counter::kAvgIterations);
@@ -149,8 +79,7 @@ void BM_CrowdUpdate(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) world.Update(1.f / 60.f);  // settle into steady walking
 
     uint64_t retargets = 0;
-    const uint64_t before = gAllocations.load();
-    gCounting = true;
+    const long long before = gAllocations.load();
     for (auto _ : state) {
         world.Update(1.f / 60.f);
         for (const pf::AgentId id : agents) {
@@ -159,7 +88,6 @@ void BM_CrowdUpdate(benchmark::State& state) {
             ++retargets;
         }
     }
-    gCounting = false;
     state.counters["allocs_per_update"] = benchmark::Counter(
         static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
     state.counters["retargets_per_s"] =
@@ -173,13 +101,11 @@ void BM_SamplePosition(benchmark::State& state) {
     world.Build(Board(), {}, &error);
     Lcg rng;
     Vec3 hit;
-    const uint64_t before = gAllocations.load();
-    gCounting = true;
+    const long long before = gAllocations.load();
     for (auto _ : state) {
         const Vec3 p{rng.Next() * 20 - 10, 0, rng.Next() * 20 - 10};
         benchmark::DoNotOptimize(world.SamplePosition(p, 3, pf::kAllNavAreas, hit));
     }
-    gCounting = false;
     state.counters["allocs_per_call"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
                                                            benchmark::Counter::kAvgIterations);
 }

@@ -1,52 +1,14 @@
 // Tween service costs: the per-frame step with 1,000 live tweens, and starting and completing tweens in
-// steady play. Heap allocations are counted by replacing the global operator new; the goal is zero per frame.
+// steady play. Heap allocations are counted (alloc_counter.h); the goal is zero per frame.
 #include "platform/tween.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "platform/engine.h"
 #include "platform/render.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}  // namespace
-
-// malloc paired with free on purpose: g++ takes the inlined operator new reaching free for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    return operator new(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace pf {
 namespace {
@@ -100,7 +62,7 @@ void BM_StepThousandLiveTweens(benchmark::State& state) {
     World w;
     for (int i = 0; i < kTweens; ++i) w.StartOne(i, 1.f + 0.001f * float(i));
     w.TweenFrame();  // first step reads the start values
-    const uint64_t before = gAllocations.load();
+    const long long before = gAllocations.load();
     for (auto _ : state) w.TweenFrame();
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
@@ -125,7 +87,7 @@ void BM_ChainedStartAndComplete(benchmark::State& state) {
         Tweens::DOScale(*w.transforms[size_t(i)], 1.1f, 0.1f * float(i % 6 + 1) / 6.f)
             .OnComplete(Chain{&w, i, false});
     for (int i = 0; i < 60; ++i) w.TweenFrame();  // let the pool settle
-    const uint64_t before = gAllocations.load();
+    const long long before = gAllocations.load();
     for (auto _ : state) w.TweenFrame();
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
@@ -139,7 +101,7 @@ void BM_StartAndKill(benchmark::State& state) {
     World w;
     Transform& t = *w.transforms[0];
     int hits = 0;
-    const uint64_t before = gAllocations.load();
+    const long long before = gAllocations.load();
     for (auto _ : state) {
         Tween h =
             Tweens::DOMove(t, {1, 0, 0}, 0.5f).SetDelay(0.1f).SetUpdate(true).OnComplete([&hits] { ++hits; });
@@ -156,7 +118,7 @@ void BM_EngineFrameThousandTweens(benchmark::State& state) {
     World w;
     for (int i = 0; i < kTweens; ++i) w.StartOne(i, 1.f);
     w.engine.Step(kDt);
-    const uint64_t before = gAllocations.load();
+    const long long before = gAllocations.load();
     for (auto _ : state) w.engine.Step(kDt);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
