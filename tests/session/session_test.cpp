@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -22,10 +21,21 @@ namespace {
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        session = sim::Session::Start(test::RunOptionsForTests(), error);
-        ASSERT_TRUE(session) << error;
+        ASSERT_TRUE(Restart(test::RunOptionsForTests()));
         ASSERT_EQ(Run("until MENU within 600\n"), 0) << err.str();
+    }
+
+    // Drops the running game (one at a time) and starts another with `options`.
+    ::testing::AssertionResult Restart(const sim::RunOptions& options) {
+        session.reset();
+        std::string error;
+        session = sim::Session::Start(options, error);
+        return session ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << error;
+    }
+    // Ends the game and closes its store, which saves it.
+    void Stop() {
+        session.reset();
+        pf::Prefs::Use(nullptr);
     }
 
     int Run(const std::string& text) {
@@ -111,25 +121,15 @@ TEST_F(SessionTest, EachPartOfTheStateLineIsTheWholeLinesPart) {
     samePartsAsTheWholeLine("leave screen");
 }
 
-// Options of a fresh session (the fixture's own is dropped first: one game at a time).
-sim::RunOptions Options() {
-    sim::RunOptions options;
-    if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
-    return options;
-}
-
 std::filesystem::path TempPath(const std::string& name) {
     return std::filesystem::temp_directory_path() / ("beamduo_session_" + std::to_string(getpid()) + "_" + name);
 }
 
 TEST_F(SessionTest, TheTraceHasOneStateLinePerFrame) {
     const std::filesystem::path trace = TempPath("trace.jsonl");
-    sim::RunOptions options = Options();
+    sim::RunOptions options = test::RunOptionsForTests();
     options.tracePath = trace.string();
-    std::string error;
-    session.reset();
-    session = sim::Session::Start(options, error);
-    ASSERT_TRUE(session) << error;
+    ASSERT_TRUE(Restart(options));
     ASSERT_EQ(Run("frames 3\n"), 0) << err.str();
     session.reset();  // closes the file
     std::ifstream in(trace);
@@ -142,62 +142,44 @@ TEST_F(SessionTest, TheTraceHasOneStateLinePerFrame) {
 TEST_F(SessionTest, ANamedStoreKeepsWhatTheRunChangedForTheNextRun) {
     const std::filesystem::path store = TempPath("prefs.db");
     std::filesystem::remove(store);
-    sim::RunOptions options = Options();
+    sim::RunOptions options = test::RunOptionsForTests();
     options.prefsPath = store.string();
-    std::string error;
-    session.reset();
-    session = sim::Session::Start(options, error);
-    ASSERT_TRUE(session) << error;
+    ASSERT_TRUE(Restart(options));
     ASSERT_EQ(Run("until MENU within 600\nclick UIMenu.settings\nuntil SETTINGS\nclick UISettings.toggleData[1]\n"),
               0)
         << err.str();
-    session.reset();
-    pf::Prefs::Use(nullptr);  // saves and closes the file
-
-    session = sim::Session::Start(options, error);
-    ASSERT_TRUE(session) << error;
+    Stop();
+    ASSERT_TRUE(Restart(options));
     EXPECT_EQ(Run("until MENU within 600\nexpect settings.vibrate == false\nexpect vibrationEnabled == false\n"), 0)
         << err.str();
-    session.reset();
-    pf::Prefs::Use(nullptr);
+    Stop();
     std::filesystem::remove(store);
 }
 
 TEST_F(SessionTest, TheMusicSwitchedOffStaysSilentAtTheNextStart) {
     const std::filesystem::path store = TempPath("music.db");
     std::filesystem::remove(store);
-    sim::RunOptions options = Options();
+    sim::RunOptions options = test::RunOptionsForTests();
     options.prefsPath = store.string();
-    std::string error;
-    session.reset();
-    session = sim::Session::Start(options, error);
-    ASSERT_TRUE(session) << error;
+    ASSERT_TRUE(Restart(options));
     ASSERT_EQ(Run("until MENU within 600\nuntil sound.music.heard == true within 60\nclick UIMenu.settings\n"
                   "until SETTINGS\nclick UISettings.music\nexpect sound.music.heard == false\n"),
               0)
         << err.str();
-    session.reset();
-    pf::Prefs::Use(nullptr);  // saves and closes the file
-
-    session = sim::Session::Start(options, error);
-    ASSERT_TRUE(session) << error;
+    Stop();
+    ASSERT_TRUE(Restart(options));
     EXPECT_EQ(Run("until MENU within 600\nexpect settings.music == false\nexpect sound.music.track == \"Menu\"\n"
                   "seconds 1\nexpect sound.music.heard == false\n"),
               0)
         << err.str();
-    session.reset();
-    pf::Prefs::Use(nullptr);
+    Stop();
     std::filesystem::remove(store);
 }
 
 TEST_F(SessionTest, MaxFramesBoundsTheWholeRun) {
-    sim::RunOptions options;
-    if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
+    sim::RunOptions options = test::RunOptionsForTests();
     options.maxFrames = 10;
-    std::string error;
-    session.reset();  // one game at a time
-    session = sim::Session::Start(options, error);
-    ASSERT_TRUE(session) << error;
+    ASSERT_TRUE(Restart(options));
     EXPECT_EQ(Run("frames 10\nframes 1\n"), 1);
     EXPECT_EQ(session->frame(), 10);
     EXPECT_EQ(err.str(), "t.txt:2: more than --max-frames 10 frames\n");
@@ -211,7 +193,7 @@ TEST_F(SessionTest, AStoreThatCannotBeOpenedStopsTheRunnerAndSendsTheWindowToOne
     // A folder where the file should be: no store opens there, whoever runs the test.
     const std::filesystem::path folder = TempPath("prefs_folder");
     std::filesystem::create_directories(folder);
-    sim::RunOptions options = Options();
+    sim::RunOptions options = test::RunOptionsForTests();
     options.prefsPath = folder.string();
     std::string error;
     session.reset();
@@ -231,13 +213,10 @@ TEST_F(SessionTest, AStoreThatCannotBeOpenedStopsTheRunnerAndSendsTheWindowToOne
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 
     // A store that opens gives no warning.
-    session.reset();
     options.prefsPath = TempPath("fallback_ok.db").string();
-    session = sim::Session::Start(options, error);
-    ASSERT_TRUE(session) << error;
+    ASSERT_TRUE(Restart(options));
     EXPECT_EQ(session->prefsWarning(), "");
-    session.reset();
-    pf::Prefs::Use(nullptr);
+    Stop();
     std::filesystem::remove_all(folder);
     std::filesystem::remove(options.prefsPath);
 }
