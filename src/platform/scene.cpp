@@ -517,10 +517,7 @@ void Scene::DestroyTreeNow(GameObject& go) {
     if (wasActive) go.Deactivate();
     // The tree is gathered at the end of a kept list and walked by index: the moments below may destroy
     // more at once, which gathers after it and gives the room back.
-    const size_t first = walk_.size();
-    walk_.push_back(&go);
-    for (size_t i = first; i < walk_.size(); ++i)
-        for (Transform* c : walk_[i]->transform_->children_) walk_.push_back(&c->gameObject());
+    const size_t first = GatherTree(go);
     const size_t end = walk_.size();
     RoutineScheduler* routines = RoutineScheduler::Current();
     for (size_t n = first; n < end; ++n) {
@@ -599,12 +596,8 @@ void Scene::FlushDestroyed() {
     keeping_.clear();
     for (GameObject* root : keepCandidates_) {
         if (root->kept_ || kept_.size() + keeping_.size() >= kMaxKept || !ShapeKept(*root)) continue;
-        const size_t first = walk_.size();
-        walk_.push_back(root);
-        for (size_t i = first; i < walk_.size(); ++i) {
-            walk_[i]->kept_ = true;
-            for (Transform* c : walk_[i]->transform_->children_) walk_.push_back(&c->gameObject());
-        }
+        const size_t first = GatherTree(*root);
+        for (size_t i = first; i < walk_.size(); ++i) walk_[i]->kept_ = true;
         walk_.resize(first);
         // Its parent, if any, is being freed (or was left at DetachFromParent).
         root->transform_->parent_ = nullptr;
@@ -619,15 +612,13 @@ void Scene::FlushDestroyed() {
                                   }),
                    objects_.end());
     for (GameObject* root : keeping_) {
-        const size_t first = walk_.size();
-        walk_.push_back(root);
+        const size_t first = GatherTree(*root);
         for (size_t i = first; i < walk_.size(); ++i) {
             GameObject* go = walk_[i];
             // The moments were delivered; the components go now, as at a free. The transform stays.
             while (go->components_.size() > 1) go->components_.pop_back();
             static_cast<Object*>(go)->Retire();
             static_cast<Object*>(go->transform_)->Retire();
-            for (Transform* c : go->transform_->children_) walk_.push_back(&c->gameObject());
         }
         walk_.resize(first);
         kept_.push_back({root->origin_, root});
@@ -700,11 +691,16 @@ void Scene::Revive(GameObject& go) {
     Register(&t);
 }
 
-void Scene::FreeKeptTree(GameObject* root) {
+size_t Scene::GatherTree(GameObject& root) {
     const size_t first = walk_.size();
-    walk_.push_back(root);
+    walk_.push_back(&root);
     for (size_t i = first; i < walk_.size(); ++i)
         for (Transform* c : walk_[i]->transform_->children_) walk_.push_back(&c->gameObject());
+    return first;
+}
+
+void Scene::FreeKeptTree(GameObject* root) {
+    const size_t first = GatherTree(*root);
     for (size_t i = first; i < walk_.size(); ++i) delete walk_[i];
     walk_.resize(first);
 }

@@ -394,6 +394,9 @@ private:
         walk_;  // object trees being walked by DestroyTreeNow and Awaken, nested at its end
     bool anyDestroyed_ = false;
     int walking_ = 0;
+    // Appends `root` and every object below it to walk_, breadth first; answers where they begin. The caller
+    // gives the room back (walk_.resize) when done.
+    size_t GatherTree(GameObject& root);
     bool ShapeKept(const GameObject& root);
     void FreeKept();
     void FreeKeptTree(GameObject* root);
