@@ -8,18 +8,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/sanitizer.h"
+
 inline std::atomic<long long> gAllocations{0};
 
 // A sanitizer build has its own allocator in malloc's place: only operator new is counted there.
-#if defined(__SANITIZE_ADDRESS__)
-#define BEAMDUO_BENCH_OWN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BEAMDUO_BENCH_OWN_HEAP 1
-#endif
-#endif
-
-#ifndef BEAMDUO_BENCH_OWN_HEAP
+#if !PF_ADDRESS_SANITIZER
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);

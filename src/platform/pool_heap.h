@@ -7,21 +7,13 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/sanitizer.h"
+
 namespace pf {
 
 // The sanitizer build leaves Bullet and SQLite on the system heap, so a use after free inside them is still
 // caught there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kPoolLibraryHeaps = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kPoolLibraryHeaps = false;
-#else
-inline constexpr bool kPoolLibraryHeaps = true;
-#endif
-#else
-inline constexpr bool kPoolLibraryHeaps = true;
-#endif
+inline constexpr bool kPoolLibraryHeaps = !kAddressSanitizer;
 
 class PoolHeap {
 public:

@@ -6,6 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/routine.h"
+#include "platform/sanitizer.h"
 
 namespace pf {
 
@@ -58,17 +59,7 @@ ObjectId ObjectTable::Register(Object* object) {
 // Object storage: classes of 16 bytes up to 4 KiB. The sanitizer build uses the heap directly, so a use
 // after destruction is still caught there.
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolObjects = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolObjects = false;
-#else
-constexpr bool kPoolObjects = true;
-#endif
-#else
-constexpr bool kPoolObjects = true;
-#endif
+constexpr bool kPoolObjects = !kAddressSanitizer;
 constexpr std::size_t kObjectGrain = 16;
 constexpr std::size_t kObjectClasses = 256;  // up to 4 KiB
 struct FreeObject {

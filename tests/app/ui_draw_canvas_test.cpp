@@ -1,9 +1,8 @@
 // The interface renderer on a real OpenGL context (SDL's offscreen driver): a canvas with a red image, a
 // filled bar and a label drawn into the framebuffer, read back and checked where each must land. Skips when
 // no context can be made.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,16 +12,9 @@
 #include "app/draw/ui_renderer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/sanitizer.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BEAMDUO_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BEAMDUO_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -37,7 +29,7 @@ struct Rgb {
 class UIDrawTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-#ifdef BEAMDUO_UNDER_ASAN
+#if PF_ADDRESS_SANITIZER
         // The GL driver leaves allocations behind at exit that the leak checker counts against the test.
         skipReason_ = "the OpenGL driver is not leak-clean under the sanitizers";
         return;

@@ -23,6 +23,7 @@
 #include "autoplay/autoplay.h"
 #include "core/game_manager.h"
 #include "platform/resources.h"
+#include "platform/sanitizer.h"
 #include "session/session.h"
 
 namespace {
@@ -56,14 +57,7 @@ void Note() {
 // Every way into the heap counts: operator new, and the C allocator that Bullet and SQLite reach straight
 // (glibc lets a program replace malloc and its kin; these forward to glibc's own). The sanitizer build has
 // its own allocator in their place and skips these tests, so there they are left out.
-#if defined(__SANITIZE_ADDRESS__)
-#define BEAMDUO_OWN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BEAMDUO_OWN_HEAP 1
-#endif
-#endif
-#ifndef BEAMDUO_OWN_HEAP
+#if !PF_ADDRESS_SANITIZER
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -215,17 +209,6 @@ bool InGame() {
     return gm && gm->IsGameplay();
 }
 
-bool SanitizerBuild() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 void WarmBacktrace() {
     // backtrace loads its unwinder on first use, which allocates: do it before counting.
     void* warm[2];
@@ -233,7 +216,7 @@ void WarmBacktrace() {
 }
 
 TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
-    if (SanitizerBuild())
+    if (pf::kAddressSanitizer)
         GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
     const std::filesystem::path file = std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() /
@@ -266,7 +249,7 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
 // The autoplay over level 25, the busiest board (43 enemies, the most at once), and the two after it, its
 // own choice of inputs between frames counted too.
 TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPlay) {
-    if (SanitizerBuild())
+    if (pf::kAddressSanitizer)
         GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
     sim::RunOptions options;
