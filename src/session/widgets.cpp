@@ -32,6 +32,10 @@ template <class T>
 pf::Selectable* Sel(const pf::Ref<T>& r) {
     return r.Get();
 }
+// A switch's toggle.
+pf::Selectable* Sel(const ToggleData& t) {
+    return t.toggle.Get();
+}
 template <class C>
 C* Ctl(const pf::Ref<C>& r) {
     return r.Get();
@@ -43,7 +47,7 @@ pf::Selectable* Switch(const std::vector<ToggleData>& toggles, size_t i) {
     return i < toggles.size() ? toggles[i].toggle.Get() : nullptr;
 }
 
-// A single button field of a controller reached from UIManager.
+// A single button (or switch) field of a controller reached from UIManager.
 #define SINGLE(Class, member, field)                                                          \
     Entry {                                                                                   \
         #Class "." #field, false,                                                             \
@@ -80,19 +84,9 @@ const Entry kEntries[] = {
     SINGLE(UIMenu, uiMenu, shop),
     LIST(UIMenu, uiMenu, toggleData, Switch),
     SINGLE(UISettings, uiSettings, accept),
-    {"UISettings.reducedMotion", false,
-     [](const UIManager& ui, size_t) -> pf::Selectable* {
-         const UISettings* c = Ctl(ui.uiSettings);
-         return c ? c->reducedMotion.toggle.Get() : nullptr;
-     },
-     nullptr},
+    SINGLE(UISettings, uiSettings, reducedMotion),
     LIST(UISettings, uiSettings, toggleData, Switch),
-    {"UISettings.music", false,
-     [](const UIManager& ui, size_t) -> pf::Selectable* {
-         const UISettings* c = Ctl(ui.uiSettings);
-         return c ? c->music.toggle.Get() : nullptr;
-     },
-     nullptr},
+    SINGLE(UISettings, uiSettings, music),
     SINGLE(UIShop, uiShop, backHome),
     SINGLE(UIShop, uiShop, boyBtn),
     LIST(UIShop, uiShop, boySkin, SkinCell),
