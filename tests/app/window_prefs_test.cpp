@@ -4,10 +4,8 @@
 // The store is a read-only file; root writes any file, so as root the program runs as the user nobody.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+
+#include "common/shell.h"
 
 namespace {
 
@@ -30,27 +30,9 @@ fs::path BuildDir() {
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
-
-Outcome Shell(const std::string& command) {
-    Outcome run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using test::Outcome;
+using test::Quote;
+using test::Shell;
 
 // Rows of the left margin that the overlay's dark panel covers: the panel grows with its text.
 int PanelRows(const fs::path& png) {

@@ -2,10 +2,8 @@
 // fewer pixels and stretches it over the window: the picture keeps the window's size and layout, in
 // coarser pixels. Skips when the program is not built or no OpenGL context can be made.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+
+#include "common/shell.h"
 
 namespace {
 
@@ -74,15 +74,9 @@ protected:
         // The press on the play button goes to the smaller frame's coordinates: reaching the choice shows it.
         std::ofstream(script) << "until MENU within 900\nseconds 0.5\nscreenshot " << shot.string()
                               << "\nclick UIMenu.play\nuntil CHOOSECHARACTER within 600\n";
-        const std::string command = "env SDL_VIDEODRIVER=offscreen '" + Program().string() +
-                                    "' --no-sound --max-fps 0 --render-scale " + scale + " --script '" +
-                                    script.string() + "' 2>&1";
-        std::string output;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[512];
-        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        const int status = pipe ? pclose(pipe) : -1;
-        const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto [rc, output] = test::Shell(
+            "env SDL_VIDEODRIVER=offscreen " + test::Quote(Program().string()) +
+            " --no-sound --max-fps 0 --render-scale " + scale + " --script " + test::Quote(script.string()));
         Image im;
         if (rc == kExitNoDisplay) {
             skipped_ = "no OpenGL context: " + output;

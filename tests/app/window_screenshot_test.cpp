@@ -2,10 +2,8 @@
 // window, with the offscreen video driver and, where Xvfb is installed, on an X server, and writes
 // screenshots that are then looked at. Skips when the program is not built or no OpenGL context can be made.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +15,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+
+#include "common/shell.h"
 
 namespace {
 
@@ -39,33 +39,17 @@ bool Load(const fs::path& path, Image& out) {
     return true;
 }
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+using RunResult = test::Outcome;
+using test::Quote;
 
 fs::path Program() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path() / "beamduo";
 }
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // `launcher` sets the video driver (and maybe wraps the program in xvfb-run).
 RunResult RunProgram(const std::string& launcher, const std::string& args) {
-    const std::string command = launcher + " " + Quote(Program().string()) + " " + args + " 2>&1";
-    RunResult run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::Shell(launcher + " " + Quote(Program().string()) + " " + args);
 }
 
 struct Driver {

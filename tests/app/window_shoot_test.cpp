@@ -5,12 +5,10 @@
 //
 // BEAMDUO_SHOTS=DIR checks the pictures already in DIR instead of taking them (for tuning the checks).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +19,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+
+#include "common/shell.h"
 
 namespace {
 
@@ -198,15 +198,11 @@ protected:
         const bool xvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
         const std::string launcher = xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11"
                                           : "env SDL_VIDEODRIVER=offscreen";
-        const std::string command = "cd '" + dir_.string() + "' && " + launcher + " SDL_AUDIODRIVER=dummy '" +
-                                    Program().string() + "' --max-fps 0 --script '" + Script().string() +
-                                    "' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output_.append(buffer, n);
-        const int status = pclose(pipe);
-        const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const test::Outcome run = test::Shell("cd " + test::Quote(dir_.string()) + " && " + launcher +
+                                              " SDL_AUDIODRIVER=dummy " + test::Quote(Program().string()) +
+                                              " --max-fps 0 --script " + test::Quote(Script().string()));
+        output_ = run.output;
+        const int rc = run.exitCode;
         if (rc == kExitNoDisplay) {
             skip_ = "no OpenGL context: " + output_;
             return;

@@ -3,15 +3,15 @@
 // off, and carries the button's sound once a button is pressed. Skips when the program is not built or no
 // OpenGL context can be made.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "common/shell.h"
 
 namespace {
 
@@ -44,16 +44,12 @@ protected:
             int maxFps = 0) {
         const fs::path path = dir_ / "script.txt";
         std::ofstream(path) << script;
-        const std::string command = "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                                    mix.string() + "' '" + Program().string() + "' --max-fps " +
-                                    std::to_string(maxFps) + " " + extra + " --script '" + path.string() +
-                                    "' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        test::Outcome run =
+            test::Shell("env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
+                        test::Quote(mix.string()) + " " + test::Quote(Program().string()) + " --max-fps " +
+                        std::to_string(maxFps) + " " + extra + " --script " + test::Quote(path.string()));
+        output += run.output;
+        return run.exitCode;
     }
 
     // Bytes of the mix file that are not silence (zero in every sample format SDL's disk driver writes here).

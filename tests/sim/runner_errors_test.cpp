@@ -2,28 +2,20 @@
 // with bad options, scripts and stores, and must stop with status 2 and say why, or run and show what the
 // log says from the very start.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "common/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // standard error and output together
-};
+using test::Outcome;
+using test::Quote;
 
 class RunnerErrorsTest : public testing::Test {
 protected:
@@ -45,16 +37,7 @@ protected:
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-    Outcome Sim(const std::string& args) const {
-        Outcome run;
-        FILE* pipe = popen((Quote(program_.string()) + " " + args + " 2>&1").c_str(), "r");
-        if (!pipe) return run;
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
+    Outcome Sim(const std::string& args) const { return test::Shell(Quote(program_.string()) + " " + args); }
 
     fs::path program_, dir_;
 };
