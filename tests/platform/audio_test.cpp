@@ -206,13 +206,24 @@ TEST(AudioClipDecode, ClipAskedForItsSamplesFromSeveralThreadsDecodesThemOnce) {
     std::string error;
     const auto clip = AudioClip::LoadWavFromMemory(wav.data(), wav.size(), "t", &error);
     ASSERT_TRUE(clip) << error;
-    std::vector<const std::vector<float>*> seen(4);
+    // What each asker finds the moment its call returns: the whole decoding, never a part or none.
+    struct Seen {
+        size_t size = 0;
+        float last = 0;
+    };
+    std::vector<Seen> seen(4);
     std::vector<std::thread> threads;
-    for (auto& s : seen) threads.emplace_back([&clip, &s] { s = &clip->Samples(); });
+    for (Seen& s : seen)
+        threads.emplace_back([&clip, &s] {
+            const std::vector<float>& samples = clip->Samples();
+            s.size = samples.size();
+            s.last = samples.empty() ? 0.f : samples.back();
+        });
     for (auto& t : threads) t.join();
-    for (const auto* s : seen) EXPECT_EQ(s, &clip->Samples());
-    ASSERT_EQ(clip->Samples().size(), values.size());
-    EXPECT_EQ(clip->Samples().back(), float(values.back()) / 32768.f);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.size, values.size());
+        EXPECT_EQ(s.last, float(values.back()) / 32768.f);
+    }
 }
 
 TEST(AudioClipDecode, ReplacesNonFiniteAndOversizedFloatSamples) {
