@@ -1,8 +1,8 @@
 // The heap allocations of a level played from its start to its finish through the session (the won first
-// level of tests/scenarios), counted over every frame of play: there are none. Play is every frame that
-// begins with the game in play, less the first of them: that one is the level's start, where what the
-// level switched on runs its Start moments (the HUD's first showing among them). The pools for play are
-// filled as the game goes into play (GameManager::SetIsGameplay), before that frame.
+// level of tests/scenarios, played by the autoplay), counted over every frame of play: there are none. Play
+// is every frame that begins with the game in play, less the first of them: that one is the level's start,
+// where what the level switched on runs its Start moments (the HUD's first showing among them). The pools
+// for play are filled as the game goes into play (GameManager::SetIsGameplay), before that frame.
 // Every allocation of this test executable is counted (operator new and malloc, below); while a frame of
 // play runs, its first allocations also keep a few return addresses, so a failure names the frames and
 // where their allocations came from.
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,19 +227,25 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    auto script = sim::ParseScript(text.str(), file.string(), error);
+    auto script =
+        sim::ParseScript(text.str(), file.string(), error, std::span(&autoplay::ScriptAutoplay::kExtra, 1));
     ASSERT_TRUE(script) << error;
     sim::RunOptions options;
     auto session = sim::Session::Start(options, error);
     ASSERT_TRUE(session) << error;
 
     PlayAllocations play;
+    // The autoplay's choice of inputs before each frame is counted with the frame.
+    autoplay::ScriptAutoplay pilot(session->engine().Get<pf::InputState>(), options.seed);
     sim::Driver driver;
     driver.stepFrame = [&] {
         play.Begin(InGame());
+        pilot.BeforeFrame();
         session->engine().Step(1.f / float(session->options().fps));
+        pilot.AfterFrame();
         play.End(session->frame());
     };
+    driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
     std::ostringstream out, err;
     ASSERT_EQ(sim::RunScript(*session, *script, driver, out, err), 0) << err.str();
     // The level was played: the win's frames were in play.
