@@ -1,7 +1,7 @@
 // The README's pictures, taken again and looked at: the real `beamduo` program runs docs/screens/shoot.txt in
 // its window (on an X server that xvfb-run starts, else the offscreen driver) into a fresh folder, and each
-// picture is checked for what must be in it. Skips only when the program is not built or no OpenGL context
-// can be made at all.
+// picture is checked for what must be in it. Built with the program; skips only when no OpenGL context can be
+// made at all.
 //
 // BEAMDUO_SHOTS=DIR checks the pictures already in DIR instead of taking them (for tuning the checks).
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include <stb/stb_image.h>
 
 #include "common/shell.h"
+#include "common/skip.h"
 
 namespace {
 
@@ -191,10 +192,8 @@ protected:
             ran_ = true;
             return;
         }
-        if (!fs::exists(Program())) {
-            skip_ = "the desktop front end is not built (" + Program().string() + ")";
-            return;
-        }
+        ASSERT_TRUE(fs::exists(Program())) << "the desktop front end is not built (" << Program().string()
+                                           << ")";
         dir_ = fs::temp_directory_path() / ("beamduo_shoot_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -221,7 +220,7 @@ protected:
         if (!std::getenv("BEAMDUO_SHOTS") && !dir_.empty()) fs::remove_all(dir_, ec);
     }
     void SetUp() override {
-        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        if (!skip_.empty()) BEAMDUO_SKIP_WITHOUT("display") << skip_;
         ASSERT_TRUE(ran_) << output_;
     }
 

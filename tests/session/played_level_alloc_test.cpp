@@ -57,7 +57,7 @@ void Note() {
 
 // Every way into the heap counts: operator new, and the C allocator that Bullet and SQLite reach straight
 // (glibc lets a program replace malloc and its kin; these forward to glibc's own). The sanitizer build has
-// its own allocator in their place and skips these tests, so there they are left out.
+// its own allocator in their place and leaves these tests out, so there they are left out too.
 #if !PF_ADDRESS_SANITIZER
 extern "C" {
 void* __libc_malloc(size_t);
@@ -142,6 +142,8 @@ void operator delete[](void* p, std::size_t) noexcept {
 }
 #pragma GCC diagnostic pop
 
+// The sanitizer build gives objects their own heap blocks (no pooling), so it leaves these tests out.
+#if !PF_ADDRESS_SANITIZER
 namespace {
 
 std::string Hint(const Trace& t) {
@@ -217,8 +219,6 @@ void WarmBacktrace() {
 }
 
 TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
-    if (pf::kAddressSanitizer)
-        GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
     const std::filesystem::path file = std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() /
                                        "tests" / "scenarios" / "level_win.txt";
@@ -256,8 +256,6 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
 // The autoplay over level 25, the busiest board (43 enemies, the most at once), and the two after it, its
 // own choice of inputs between frames counted too.
 TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPlay) {
-    if (pf::kAddressSanitizer)
-        GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
     sim::RunOptions options;
     autoplay::ApplyFromLevel(options, 25);
@@ -280,3 +278,5 @@ TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPla
 }
 
 }  // namespace
+
+#endif  // !PF_ADDRESS_SANITIZER

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         std::error_code ec;
         program_ = fs::read_symlink("/proc/self/exe", ec).parent_path() / "beamduo-sim";
-        if (!fs::exists(program_)) GTEST_SKIP() << "the runner is not built";
+        ASSERT_TRUE(fs::exists(program_)) << "the runner is not built beside this test";
         dir_ = fs::temp_directory_path() / ("beamduo_runner_errors_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
