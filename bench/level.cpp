@@ -530,19 +530,32 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
         raw.Frame(kFrame, int(timings.fixedSteps - steps), h);
     }
     timings.Clear();
-    double game = 0, rawTime = 0;
+    // The two take turns at going first, so neither always runs with the other's data in the caches. The
+    // raw side keeps its own fixed-step clock (the game's runs at the same rate), since when it goes first
+    // the game's steps for that frame are not known yet.
+    double game = 0, rawTime = 0, rawClock = 0;
+    int64_t rawSteps = 0, frames = 0;
+    const auto rawFrame = [&] {
+        rawClock += kFrame;
+        int steps = 0;
+        for (; rawClock >= h; rawClock -= h) ++steps;
+        rawSteps += steps;
+        const double t0 = Now();
+        raw.Frame(kFrame, steps, h);
+        rawTime += Now() - t0;
+    };
     for (auto _ : state) {
-        const int64_t steps = timings.fixedSteps;
+        const bool rawFirst = (frames++ & 1) != 0;
+        if (rawFirst) rawFrame();
         const double t0 = Now();
         level.Frame();
         const double t1 = Now();
-        raw.Frame(kFrame, int(timings.fixedSteps - steps), h);
-        const double t2 = Now();
+        if (!rawFirst) rawFrame();
         game += t1 - t0;
-        rawTime += t2 - t1;
         state.SetIterationTime(t1 - t0);
     }
     level.engine.timings = nullptr;
+    state.counters["step gap"] = double(timings.fixedSteps - rawSteps);  // 0 or 1: the same work on both
     const double n = double(std::max<int64_t>(int64_t(state.iterations()), 1));
     state.counters["vs_raw"] = game / std::max(rawTime, 1e-12);
     state.counters["frame us"] = game * 1e6 / n;
@@ -556,7 +569,13 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
     state.counters["pairs"] = pf::PhysicsSystem::Find()->world().OverlappingPairCount();
     state.SetLabel("stage " + std::to_string(level.stage()));
 }
-BENCHMARK(BM_FrameVsRawLibraries)->Arg(5)->Arg(15)->Arg(45)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameVsRawLibraries)
+    ->Arg(kFewest)
+    ->Arg(15)
+    ->Arg(25)
+    ->Arg(kMost)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
