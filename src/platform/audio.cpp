@@ -49,7 +49,8 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRa
 
 // A WAV file's samples as the file stores them, and how to read them.
 struct AudioClip::Encoded {
-    std::string bytes;     // the whole file
+    std::string bytes;     // the whole file, or empty when the samples are still on disk in `file`
+    std::string file;
     size_t pcmOffset = 0;  // where the samples begin
     size_t frameBytes = 0;
     size_t sampleBytes = 0;
@@ -139,22 +140,30 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
     return LoadWavBytes(std::string(static_cast<const char*>(data), size), name, error);
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std::string& name,
-                                                   std::string* error) {
-    const size_t size = bytes.size();
+// How a WAV file stores its samples, read from its first `have` bytes of `size`. `cut` is set (and
+// nothing else) when the header runs past those bytes and more of the file must be read.
+struct AudioClip::WavLayout {
+    uint16_t encoding = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    size_t pcmOffset = 0, frameBytes = 0, sampleBytes = 0, frames = 0;
+};
+
+bool AudioClip::ReadWavLayout(const uint8_t* b, size_t have, size_t size, WavLayout& out, bool& cut,
+                              std::string* error) {
+    cut = false;
     if (size == 0) {
         SetError(error, "empty WAV data");
-        return nullptr;
+        return false;
     }
     if (size > size_t(INT_MAX)) {
         SetError(error, "WAV data too large");
-        return nullptr;
+        return false;
     }
+    if (have < std::min<size_t>(size, 12)) return cut = true, false;
     // RIFF chunks: "fmt " says how the samples are stored, "data" holds them; others are skipped.
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
     if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) {
         SetError(error, "not a readable WAV file (no RIFF/WAVE header)");
-        return nullptr;
+        return false;
     }
     uint16_t encoding = 0, channels = 0, bits = 0, blockAlign = 0;
     uint32_t rate = 0;
@@ -162,6 +171,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std:
     const uint8_t* pcm = nullptr;
     size_t pcmBytes = 0;
     for (size_t at = 12; at + 8 <= size;) {
+        if (at + 8 > have) return cut = true, false;
         const uint8_t* chunk = b + at;
         const size_t length = Le(chunk + 4, 4);
         const size_t follow = size - at - 8;
@@ -173,12 +183,13 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std:
             for (char& c : id) c = c >= 0x20 && c < 0x7f ? c : '?';
             SetError(error, "not a readable WAV file (its \"" + id + "\" chunk claims " + std::to_string(length) +
                                 " bytes, but only " + std::to_string(follow) + " follow)");
-            return nullptr;
+            return false;
         }
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (at + 8 + std::min<size_t>(available, 26) > have) return cut = true, false;
             if (available < 16) {
                 SetError(error, "not a readable WAV file (format chunk cut short)");
-                return nullptr;
+                return false;
             }
             encoding = uint16_t(Le(chunk + 8, 2));
             channels = uint16_t(Le(chunk + 10, 2));
@@ -198,11 +209,11 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std:
     }
     if (!haveFormat) {
         SetError(error, "not a readable WAV file (no format chunk)");
-        return nullptr;
+        return false;
     }
     if (!pcm) {
         SetError(error, "not a readable WAV file (no data chunk)");
-        return nullptr;
+        return false;
     }
     const bool intOk = encoding == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool floatOk = encoding == kFloat && (bits == 32 || bits == 64);
@@ -210,38 +221,87 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std:
         SetError(error, "unsupported WAV encoding " + std::to_string(encoding) + " with " +
                             std::to_string(bits) +
                             "-bit samples (integer PCM of 8, 16, 24 or 32 bits, or 32/64-bit float)");
-        return nullptr;
+        return false;
     }
     if (channels < 1 || channels > 8 || rate < 1 || rate > 384000) {
         SetError(error, "unsupported WAV format (" + std::to_string(channels) + " channels at " +
                             std::to_string(rate) + " Hz)");
-        return nullptr;
+        return false;
     }
     const size_t sampleBytes = bits / 8u;
     const size_t frameBytes = std::max<size_t>(blockAlign, sampleBytes * channels);
     const size_t frames = pcmBytes / frameBytes;
     if (frames == 0) {
         SetError(error, "WAV file holds no samples");
-        return nullptr;
+        return false;
     }
-    const size_t pcmOffset = size_t(pcm - b);
+    out = WavLayout{encoding, channels, bits, rate, size_t(pcm - b), frameBytes, sampleBytes, frames};
+    return true;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromLayout(const WavLayout& w, const std::string& name, std::string bytes,
+                                                 std::string file) {
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->name_ = name;
-    clip->sampleRate_ = int(rate);
-    clip->channels_ = channels;
-    clip->frames_ = frames;
+    clip->sampleRate_ = int(w.rate);
+    clip->channels_ = w.channels;
+    clip->frames_ = w.frames;
     clip->id_ = gNextClipId.fetch_add(1);
-    clip->encoded_ = std::make_unique<const Encoded>(
-        Encoded{std::move(bytes), pcmOffset, frameBytes, sampleBytes, encoding, bits});
+    clip->encoded_ = std::make_unique<const Encoded>(Encoded{std::move(bytes), std::move(file), w.pcmOffset,
+                                                             w.frameBytes, w.sampleBytes, w.encoding, w.bits});
     return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std::string& name,
+                                                   std::string* error) {
+    WavLayout layout;
+    bool cut = false;
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (!ReadWavLayout(b, bytes.size(), bytes.size(), layout, cut, error)) return nullptr;
+    return FromLayout(layout, name, std::move(bytes), {});
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadWavHead(std::string head, size_t fileSize, const std::string& file,
+                                                  const std::string& name, std::string* error) {
+    if (head.size() >= fileSize) return LoadWavBytes(std::move(head), name, error);
+    WavLayout layout;
+    bool cut = false;
+    const auto* b = reinterpret_cast<const uint8_t*>(head.data());
+    if (ReadWavLayout(b, head.size(), fileSize, layout, cut, error)) return FromLayout(layout, name, {}, file);
+    if (!cut) return nullptr;
+    // A header longer than the bytes read (large chunks before the samples): the whole file, then.
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(fileSize, '\0');
+    if (!in || !in.read(bytes.data(), std::streamsize(fileSize))) {
+        SetError(error, "cannot read it");
+        return nullptr;
+    }
+    return LoadWavBytes(std::move(bytes), name, error);
 }
 
 void AudioClip::Decode() const {
     if (!encoded_) return;  // made from samples
     const Encoded& e = *encoded_;
-    const auto* pcm = reinterpret_cast<const uint8_t*>(e.bytes.data()) + e.pcmOffset;
     const size_t channels = size_t(channels_);
     std::vector<float> samples(frames_ * channels);
+    std::string onDisk;
+    const uint8_t* pcm = nullptr;
+    if (e.bytes.empty()) {
+        // Read now, on first use: the samples only, from where the header said they begin.
+        std::ifstream in(e.file, std::ios::binary);
+        onDisk.resize(frames_ * e.frameBytes);
+        if (!in || !in.seekg(std::streamoff(e.pcmOffset)) ||
+            !in.read(onDisk.data(), std::streamsize(onDisk.size()))) {
+            // Any thread may be the first to ask, so not the game's log.
+            std::fprintf(stderr, "%s: cannot read the samples any more; the clip is silent\n", e.file.c_str());
+            samples_ = std::move(samples);
+            encoded_.reset();
+            return;
+        }
+        pcm = reinterpret_cast<const uint8_t*>(onDisk.data());
+    } else {
+        pcm = reinterpret_cast<const uint8_t*>(e.bytes.data()) + e.pcmOffset;
+    }
     if (e.encoding == kPcm && e.bits == 16 && e.frameBytes == 2u * channels) {
         // The common case, packed 16-bit samples, in one straight loop: the same values as Sample gives,
         // value / 32768 being exact in float.

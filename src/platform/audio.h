@@ -33,6 +33,10 @@ public:
     // the memory of four bytes per sample.
     static std::shared_ptr<AudioClip> LoadWavBytes(std::string bytes, const std::string& name,
                                                    std::string* error);
+    // The same from the first bytes of a WAV file of `fileSize` bytes (`head`, as many as the caller read):
+    // the header is read from them, and the samples are read from `file` the first time they are asked for.
+    static std::shared_ptr<AudioClip> LoadWavHead(std::string head, size_t fileSize, const std::string& file,
+                                                  const std::string& name, std::string* error);
     // A clip from interleaved float samples in [-1, 1]. Null when the shape is inconsistent.
     // [Limit: sampleRate in 1..384000, channels in 1..8, samples.size() a multiple of channels]
     static std::shared_ptr<AudioClip> FromSamples(std::string name, int sampleRate, int channels,
@@ -56,6 +60,11 @@ public:
 
 private:
     struct Encoded;
+    struct WavLayout;
+    static bool ReadWavLayout(const uint8_t* b, size_t have, size_t size, WavLayout& out, bool& cut,
+                              std::string* error);
+    static std::shared_ptr<AudioClip> FromLayout(const WavLayout& w, const std::string& name, std::string bytes,
+                                                 std::string file);
     AudioClip();
     void Decode() const;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -175,7 +176,8 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
     return true;
 }
 
-bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, std::string& out, std::string& why) {
+bool ReadFileHead(const std::filesystem::path& path, size_t maxBytes, size_t headBytes, std::string& out,
+                  size_t& fileSize, std::string& why) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         why = "no such file";
@@ -195,12 +197,18 @@ bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, std::stri
         why = "cannot open it";
         return false;
     }
-    out.resize(size_t(size));
-    if (size > 0 && !in.read(out.data(), std::streamsize(size))) {
+    fileSize = size_t(size);
+    out.resize(std::min(fileSize, headBytes));
+    if (!out.empty() && !in.read(out.data(), std::streamsize(out.size()))) {
         why = "cannot read it";
         return false;
     }
     return true;
+}
+
+bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, std::string& out, std::string& why) {
+    size_t size = 0;
+    return ReadFileHead(path, maxBytes, SIZE_MAX, out, size, why);
 }
 
 bool ReadJsonFile(const std::filesystem::path& path, const std::string& file, Json& out,

@@ -404,6 +404,9 @@ Asset Resources::LoadFile(AssetKind kind, const std::string& path, std::vector<C
 
 namespace {
 
+// What is read of an image or a sound at load: its header, with room for chunks before the size or format.
+constexpr size_t kHeadBytes = 4096;
+
 // A PNG may carry IDAT chunks of no bytes; the decoder copies an empty one into a buffer it has not made yet
 // (a null pointer given to memcpy). They hold nothing, so they are left out before decoding.
 void DropEmptyImageData(std::string& png) {
@@ -595,6 +598,10 @@ Asset Resources::LoadJsonAsset(AssetKind kind, const std::string& path, std::vec
 const std::vector<uint8_t>& Texture::pixels() const {
     if (decoded_) return pixels_;
     decoded_ = true;
+    if (encoded_.empty() && !path_.empty()) {
+        std::string why;
+        if (ReadFileBytes(path_, Resources::kMaxImageBytes, encoded_, why)) DropEmptyImageData(encoded_);
+    }
     int w = 0, h = 0, channels = 0;
     stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded_.data()), int(encoded_.size()),
                                           &w, &h, &channels, 4);
@@ -623,6 +630,11 @@ void Texture::SetEncoded(std::string file, std::string bytes) {
     decoded_ = false;
 }
 
+void Texture::SetOnDisk(std::string file, std::string path) {
+    SetEncoded(std::move(file), {});
+    path_ = std::move(path);
+}
+
 Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>& errors, bool& missing) {
     const std::string display = DisplayName(path, ".png");
     fs::path file;
@@ -633,15 +645,26 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
         errors.push_back({display, "", why + (missing ? MissingHint(path, AssetKind::Texture) : std::string())});
         return {};
     }
-    if (!ReadFileBytes(file, kMaxImageBytes, bytes, why)) {
+    // The header only, where it says the size: the pixels are read when first asked for (a headless run
+    // never asks); a file whose header the first bytes do not hold is read whole.
+    size_t fileSize = 0;
+    if (!ReadFileHead(file, kMaxImageBytes, kHeadBytes, bytes, fileSize, why)) {
         errors.push_back({display, "", why});
         return {};
     }
-    DropEmptyImageData(bytes);
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int w = 0, h = 0, channels = 0;
+    const auto info = [&] {
+        return stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
+                                     &channels);
+    };
+    const bool whole = bytes.size() == fileSize || !info();
+    if (whole && bytes.size() < fileSize && !ReadFileBytes(file, kMaxImageBytes, bytes, why)) {
+        errors.push_back({display, "", why});
+        return {};
+    }
+    if (whole) DropEmptyImageData(bytes);
     // Dimensions first, so a small file claiming a huge image is refused before any decoding.
-    if (!stbi_info_from_memory(data, int(bytes.size()), &w, &h, &channels)) {
+    if (whole && !info()) {
         errors.push_back({display, "", std::string("not a readable image (") + stbi_failure_reason() + ")"});
         return {};
     }
@@ -654,7 +677,10 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
     tex->name = LastSegment(path);
     tex->width = w;
     tex->height = h;
-    tex->SetEncoded(display, std::move(bytes));
+    if (whole)
+        tex->SetEncoded(display, std::move(bytes));
+    else
+        tex->SetOnDisk(display, file.string());
     return Asset(AssetKind::Texture, nullptr, std::shared_ptr<const Texture>(std::move(tex)), path);
 }
 
@@ -706,12 +732,14 @@ Asset Resources::LoadAudio(const std::string& path, std::vector<ContentError>& e
         errors.push_back({display, "", why + (missing ? MissingHint(path, AssetKind::AudioClip) : std::string())});
         return {};
     }
-    if (!ReadFileBytes(file, kMaxAudioBytes, bytes, why)) {
+    // The header only: the samples are read when first asked for (a headless run never asks).
+    size_t fileSize = 0;
+    if (!ReadFileHead(file, kMaxAudioBytes, kHeadBytes, bytes, fileSize, why)) {
         errors.push_back({display, "", why});
         return {};
     }
     std::string error;
-    auto clip = AudioClip::LoadWavBytes(std::move(bytes), LastSegment(path), &error);
+    auto clip = AudioClip::LoadWavHead(std::move(bytes), fileSize, file.string(), LastSegment(path), &error);
     if (!clip) {
         errors.push_back({display, "", error.empty() ? std::string("not a readable WAV file") : error});
         return {};

@@ -26,6 +26,8 @@ public:
     void SetPixels(std::vector<uint8_t> rgba);
     // The encoded file, kept until first decoded. Set by the resource store.
     void SetEncoded(std::string file, std::string bytes);
+    // The same left on disk at `path` until first decoded.
+    void SetOnDisk(std::string file, std::string path);
     bool decoded() const { return decoded_; }
 
     // The colour at pixel (x, y) from the top-left corner. [Limit: 0 <= x < width, 0 <= y < height]
@@ -38,6 +40,7 @@ private:
     mutable std::vector<uint8_t> pixels_;
     mutable std::string encoded_;
     std::string file_;
+    std::string path_;  // read from when encoded_ is empty and the pixels are not decoded yet
     mutable bool decoded_ = true;
 };
 

@@ -282,6 +282,52 @@ public:
     fs::path root;
 };
 
+// A 16-bit mono WAV of `frames` samples (sample i is i - 2000), with a chunk of `padding` bytes before its
+// samples.
+std::string WavWith(size_t frames, size_t padding) {
+    std::string out;
+    const auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xff);
+    };
+    const uint32_t data = uint32_t(frames * 2);
+    out += "RIFF";
+    le(uint32_t(4 + 24 + 8 + padding + 8 + data), 4);
+    out += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(8000, 4), le(16000, 4), le(2, 2), le(16, 2);
+    out += "LIST";
+    le(uint32_t(padding), 4);
+    out += std::string(padding, 'x');
+    out += "data";
+    le(data, 4);
+    for (size_t i = 0; i < frames; ++i) le(uint32_t(uint16_t(int16_t(int(i) - 2000))), 2);
+    return out;
+}
+
+TEST_F(ResourcesTest, ClipSamplesAreReadFromTheFileWhenFirstAskedFor) {
+    TempRoot tmp;
+    constexpr size_t kFrames = 6000;  // the samples run well past the header
+    for (const size_t padding : {size_t(0), size_t(9000)}) {  // the header within the first bytes, or not
+        SCOPED_TRACE("padding " + std::to_string(padding));
+        tmp.Write(tmp.root / "Audio" / "Long.wav", WavWith(kFrames, padding));
+        store.SetRoot(tmp.root);
+        auto clip = store.Load<AudioClip>("Audio/Long");
+        ASSERT_TRUE(clip) << AllLogged();
+        ASSERT_EQ(clip->Frames(), kFrames);
+        const std::vector<float>& samples = clip->Samples();
+        ASSERT_EQ(samples.size(), kFrames);
+        for (const size_t i : {size_t(0), size_t(2000), kFrames - 1})
+            EXPECT_EQ(samples[i], float(int(i) - 2000) / 32768.f) << "sample " << i;
+    }
+    // Gone before it is first played: a silent clip of the same length, not a crash.
+    tmp.Write(tmp.root / "Audio" / "Gone.wav", WavWith(kFrames, 0));
+    store.SetRoot(tmp.root);
+    auto gone = store.Load<AudioClip>("Audio/Gone");
+    ASSERT_TRUE(gone);
+    fs::remove(tmp.root / "Audio" / "Gone.wav");
+    ASSERT_EQ(gone->Samples().size(), kFrames);
+    EXPECT_EQ(gone->Peak(), 0.f);
+}
+
 TEST_F(ResourcesTest, SymlinksMayNotLeadOutOfTheRoot) {
     TempRoot tmp;
     const std::string material = R"({"kind": "Material", "shader": "Unlit"})";
