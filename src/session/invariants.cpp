@@ -175,10 +175,17 @@ bool InvariantChecker::CheckPools(long long frame) {
         if (pool && !PoolHolds(*pool, "pick-up", key, detail)) return Break(kPools, frame, detail);
     const int alive = spawner->spawnedEnemies, spawned = spawner->totalCurrentSpawn,
               total = spawner->totalEnemyToSpawn;
-    if (alive < 0 || alive > spawned || spawned > total)
+    // The spawn count belongs to the level last played until StartGame clears it, while the next stage's
+    // total is set when a won level's screen moves on: between levels a long stage's count may stand above a
+    // short next stage's total.
+    const GameManager* gm = GameManager::Instance();
+    const bool playing = gm && gm->IsGameplay();
+    if (alive < 0 || alive > spawned || (playing && spawned > total))
         return Break(kPools, frame,
                      "spawner counts out of order: alive " + Num(alive) + ", spawned " + Num(spawned) +
-                         ", stage total " + Num(total) + " (want 0 <= alive <= spawned <= total)");
+                         ", stage total " + Num(total) +
+                         (playing ? " (want 0 <= alive <= spawned <= total in play)"
+                                  : " (want 0 <= alive <= spawned)"));
     if (size_t(alive) > activeEnemies)
         return Break(
             kPools, frame,

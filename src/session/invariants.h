@@ -46,8 +46,8 @@ public:
     // GameManager's lives stay within 0..3.
     bool CheckLives(long long frame);
     // Every enemy and pick-up pool holds its authored number of live instances; each instance is listed as
-    // available at most once, and exactly the inactive ones are; the spawner's counts stay within their
-    // stage.
+    // available at most once, and exactly the inactive ones are; the spawner's counts stay in order, and
+    // within their stage while a level is played.
     bool CheckPools(long long frame);
     // Each time the menu settles (state MENU, no transition or loading screen) the scene holds as many
     // objects as the first time it did: counted once no one-shot effect is waiting out its lifetime, or not

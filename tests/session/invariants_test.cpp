@@ -91,6 +91,12 @@ TEST_F(InvariantsTest, EachBrokenRuleStopsTheRunAtItsFrameAndIsNamed) {
          [](sim::Session&) { EnemyPool().AvailableObjectsPool.front()->gameObject().SetActive(true); }},
         {"more alive than spawned", Checker::kPools,
          [](sim::Session&) { EnemySpawner::Instance()->spawnedEnemies = 2; }},
+        {"more spawned than the stage holds, in play", Checker::kPools,
+         [](sim::Session&) {
+             EnemySpawner& spawner = *EnemySpawner::Instance();
+             spawner.totalCurrentSpawn = spawner.totalEnemyToSpawn + 1;
+             Gm().SetIsGameplay(true);
+         }},
         {"an object left behind by a visit to the settings", Checker::kMenuObjects,
          [](sim::Session&) { pf::Scene::Current().CreateObject("left behind"); },
          "click UIMenu.settings\nuntil SETTINGS\nclick UISettings.accept\nuntil MENU\nframes 3\n"},
