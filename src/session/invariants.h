@@ -21,6 +21,10 @@ bool InvariantsHold(Session& session, std::string& why);
 
 class InvariantChecker {
 public:
+    // `savesBefore`: the preference store's save count when the game starts; saves up to it were made
+    // before the game could read the record and are not compared with it.
+    explicit InvariantChecker(uint64_t savesBefore = 0) : saveCount_(savesBefore) {}
+
     // The rules by name, as messages name them.
     static constexpr const char* kMoneyAndLevel = "money and level";
     static constexpr const char* kLives = "lives";
