@@ -74,6 +74,8 @@ void EnemyMovement::Update() {
     if (freeze && canUpdate) {
         canUpdate = false;
         if (Agent && Agent->isOnNavMesh()) Agent->SetIsStopped(true);
+        // Held where it stands: an enemy walking or spawned into it must not push it.
+        if (Agent) Agent->SetPinned(true);
         if (animator) animator->Play("Idle");
         nextPos = transform().position();
         if (freezeEffect) freezeEffect->SetActive(true);
@@ -81,6 +83,7 @@ void EnemyMovement::Update() {
     }
     if (!freeze && !canUpdate) {
         canUpdate = true;
+        if (Agent) Agent->SetPinned(false);
         if (Agent && Agent->isOnNavMesh()) Agent->SetIsStopped(false);
         if (animator) animator->Play("Walk");
         if (freezeEffect) freezeEffect->SetActive(false);

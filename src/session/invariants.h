@@ -33,6 +33,7 @@ public:
     static constexpr const char* kRoutineOwners = "routine owners";
     static constexpr const char* kTweenTargets = "tween targets";
     static constexpr const char* kSavedRecord = "saved record";
+    static constexpr const char* kFrozenEnemies = "frozen enemies";
 
     // Every rule after frame `frame` (the runner's frame count); false on the first break, see failure().
     bool CheckFrame(long long frame);
@@ -63,6 +64,8 @@ public:
     bool CheckTweenTargets(long long frame);
     // In a frame with a save, the stored "_data" record reads back equal to the live one.
     bool CheckSavedRecord(long long frame);
+    // A living enemy frozen at two frame ends in a row stands at the same place at both.
+    bool CheckFrozenEnemies(long long frame);
 
 private:
     bool EffectsPending();
@@ -78,6 +81,12 @@ private:
     bool menuSettled_ = false;            // the menu was settled at the previous frame end
     bool menuCountDue_ = false;           // settled, and its objects not yet counted
     uint64_t saveCount_ = 0;
+    // Per enemy instance, in pool order: whether it was frozen at the previous frame end, and where.
+    struct FrozenAt {
+        bool frozen = false;
+        float x = 0, y = 0, z = 0;
+    };
+    std::vector<FrozenAt> frozen_;  // sized once, at the first look
     const char* broken_ = nullptr;
     std::string failure_;
     std::string what_;
