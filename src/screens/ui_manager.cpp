@@ -237,9 +237,13 @@ void UIManager::StartTransitionChooseCharacter() {
 // --- input -------------------------------------------------------------------------------------------------
 
 void UIManager::Update() {
-    // The back key: only once the blocker exists, and never while a change is pending.
-    if (!pf::Input::GetKeyDown(pf::Key::Escape)) return;
+    // The back key: only once the blocker exists, and never while a change is pending. A press while a
+    // transition covers the screen waits for it to open again, so it acts on the screen it led to (the
+    // state machine still says the one it left).
     pf::GameObject* blocker = raycast.Get();
+    if (pf::Input::GetKeyDown(pf::Key::Escape) && blocker != nullptr) backPending_ = true;
+    if (!backPending_ || (transition && transition->activeInHierarchy())) return;
+    backPending_ = false;
     if (blocker == nullptr || blocker->activeInHierarchy()) return;
     switch (currState) {
         case UISTATE::MENU:
