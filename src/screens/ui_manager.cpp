@@ -6,6 +6,7 @@
 #include "base/mdl.h"
 #include "characters/player_control.h"
 #include "content/audio_manager.h"
+#include "content/particle_manager.h"
 #include "content/preloader.h"
 #include "core/game_manager.h"
 #include "platform/device.h"
@@ -178,6 +179,8 @@ void UIManager::SwitchState(UISTATE state) {
             SetShown(settings, true, "settings");
             break;
         case UISTATE::WIN:
+            // The celebration ends as the win screen shows, however the level was won.
+            if (ParticleManager* effects = ParticleManager::Existing()) effects->EndParticle("Confetti");
             Enable(uiWin);
             pf::Time::SetTimeScale(1);
             SetShown(gameplay, false, "gameplay");
