@@ -1,9 +1,11 @@
-// Frames per second of the desktop renderer at 540x960 (a portrait phone window), for a grid of primitives of
-// every kind and shader, for the showcase board, and for the real game at the busiest moment of its heaviest
-// level (goal: 60 or more under Mesa's llvmpipe). Each iteration is one whole frame: the game step, the
-// drawing, the wait for the GPU (glFinish) and the swap. Without a display the offscreen driver is used
-// (Mesa's llvmpipe where there is no GPU). Heap allocations of our own code per frame are counted too: the
-// goal is zero in steady play (the driver's own mallocs are not ours and not counted).
+// Frames per second of the desktop renderer in a portrait phone window, for a grid of primitives of every
+// kind and shader, for the showcase board (540x960), and for the real game at the busiest moment of its
+// heaviest level at 540x960 and 390x844 (goal: 60 or more under Mesa's llvmpipe). The game's frame is the
+// window's own: the session's step, then app::DrawGameFrame (the window's draw calls, render target and
+// blit) and the swap, with no wait for the GPU the window does not make either, so a frame's time is what
+// the window's loop spends on it. Without a display the offscreen driver is used (Mesa's llvmpipe where there
+// is no GPU). Heap allocations per frame are counted in two: those of this program's own code (goal: zero in
+// steady play) and all of them, the graphics driver's and the C++ runtime's included.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -17,32 +19,38 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "app/draw/gl.h"
 #include "app/draw/renderer.h"
 #include "app/draw/showcase.h"
+#include "app/draw/render_target.h"
 #include "app/draw/ui_renderer.h"
+#include "app/window/frame_draw.h"
 #include "app/window/window.h"
 #include "characters/player_control.h"
 #include "core/game_manager.h"
 #include "platform/engine.h"
+#include "platform/render.h"
 #include "platform/screen.h"
 #include "session/script.h"
 #include "session/session.h"
 
 namespace {
 
-// One window for every benchmark of the run: opening a context costs far more than a frame.
-app::Window* SharedWindow(std::string& error) {
+// One window for the run, reopened only when a benchmark asks for another size: opening a context costs far
+// more than a frame.
+app::Window* SharedWindow(int width, int height, std::string& error) {
     static std::unique_ptr<app::Window> window;
     static std::string openError;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    static int openWidth = 0, openHeight = 0;
+    if (width != openWidth || height != openHeight) {
+        openWidth = width;
+        openHeight = height;
+        window.reset();
         window = std::make_unique<app::Window>();
         app::WindowOptions o;
-        o.width = 540;
-        o.height = 960;
+        o.width = width;
+        o.height = height;
         o.resizable = false;
+        openError.clear();
         if (!window->Open(o, &openError)) window.reset();
     }
     error = openError;
@@ -51,7 +59,7 @@ app::Window* SharedWindow(std::string& error) {
 
 void RunFrames(benchmark::State& state, void (*build)(pf::Scene&, int), int count) {
     std::string error;
-    app::Window* window = SharedWindow(error);
+    app::Window* window = SharedWindow(540, 960, error);
     if (!window) {
         state.SkipWithError(("no OpenGL window: " + error).c_str());
         return;
@@ -72,16 +80,16 @@ void RunFrames(benchmark::State& state, void (*build)(pf::Scene&, int), int coun
         engine.Step(1.f / 60.f);
         renderer.DrawScene(engine.scene, app::DefaultView(aspect), w, h, 0.f);
     }
-    const long long allocationsBefore = gAllocations.load();
+    const long long allocationsBefore = gAllocations.load(), ownBefore = gOwnAllocations.load();
     for (auto _ : state) {
         engine.Step(1.f / 60.f);
         const app::CameraView view = camera ? app::ViewFromCamera(*camera, aspect) : app::DefaultView(aspect);
         renderer.DrawScene(engine.scene, view, w, h, float(engine.clock.time));
-        app::gl::Finish();
         window->Swap();
     }
-    state.counters["allocs_per_frame"] =
-        double(gAllocations.load() - allocationsBefore) / double(std::max<int64_t>(state.iterations(), 1));
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["own_allocs_per_frame"] = double(gOwnAllocations.load() - ownBefore) / frames;
+    state.counters["all_allocs_per_frame"] = double(gAllocations.load() - allocationsBefore) / frames;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = renderer.stats().drawCalls;
     state.counters["triangles"] = double(renderer.stats().triangles);
@@ -127,14 +135,16 @@ void KeepInvulnerable() {
 }
 
 void BM_FrameHeaviestLevel(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1));
     std::string error;
-    app::Window* window = SharedWindow(error);
+    app::Window* window = SharedWindow(width, height, error);
     if (!window) {
         state.SkipWithError(("no OpenGL window: " + error).c_str());
         return;
     }
     app::SceneRenderer renderer;
     app::UIRenderer ui;
+    app::RenderTarget target;
     if (!renderer.Init(&error) || !ui.Init(&error)) {
         state.SkipWithError(error.c_str());
         return;
@@ -151,36 +161,44 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
         return;
     }
     pf::Engine& engine = session->engine();
-    const float aspect = float(w) / float(h);
-    // Kept as the window keeps it: looking the main camera up searches the scene (and allocates).
+    // The camera as the window finds it: the draw list's view camera, else the main one kept in hand
+    // (looking it up searches the scene, and allocates).
     pf::Ref<pf::Camera> mainCamera;
+    const app::FrameDrawers drawers{renderer, ui, target};
+    bool drawn = true;
     auto frame = [&] {
         KeepInvulnerable();
-        engine.Step(1.f / 60.f);
-        if (!mainCamera) mainCamera = pf::Camera::main();
-        const pf::Camera* camera = mainCamera.Get();
-        const app::CameraView view = camera ? app::ViewFromCamera(*camera, aspect) : app::DefaultView(aspect);
-        renderer.DrawScene(engine.scene, view, w, h, float(engine.clock.time));
-        ui.Draw(w, h);
-        app::gl::Finish();
+        session->Advance(1.f / 60.f);
+        session->FrameStepped();
+        const pf::DrawList* list = pf::DrawList::Find();
+        const pf::Camera* camera = list ? list->ViewCamera() : nullptr;
+        if (!camera && !mainCamera) mainCamera = pf::Camera::main();
+        if (!camera) camera = mainCamera.Get();
+        drawn = app::DrawGameFrame(drawers, engine, camera, w, h, w, h) && drawn;
         window->Swap();
     };
     for (int i = 0; i < 10; ++i) frame();  // buffers and sprite textures grow on the first frames
     auto alive = [&] { return session->State(false)["enemies"]["alive"].get<int>(); };
     const int aliveBefore = alive();
-    const long long allocationsBefore = gAllocations.load();
+    const long long allocationsBefore = gAllocations.load(), ownBefore = gOwnAllocations.load();
     for (auto _ : state) frame();
-    const long long allocations = gAllocations.load() - allocationsBefore;
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    if (!drawn) state.SkipWithError("the window's frame drew nothing (no render target)");
     state.counters["alive_before"] = aliveBefore;
     state.counters["alive_after"] = alive();
-    state.counters["allocs_per_frame"] =
-        double(allocations) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["own_allocs_per_frame"] = double(gOwnAllocations.load() - ownBefore) / frames;
+    state.counters["all_allocs_per_frame"] = double(gAllocations.load() - allocationsBefore) / frames;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = renderer.stats().drawCalls + ui.stats().drawCalls;
     state.counters["triangles"] = double(renderer.stats().triangles);
     state.SetLabel(window->glRenderer() + ", " + std::to_string(w) + "x" + std::to_string(h));
 }
-BENCHMARK(BM_FrameHeaviestLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+BENCHMARK(BM_FrameHeaviestLevel)
+    ->Args({540, 960})
+    ->Args({390, 844})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(300);
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "app/script/window_script.h"
 #include "app/sound/sound_output.h"
 #include "app/window/frame_clock.h"
+#include "app/window/frame_draw.h"
 #include "app/window/input_bridge.h"
 #include "autoplay/autoplay.h"
 #include "content/screen_optimizer.h"
@@ -599,25 +600,14 @@ private:
     void DrawFrame() {
         const int w = renderWidth_, h = renderHeight_;
         const int ww = window_.pixelWidth(), wh = window_.pixelHeight();
-        const bool scaled = w != ww || h != wh;
-        if (scaled && !target_.Bind(w, h)) {
+        const FrameDrawers drawers{renderer_, ui_, target_, debugView_ ? &debug_ : nullptr};
+        if (!DrawGameFrame(drawers, *engine_, FindCamera(), w, h, ww, wh)) {
             std::cerr << "beamduo: no render target of " << w << "x" << h
                       << "; drawing at the window's size\n";
             renderScale_ = 1;
             ReportSize();
             return DrawFrame();
         }
-        const float aspect = h > 0 ? float(w) / float(h) : 1.f;
-        const pf::Camera* cam = FindCamera();
-        const CameraView view = cam ? ViewFromCamera(*cam, aspect) : DefaultView(aspect);
-        // Shader time is game time, as the scaled clock runs: slow motion slows the beam's flow too.
-        renderer_.DrawScene(engine_->scene, view, w, h, float(engine_->clock.time));
-        if (debugView_) {
-            debug_.Build(view.position);
-            debug_.Draw(view.projection * view.view, w, h);
-        }
-        ui_.Draw(w, h);
-        if (scaled) target_.BlitToWindow(ww, wh);
         if (paused_) renderer_.DrawVeil(ww, wh, {0.05f, 0.07f, 0.12f, 0.45f});
         fps_.Frame();
         if (overlay_ || paused_) {
