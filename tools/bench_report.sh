@@ -29,7 +29,7 @@ done
 for tool in python3 /usr/bin/time; do  # time: the clean builds' CPU
   command -v "$tool" >/dev/null || { echo "bench_report.sh: $tool is needed" >&2; exit 2; }
 done
-for exe in bench_level bench_played_level beamduo-sim; do
+for exe in bench_level bench_played_level bench_empty_process beamduo-sim; do
   [ -x "$build/$exe" ] || { echo "bench_report.sh: $build/$exe is missing (build first)" >&2; exit 2; }
 done
 
@@ -50,29 +50,38 @@ echo "played level ..." >&2
 
 echo "headless runner as a process ..." >&2
 printf 'until MENU within 600\n' >"$tmp/menu.txt"
-measure() {  # name script: N runs of the runner, one line each: wall user sys peakKiB
-  local name=$1 script=$2
-  "$build/beamduo-sim" --assets "$root/assets" "$script" >/dev/null  # warm the file cache
-  for _ in $(seq "$runs"); do
+# name=command|... : N rounds, each running every command once, the order turned each round so none is
+# always first; one line per run in $tmp/name.times: wall user sys peakKiB.
+measure() {
+  python3 - "$tmp" "$runs" "$@" <<'PY'
+import os, subprocess, sys, time
+tmp, runs, specs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+commands = [(s.split("=", 1)[0], s.split("=", 1)[1].split("|")) for s in specs]
+def run(argv):
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("bench_report.sh: %s failed" % " ".join(argv))
+    return "%.6f %.6f %.6f %d\n" % (wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss)
+for _, argv in commands:
+    run(argv)  # warm the file cache
+for i in range(runs):
     # /usr/bin/time reads wall time in 10 ms steps, as coarse as the boot itself: the child's own clock and
     # rusage (wait4) give microseconds.
-    python3 - "$build/beamduo-sim" --assets "$root/assets" "$script" >>"$tmp/$name.times" <<'PY'
-import os, subprocess, sys, time
-start = time.perf_counter()
-child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL)
-_, status, usage = os.wait4(child.pid, 0)
-wall = time.perf_counter() - start
-if os.waitstatus_to_exitcode(status) != 0:
-    sys.exit("bench_report.sh: %s failed" % " ".join(sys.argv[1:]))
-print("%.6f %.6f %.6f %d" % (wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss))
+    for name, argv in (commands if i % 2 == 0 else commands[::-1]):
+        with open(os.path.join(tmp, name + ".times"), "a") as f:
+            f.write(run(argv))
 PY
-  done
 }
-measure menu "$tmp/menu.txt"
-measure level "$root/tests/scenarios/level_win.txt"
+sim="$build/beamduo-sim|--assets|$root/assets"
+measure "menu=$sim|$tmp/menu.txt" "empty=$build/bench_empty_process"
+measure "level=$sim|$root/tests/scenarios/level_win.txt"
 levelFrames=$("$build/beamduo-sim" --assets "$root/assets" "$root/tests/scenarios/level_win.txt" | sed -n 's/^ran \([0-9]*\) frames$/\1/p')
 sdlLibs=$(ldd "$build/beamduo-sim" | grep -ci sdl || true)
 sharedLibs=$(ldd "$build/beamduo-sim" | wc -l)
+emptyLibs=$(ldd "$build/bench_empty_process" | wc -l)
 
 echo "desktop frame rate ..." >&2
 render="not measured (no bench_render or xvfb-run)"
@@ -145,6 +154,12 @@ def times(name):
     peak = statistics.median(r[3] for r in rows) / 1024
     return wall, cpu, peak, min(r[0] for r in rows), max(r[0] for r in rows)
 mw, mc, mp, mlo, mhi = times("menu")
+ew, ec, ep, elo, ehi = times("empty")
+def pairs(name):
+    return [list(map(float, l.split())) for l in open(tmp + "/" + name + ".times") if l.strip()]
+# Pair by pair (each pair run back to back), so a change of the machine's load hits both sides.
+cpuRatio = statistics.median((m[1] + m[2]) / max(e[1] + e[2], 1e-6) for m, e in zip(pairs("menu"), pairs("empty")))
+wallRatio = statistics.median(m[0] / e[0] for m, e in zip(pairs("menu"), pairs("empty")))
 lw, lc, lp, llo, lhi = times("level")
 levelSeconds = int("$levelFrames") / 60
 jt = "$jsonTus".split()
@@ -159,16 +174,16 @@ L.append("## The game frame against the raw libraries")
 L.append("")
 L.append("\`BM_FrameVsRawLibraries\` (bench/level.cpp): the heaviest stage with N enemies and 15 pick-ups on the "
          "board, each game frame timed interleaved with a raw Detour crowd of the same agents on the same mesh "
-         "and a raw Bullet world of the same bodies with stock filtering; the median of 5 repetitions. One thread: "
-         "the frame runs on one core.")
+         "and a raw Bullet world of the same bodies with stock filtering, the two taking turns at going first; the "
+         "median of 5 repetitions. One thread: the frame runs on one core.")
 L.append("")
-L.append("| enemies | game frame | raw work | vs_raw (goal <= 1.3 at 45) | share of 16.7 ms (goal <= 1.5 %) | pairs: game / raw |")
-L.append("|---|---|---|---|---|---|")
-for n in (5, 15, 45):
+L.append("| enemies | game frame | raw work (the baseline) | vs_raw | goal | share of 16.7 ms (goal <= 1.5 %) | pairs: game / raw |")
+L.append("|---|---|---|---|---|---|---|")
+for n in (5, 15, 25, 45):
     b = raw.get("BM_FrameVsRawLibraries/%d/manual_time_median" % n)
     if not b: continue
-    L.append("| %d | %.0f us | %.0f us | %.2f | %.2f %% | %d / %d |" % (n, b["frame us"], b["raw us"], b["vs_raw"],
-             b["of 16.7ms %"], b["pairs"], b["raw pairs"]))
+    L.append("| %d | %.0f us | %.0f us | %.2f | %s | %.2f %% | %d / %d |" % (n, b["frame us"], b["raw us"], b["vs_raw"],
+             "<= 1.15" if n >= 15 else "none", b["of 16.7ms %"], b["pairs"], b["raw pairs"]))
 L.append("")
 L.append("## A played level")
 L.append("")
@@ -189,6 +204,8 @@ L.append("")
 L.append("| run | wall, median (min-max) | CPU | peak memory | goal |")
 L.append("|---|---|---|---|---|")
 L.append("| boot to MENU | %.1f ms (%.1f-%.1f) | %.1f ms | %.1f MiB | <= 35 ms, <= 32 MB |" % (mw*1e3, mlo*1e3, mhi*1e3, mc*1e3, mp))
+L.append("| the empty program (bench/empty; $emptyLibs shared libraries), in turn with the boot | %.1f ms (%.1f-%.1f) | %.1f ms | %.1f MiB | the baseline |" % (ew*1e3, elo*1e3, ehi*1e3, ec*1e3, ep))
+L.append("| boot / empty program, pair by pair | %.2f x wall | %.2f x CPU | | <= 3 x |" % (wallRatio, cpuRatio))
 L.append("| the won level, boot included (%.1f s of play) | %.0f ms (%.0f-%.0f) = %.0f x real time (fastest run %.0f x) | %.0f ms = %.0f x | %.1f MiB | >= 600 x |" % (
     levelSeconds, lw*1e3, llo*1e3, lhi*1e3, levelSeconds / lw, levelSeconds / llo, lc*1e3, levelSeconds / lc, lp))
 L.append("")
