@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -29,6 +31,7 @@
 #include "core/game_manager.h"
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/resources.h"
 #include "platform/screen.h"
 #include "session/script.h"
 #include "session/session.h"
@@ -108,21 +111,19 @@ void BM_FrameShowcase(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameShowcase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The heaviest authored level: level 25 plays stage configuration 0, which keeps seven enemies on the board
-// at once (the most of any stage) out of 33. The real game boots headless up to the moment seven are alive
-// (a scenario script through the shared runner), then every frame is stepped, drawn in 3D with the
-// interface over it, finished and swapped. Both characters are kept invulnerable so no grab slows time or
-// ends the level while it is measured.
-constexpr const char* kToHeaviestMoment = R"(until MENU within 900
-click UIMenu.play
-until CHOOSECHARACTER within 600
-pick boy
-click UIChooseCharacter.play
-until INGAME within 600
-stick 1 0
-until enemies.alive >= 7 within 4000
-stick 0 0
-)";
+// The heaviest authored level at its busiest moment (bench/heaviest_moment.txt, a scenario script run
+// through the shared runner; the window's own run in tools/bench_report.sh starts from the same script), then
+// every frame is stepped, drawn in 3D with the interface over it and swapped. Both characters are kept
+// invulnerable so no grab slows time or ends the level while it is measured.
+std::string HeaviestMomentScript(std::string& error) {
+    const auto path = std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() / "bench" /
+                      "heaviest_moment.txt";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) error = path.string() + ": cannot read it";
+    return text.str();
+}
 
 void KeepInvulnerable() {
     GameManager* gm = GameManager::Instance();
@@ -154,7 +155,8 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     options.setPrefs = {R"(_data="{\"level\":25}")"};
     options.beforeScene = [w, h](pf::Engine&) { pf::Screen::SetSize(w, h); };
     std::unique_ptr<sim::Session> session = sim::Session::Start(options, error);
-    auto script = session ? sim::ParseScript(kToHeaviestMoment, "heaviest level", error) : std::nullopt;
+    const std::string moment = HeaviestMomentScript(error);
+    auto script = session && error.empty() ? sim::ParseScript(moment, "heaviest_moment.txt", error) : std::nullopt;
     std::ostringstream out, err;
     if (!session || !script || sim::RunScript(*session, *script, {}, out, err) != 0) {
         state.SkipWithError(("cannot reach the heaviest moment: " + error + err.str()).c_str());

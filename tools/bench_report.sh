@@ -84,14 +84,39 @@ sharedLibs=$(ldd "$build/beamduo-sim" | wc -l)
 emptyLibs=$(ldd "$build/bench_empty_process" | wc -l)
 
 echo "desktop frame rate ..." >&2
-render="not measured (no bench_render or xvfb-run)"
-if [ -x "$build/bench_render" ] && command -v xvfb-run >/dev/null; then
-  if xvfb-run -a -s '-screen 0 1280x1024x24' "$build/bench_render" --benchmark_filter=BM_FrameHeaviestLevel \
-    --benchmark_format=json >"$tmp/render.json" 2>/dev/null; then
-    render=$(python3 -c '
-import json, sys
-b = json.load(open(sys.argv[1]))["benchmarks"][0]
-print("%.0f fps (%s)" % (b["fps"], b.get("label", "")))' "$tmp/render.json")
+# bench_render's frame at the heaviest moment, in turn with the window's own: the window runs the same script
+# to that moment and 600 frames more, uncapped, and prints its F3 meter's last reading (--report-fps).
+render=""
+if [ -x "$build/bench_render" ] && [ -x "$build/beamduo" ] && command -v xvfb-run >/dev/null; then
+  cp "$root/bench/heaviest_moment.txt" "$tmp/moment.txt"
+  { cat "$tmp/moment.txt"; echo "frames 600"; } >"$tmp/moment_600.txt"
+  cat >"$tmp/desktop.py" <<'PY'
+import json, re, subprocess, sys
+build, assets, tmp = sys.argv[1:4]
+level = ["--set-pref", '_data="{\\"level\\":25}"']
+def window(w, h):
+    run = subprocess.run([build + "/beamduo", "--assets", assets, "--width", str(w), "--height", str(h),
+                          "--max-fps", "0", "--no-sound", "--report-fps", *level, "--script", tmp + "/moment_600.txt"],
+                         check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return float(re.search(r"^beamduo: fps ([0-9.]+)", run.stderr, re.M).group(1))
+def bench(w, h):
+    out = subprocess.run([build + "/bench_render", "--benchmark_filter=BM_FrameHeaviestLevel/%d/%d/" % (w, h),
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["benchmarks"][0]
+rows = []
+for w, h in ((540, 960), (390, 844)):
+    for turn in range(2):
+        b = None
+        if turn == 1: b = bench(w, h)
+        fps = window(w, h)
+        if turn == 0: b = bench(w, h)
+        rows.append({"size": "%dx%d" % (w, h), "bench": b["fps"], "window": fps,
+                     "own": b["own_allocs_per_frame"], "all": b["all_allocs_per_frame"], "label": b.get("label", "")})
+print(json.dumps(rows))
+PY
+  if xvfb-run -a -s '-screen 0 1280x1024x24' python3 "$tmp/desktop.py" "$build" "$root/assets" "$tmp" \
+    >"$tmp/desktop.json" 2>/dev/null; then
+    render=ok
   fi
 fi
 
@@ -211,7 +236,21 @@ L.append("| the won level, boot included (%.1f s of play) | %.0f ms (%.0f-%.0f) 
 L.append("")
 L.append("## Desktop")
 L.append("")
-L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) at 540x960 under Xvfb: $render; goal >= 60 fps.")
+if "$render" == "ok":
+    rows = json.load(open(tmp + "/desktop.json"))
+    L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) through the window's own frame path under Xvfb (%s), "
+             "beside the window's own frame rate at the same moment (a scripted run of the window, uncapped, to "
+             "bench/heaviest_moment.txt and 600 frames on: its F3 meter's last reading), the two in turn, twice at each size." % rows[0]["label"].split(",")[0])
+    L.append("")
+    L.append("| size | benchmark | window (the baseline) | benchmark / window (goal within 1.3 either way) | our allocations a frame (goal 0) | all allocations a frame, the driver's included |")
+    L.append("|---|---|---|---|---|---|")
+    for r in rows:
+        L.append("| %s | %.0f fps | %.0f fps | %.2f | %.2f | %.0f |" % (r["size"], r["bench"], r["window"],
+                 r["bench"] / r["window"], r["own"], r["all"]))
+    L.append("")
+    L.append("Goal: 60 fps or more.")
+else:
+    L.append("Desktop frame rate: not measured (no bench_render, beamduo or xvfb-run, or a run failed).")
 L.append("")
 L.append("## Build")
 L.append("")

@@ -206,6 +206,10 @@ public:
                     autoStart_ = SDL_GetPerformanceCounter();
                 }
                 rc = replay ? PlayReplay(*replay) : script ? RunGameScript(*script) : Play();
+                // The F3 meter's reading over the last half second: the window's own frame rate, for a
+                // scripted measurement (tools/bench_report.sh).
+                if (options_.reportFps && (replay || script))
+                    std::cerr << "beamduo: fps " << fps_.FpsText() << " (" << fps_.MsText() << " ms a frame)\n";
                 autopilot_.reset();
                 autoControls_.reset();
                 session_ = nullptr;

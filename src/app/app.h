@@ -25,6 +25,7 @@ struct AppOptions {
     int maxFps = -1;       // frame-rate ceiling; -1 follows the game's target (60 by default), 0 none
     bool overlay = false;  // start with the debug overlay shown
     bool sound = true;     // play through the sound device (else the silent recording mixer)
+    bool reportFps = false;  // print the frame-rate meter's last reading when a script or replay ends
     bool debugKeys = false;  // K, L, P and I reach the game (they win a level, give skins and a weapon)
 
     bool autoplay = false;  // the autoplay player plays (`play.levels` levels) until a key or a click
