@@ -148,14 +148,19 @@ build_cpu() {  # rev-or-empty dir: clean configure and build, answers "user sys"
   cmake -S "$src" -B "$dir/build" -G Ninja >/dev/null
   /usr/bin/time -f '%U %S' -o "$dir/time" cmake --build "$dir/build" -j"$jobs" >/dev/null
   cat "$dir/time"
+  # The slowest objects by their compile's wall time (ninja's log: start and end in ms, then the output).
+  awk '!/^#/ && $4 ~ /\.o$/ {printf "%d %s\n", $2 - $1, $4}' "$dir/build/.ninja_log" | sort -rn | head -6 \
+    | sed 's|CMakeFiles/[^/]*\.dir/||; s|\.o$||' >"$dir/slowest"
   [ -n "$rev" ] && git -C "$root" worktree remove --force "$dir/src"
   rm -rf "$dir/build"
 }
 buildLine=""
+slowest=""
 if [ -n "$baseline" ]; then
   echo "clean builds (baseline $baseline, then this tree) at -j$jobs ..." >&2
   before=$(build_cpu "$baseline" "$tmp/before")
   after=$(build_cpu "" "$tmp/after")
+  slowest=$(awk '{printf "%s%s (%.0f s)", NR > 1 ? ", " : "", $2, $1 / 1000}' "$tmp/after/slowest")
   buildLine=$(python3 -c '
 import sys
 bu, bs, au, as_ = map(float, sys.argv[1:5])
@@ -261,6 +266,9 @@ if """$buildLine""":
     L.append("| figure | before | after | after / before |")
     L.append("|---|---|---|---|")
     L.append("""$buildLine""")
+    L.append("")
+    L.append("One clean build of each, the baseline first, at -j$jobs on this shared machine while other builds ran (see the load above): "
+             "the ratio is the figure to read. Slowest sources of this tree's build, by their compile's wall time: $slowest.")
 else:
     L.append("Clean build CPU time: not measured in this run (give --baseline REV).")
 open(out, "w").write("\n".join(L) + "\n")
