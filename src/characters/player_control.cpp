@@ -56,11 +56,16 @@ void StartEffect(std::string name, pf::Vec3 pos, pf::Quat rot, float time) {
                                           ParticleManager::Placement::PositionRotation));
 }
 
-// One life gone; the level is lost on the last one unless it has just been won.
+// One life gone; the level is lost on the last one unless it has just been won. The last heart is heard as
+// the level's end (FinishGame), not as one more heart.
 void LoseLife(GameManager& gm) {
     gm.lives -= 1;
     if (UIGameplay* hud = Hud()) hud->EraseHeart(gm.lives);
-    if (gm.lives == 0 && !gm.isWin) gm.FinishGame(false);
+    if (gm.lives == 0 && !gm.isWin) {
+        gm.FinishGame(false);
+        return;
+    }
+    AudioManager::Instance()->PlaySFX(SFX::HEART_LOST);
 }
 
 }  // namespace
@@ -282,6 +287,7 @@ void PlayerControl::Attacked() {
     if (rb) rb->SetVelocity(pf::Vec3(0));
     DisableLaser();
     AudioManager::Instance()->StopLaser();
+    AudioManager::Instance()->PlaySFX(SFX::GRAB);
     gm.StartSpecialEffect();
     CanTap();
     if (anim) anim->Play("Scared");

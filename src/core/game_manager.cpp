@@ -208,7 +208,11 @@ void GameManager::FinishGame(bool win) {
     // A level finishes once: a kill and a lost life in the same frame give one result.
     if (!IsGameplay()) return;
     SetIsGameplay(false);
-    if (AudioManager* audio = AudioManager::Instance()) audio->StopLaser();
+    if (AudioManager* audio = AudioManager::Instance()) {
+        audio->StopLaser();
+        // The cheer comes with the confetti; a lost level drops with its last heart.
+        audio->PlaySFX(win ? SFX::FINISH : SFX::FINISH_HOLE);
+    }
 
     for (const auto& ref : playerControls) {
         PlayerControl* pc = ref.Get();

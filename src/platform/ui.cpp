@@ -633,10 +633,9 @@ void UIEventSystem::Press(Vec2 screenPoint) {
     Graphic* hit = HitTest(screenPoint);
     Component* widget = hit ? WidgetFor(hit->gameObject()) : nullptr;
     if (auto* selectable = dynamic_cast<Selectable*>(widget)) {
-        if (selectable->IsInteractable()) {
-            pressed_ = selectable;
-            selectable->SetPressed(true);
-        }
+        // A widget that is not interactable is held too, without the pressed look, so its lift can refuse.
+        pressed_ = selectable;
+        if (selectable->IsInteractable()) selectable->SetPressed(true);
         return;
     }
     FloatingJoystick* stick = dynamic_cast<FloatingJoystick*>(widget);
@@ -661,8 +660,11 @@ void UIEventSystem::Lift(Vec2 screenPoint) {
     if (!selectable) return;
     selectable->SetPressed(false);
     Graphic* hit = HitTest(screenPoint);
-    if (hit && WidgetFor(hit->gameObject()) == selectable && selectable->IsInteractable())
+    if (!hit || WidgetFor(hit->gameObject()) != selectable) return;
+    if (selectable->IsInteractable())
         selectable->OnClick();
+    else if (selectable->isActiveAndEnabled())
+        selectable->onRefused.Invoke();
 }
 
 void UIEventSystem::Step(Stage stage) {

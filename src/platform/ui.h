@@ -314,6 +314,9 @@ public:
     bool isPressed() const { return pressed_; }
     // What a completed press does, when interactable (scripts call this to press a widget by name).
     void Click();
+    // A completed press while not interactable: the widget may answer that it refuses (a purchase the money
+    // does not reach). Nothing else happens.
+    UIEvent<> onRefused;
 
     void Awake() override;
     void OnEnable() override { ApplyLook(); }

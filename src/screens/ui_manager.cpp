@@ -37,7 +37,7 @@ void SetShown(const pf::Ref<pf::GameObject>& screen, bool shown, const char* fie
 }
 
 // The calm track plays on the menu and the result screens (the shop and the overlays open from the menu and
-// keep it), the lively one in play.
+// keep it), one of the two lively ones in play.
 void PlayMusic(BGM track) {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM(track);
 }
@@ -172,7 +172,7 @@ void UIManager::SwitchState(UISTATE state) {
             SetShown(shop, false, "shop");
             SetShown(chooseCharacter, false, "chooseCharacter");
             if (tap) tap->gameObject().SetActive(false);
-            PlayMusic(BGM::LEVEL);
+            PlayMusic(AudioManager::LevelTrack(gm ? gm->Level() : 1));
             break;
         case UISTATE::SETTINGS:
             SetShown(settings, true, "settings");
@@ -262,9 +262,11 @@ void UIManager::Tap() {
     if (gm == nullptr) return;
     switch (gm->grab.Tap()) {
         case Grab::TapResult::Escaped:
+            if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::TAP);
             if (tap) tap->gameObject().SetActive(false);
             break;
         case Grab::TapResult::Counted:
+            if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::TAP);
             pf::Device::Vibrate(kVibrateMs);
             break;
         case Grab::TapResult::Ignored:

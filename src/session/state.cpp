@@ -114,6 +114,12 @@ void Sound(json& s, Session& session, size_t& soundSeen) {
             soundSeen = total;
         }
     sound["played"] = std::move(played);
+    // Each kind heard since start-up, by its name: a flow checks that its moment made its sound.
+    json plays = json::object();
+    if (am)
+        for (const SoundKind& kind : kSoundKinds)
+            plays[std::string(kind.key)] = am->plays()[size_t(kind.sfx)];
+    sound["plays"] = std::move(plays);
     // The track asked for and whether it reaches the ear: playing, not muted, not faded to nothing.
     json music = {{"track", nullptr}, {"heard", false}, {"volume", nullptr}, {"ducked", false}};
     if (am && am->currentBGM() >= 0) music["track"] = std::string(AudioManager::SBBGM(am->currentBGM()));

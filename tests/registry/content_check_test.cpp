@@ -105,9 +105,9 @@ TEST(ContentCheckTest, CompleteChecksListWhatTheGameNeedsAndIsMissing) {
              "assets/Scenes/Main.json: missing: the game's one scene",
          })
         EXPECT_TRUE(lines.count(line)) << line;
-    // 12 screens, 4 scenery templates, 6 effects (the confetti too), 14 sounds, the scene; the win and lose
+    // 12 screens, 4 scenery templates, 6 effects (the confetti too), 20 sounds, the scene; the win and lose
     // screens once.
-    EXPECT_EQ(lines.size(), 37u);
+    EXPECT_EQ(lines.size(), 43u);
     EXPECT_TRUE(lines.count("assets/Prefabs/VFX/Confetti.json: missing: an effect the game requests"));
     EXPECT_FALSE(ContentRequirements().empty());
 }
