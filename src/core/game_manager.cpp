@@ -1,6 +1,7 @@
 #include "core/game_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -90,9 +91,13 @@ PlayerSkin* SkinOf(const pf::Ref<PlayerControl>& pc) {
     return pc ? pc->playerSkin.Get() : nullptr;
 }
 
-PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
-    if (!cc || index >= cc->playerSkin.size()) return nullptr;
-    return cc->playerSkin[index].Get();
+// The looks of the two sceneries' figures at `index` (0 the boy, 1 the girl): the menu's and the choice's.
+std::array<PlayerSkin*, 2> DummySkins(const pf::Ref<MainMenu>& menu, const pf::Ref<ChooseCharacter>& cc,
+                                      size_t index) {
+    auto at = [index](const std::vector<pf::Ref<PlayerSkin>>& skins) {
+        return index < skins.size() ? skins[index].Get() : nullptr;
+    };
+    return {menu ? at(menu->playerSkin) : nullptr, cc ? at(cc->playerSkin) : nullptr};
 }
 
 }  // namespace
@@ -519,30 +524,28 @@ void GameManager::SwapBoySkin(int type) {
     ResourceManager* resources = ResourceManager::Instance();
     if (resources == nullptr) return;
     Dress(SkinOf(playerControls[0]), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
-    Dress(DummySkin(chooseCharacter, 0), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
+    for (PlayerSkin* s : DummySkins(mainMenu, chooseCharacter, 0))
+        Dress(s, resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
 }
 
 void GameManager::SwapGirlSkin(int type) {
     ResourceManager* resources = ResourceManager::Instance();
     if (resources == nullptr) return;
     Dress(SkinOf(playerControls[1]), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
-    Dress(DummySkin(chooseCharacter, 1), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+    for (PlayerSkin* s : DummySkins(mainMenu, chooseCharacter, 1))
+        Dress(s, resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
 }
 
 void GameManager::SwapSkin(int type) {
-    ResourceManager* resources = ResourceManager::Instance();
-    if (resources == nullptr) return;
-    Dress(SkinOf(playerControls[0]), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
-    Dress(SkinOf(playerControls[1]), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
-    Dress(DummySkin(chooseCharacter, 0), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
-    Dress(DummySkin(chooseCharacter, 1), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+    SwapBoySkin(type);
+    SwapGirlSkin(type);
 }
 
 void GameManager::SwapWeapon(int type) {
     // One weapon index for both characters and both figures.
     for (const auto& pc : playerControls) ArmWith(SkinOf(pc), type);
-    if (chooseCharacter)
-        for (const auto& s : chooseCharacter->playerSkin) ArmWith(s.Get(), type);
+    for (size_t i = 0; i < 2; ++i)
+        for (PlayerSkin* s : DummySkins(mainMenu, chooseCharacter, i)) ArmWith(s, type);
 }
 
 // --- persisted data ----------------------------------------------------------------------------------------

@@ -17,6 +17,9 @@ public:
 
     std::vector<pf::Ref<pf::Animator>> dummy;       // the posed figures
     std::vector<pf::Ref<pf::GameObject>> obstacle;  // 0: first environment's set, 1: second's
+    // 0 the boy figure's look, 1 the girl's: dressed with the equipped skins, as the choice scene's are, so
+    // the menu shows a purchase at once.
+    std::vector<pf::Ref<PlayerSkin>> playerSkin;
 
     // Plays "IdlePose" on every figure.
     void SetDummy();

@@ -175,6 +175,7 @@ void UIManager::SwitchState(UISTATE state) {
             PlayMusic(AudioManager::LevelTrack(gm ? gm->Level() : 1));
             break;
         case UISTATE::SETTINGS:
+            Enable(uiSettings);
             SetShown(settings, true, "settings");
             break;
         case UISTATE::WIN:

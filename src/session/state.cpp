@@ -1,6 +1,7 @@
 #include "session/state.h"
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,8 +27,10 @@
 #include "platform/navigation.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/texture.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "screens/main_menu.h"
 #include "screens/toggle_data.h"
 #include "screens/ui_coin_popups.h"
 #include "screens/ui_gameplay.h"
@@ -69,6 +72,25 @@ json ButtonState(const pf::Ref<pf::Button>& b) {
 json ToggleValue(const std::vector<ToggleData>& toggles, size_t i) {
     if (i >= toggles.size() || !toggles[i].toggle) return nullptr;
     return toggles[i].toggle->isOn();
+}
+
+// How a switch shows its value: the picture, where that picture sits and the switch's colour.
+json ToggleLook(const ToggleData& t) {
+    json look = {{"icon", nullptr}, {"x", nullptr}, {"color", nullptr}};
+    if (const pf::Image* image = t.target.Get()) {
+        if (image->sprite) look["icon"] = image->sprite->name;
+        if (const pf::RectTransform* rect = image->GetComponent<pf::RectTransform>())
+            look["x"] = rect->anchoredPosition().x;
+    }
+    if (const pf::Toggle* toggle = t.toggle.Get())
+        if (const pf::Image* face = toggle->GetComponent<pf::Image>()) {
+            const pf::Color c = face->color;
+            char hex[10];
+            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                          int(std::lround(c.b * 255)));
+            look["color"] = hex;
+        }
+    return look;
 }
 
 json Timer(bool running, float remaining) { return {{"running", running}, {"remaining", remaining}}; }
@@ -353,6 +375,13 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
                      {"level", menu ? TextOf(menu->level) : json(nullptr)},
                      {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
+        // The speaker's look, and what the backdrop's two figures wear (hair and body, the weapon shown).
+        s["menu"]["soundLook"] = menu && !menu->toggleData.empty() ? ToggleLook(menu->toggleData[0]) : json(nullptr);
+        json figures = json::array();
+        if (const MainMenu* scenery = gm ? gm->mainMenu.Get() : nullptr)
+            for (const pf::Ref<PlayerSkin>& skin : scenery->playerSkin)
+                figures.push_back({{"skin", SkinOf(skin)}, {"weapon", WeaponOf(skin)}});
+        s["menu"]["figures"] = std::move(figures);
     }
     if (want({"win"})) Result(s, "win", ui ? ui->uiWin.Get() : nullptr);
     if (want({"lose"})) Result(s, "lose", ui ? ui->uiLose.Get() : nullptr);
@@ -379,6 +408,14 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
                                                : json(nullptr)}};
         s["settings"]["music"] =
             settings && settings->music.toggle ? json(settings->music.toggle->isOn()) : json(nullptr);
+        json looks = json::object();
+        if (settings) {
+            if (!settings->toggleData.empty()) looks["sound"] = ToggleLook(settings->toggleData[0]);
+            if (settings->toggleData.size() > 1) looks["vibrate"] = ToggleLook(settings->toggleData[1]);
+            looks["music"] = ToggleLook(settings->music);
+            looks["reducedMotion"] = ToggleLook(settings->reducedMotion);
+        }
+        s["settings"]["looks"] = std::move(looks);
     }
 
     if (want({"sound"})) Sound(s, session, soundSeen);
