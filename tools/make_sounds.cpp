@@ -103,14 +103,18 @@ void AddNoise(Samples& out, double start, double length, double centreHz, double
 constexpr double kClipRms = -13;
 constexpr double kPeak = 0.89;  // -1 dBFS
 
-// Brings the clip to kClipRms (or its peak to `peak`, whichever is lower) and fades both ends to exactly
-// zero.
-void Finish(Samples& s, double peak = kPeak, double fadeIn = 0.003, double fadeOut = 0.012) {
+// The gain that brings the clip to kClipRms, or its peak to `peak`, whichever is lower.
+double LevelGain(const Samples& s, double peak) {
     float max = 0;
     double sum = 0;
     for (float v : s) max = std::max(max, std::fabs(v)), sum += double(v) * v;
     const double rms = std::sqrt(sum / double(std::max<size_t>(1, s.size())));
-    const double gain = max > 0 ? std::min(peak / max, std::pow(10.0, kClipRms / 20) / rms) : 0;
+    return max > 0 ? std::min(peak / max, std::pow(10.0, kClipRms / 20) / rms) : 0;
+}
+
+// Brings the clip to its level (LevelGain) and fades both ends to exactly zero.
+void Finish(Samples& s, double peak = kPeak, double fadeIn = 0.003, double fadeOut = 0.012) {
+    const double gain = LevelGain(s, peak);
     const size_t in = size_t(fadeIn * kRate), out = size_t(fadeOut * kRate);
     for (size_t i = 0; i < s.size(); ++i) {
         double g = gain;
@@ -263,10 +267,7 @@ Samples Laser() {
         v *= 1 + 0.2 * std::sin(kTau * tremoloCycles * i / n);
         s[size_t(i)] = float(v);
     }
-    float max = 0;
-    double sum = 0;
-    for (float v : s) max = std::max(max, std::fabs(v)), sum += double(v) * v;
-    const double gain = std::min(kPeak / max, std::pow(10.0, kClipRms / 20) / std::sqrt(sum / n));
+    const double gain = LevelGain(s, kPeak);
     for (float& v : s) v = float(v * gain);
     return s;
 }
