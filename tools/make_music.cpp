@@ -1,4 +1,4 @@
-// Synthesises the game's music loops as 16-bit mono WAV files at 22.05 kHz.
+// Synthesises the game's music loops as 16-bit mono WAV files at 16 kHz.
 //
 //   make_music <output folder>      e.g. make_music assets/Audio/BGM
 //
@@ -8,7 +8,7 @@
 // neighbours do and the loop has no seam. Every track is brought to one loudness (kTrackRms) and keeps most
 // of its energy between 300 Hz and 4 kHz, where a phone's speaker plays (tools/sound_report.sh measures it).
 // Output is deterministic (fixed noise seeds, no clock), so re-running it leaves the committed files
-// unchanged. 22.05 kHz keeps the files small; nothing here reaches above 8 kHz.
+// unchanged. 16 kHz keeps the files small (the browser build ships them); nothing here reaches above 6.4 kHz.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kRate = 16000;
 constexpr double kTau = 6.283185307179586;
 
 // Small, fixed generator: the same bytes on every machine, unlike the standard distributions.
