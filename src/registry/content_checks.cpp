@@ -106,6 +106,9 @@ void Sounds(pf::Resources& store, std::vector<pf::ContentError>& errors) {
         Need<pf::AudioClip>(store, std::string(Const::SFX_PATH) + std::string(name), ".wav",
                             "a sound effect the audio preload loads", errors);
     }
+    for (int tag = 0; tag < Const::TOTAL_BGM; ++tag)
+        Need<pf::AudioClip>(store, std::string(Const::BGM_PATH) + std::string(AudioManager::SBBGM(tag)), ".wav",
+                            "a music track the audio preload loads", errors);
 }
 
 // The scene's resource holder; `scene` keeps the record alive while it is read.
