@@ -1,7 +1,6 @@
 #include "core/game_manager.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -62,17 +61,33 @@ bool HasEntry(const List& list, int index, const char* what) {
     return false;
 }
 
+// Gives a hair and a body renderer (either may be missing) the materials of skin `type`.
+void Dress(pf::Renderer* hairRenderer, pf::Renderer* bodyRenderer, const std::vector<pf::Material>& hair,
+           const std::vector<pf::Material>& body, int type, const char* who) {
+    if (hairRenderer == nullptr && bodyRenderer == nullptr) return;
+    const std::string hairName = std::string(who) + " hair material";
+    const std::string bodyName = std::string(who) + " body material";
+    if (!HasEntry(hair, type, hairName.c_str()) || !HasEntry(body, type, bodyName.c_str())) return;
+    if (hairRenderer) hairRenderer->material = hair[size_t(type)];
+    if (bodyRenderer) bodyRenderer->material = body[size_t(type)];
+}
+
 // Sets hair (0) and body (1) of a look; further renderers keep their materials.
 void Dress(PlayerSkin* skin, const std::vector<pf::Material>& hair, const std::vector<pf::Material>& body,
            int type, const char* who) {
     if (skin == nullptr) return;
-    const std::string hairName = std::string(who) + " hair material";
-    const std::string bodyName = std::string(who) + " body material";
-    if (!HasEntry(hair, type, hairName.c_str()) || !HasEntry(body, type, bodyName.c_str())) return;
-    for (size_t j = 0; j < skin->bodySkin.size() && j < 2; ++j) {
-        pf::Renderer* r = skin->bodySkin[j].Get();
-        if (r != nullptr) r->material = j == 0 ? hair[size_t(type)] : body[size_t(type)];
-    }
+    auto at = [skin](size_t j) { return j < skin->bodySkin.size() ? skin->bodySkin[j].Get() : nullptr; };
+    Dress(at(0), at(1), hair, body, type, who);
+}
+
+// The menu's figure at `index` (0 the boy, 1 the girl), dressed as the characters are.
+void Dress(const pf::Ref<MainMenu>& menu, size_t index, const std::vector<pf::Material>& hair,
+           const std::vector<pf::Material>& body, int type, const char* who) {
+    if (!menu) return;
+    auto at = [index](const std::vector<pf::Ref<pf::Renderer>>& list) {
+        return index < list.size() ? list[index].Get() : nullptr;
+    };
+    Dress(at(menu->figureHair), at(menu->figureBody), hair, body, type, who);
 }
 
 void ArmWith(PlayerSkin* skin, int type) {
@@ -91,13 +106,9 @@ PlayerSkin* SkinOf(const pf::Ref<PlayerControl>& pc) {
     return pc ? pc->playerSkin.Get() : nullptr;
 }
 
-// The looks of the two sceneries' figures at `index` (0 the boy, 1 the girl): the menu's and the choice's.
-std::array<PlayerSkin*, 2> DummySkins(const pf::Ref<MainMenu>& menu, const pf::Ref<ChooseCharacter>& cc,
-                                      size_t index) {
-    auto at = [index](const std::vector<pf::Ref<PlayerSkin>>& skins) {
-        return index < skins.size() ? skins[index].Get() : nullptr;
-    };
-    return {menu ? at(menu->playerSkin) : nullptr, cc ? at(cc->playerSkin) : nullptr};
+PlayerSkin* DummySkin(const pf::Ref<ChooseCharacter>& cc, size_t index) {
+    if (!cc || index >= cc->playerSkin.size()) return nullptr;
+    return cc->playerSkin[index].Get();
 }
 
 }  // namespace
@@ -190,8 +201,8 @@ void GameManager::StartGame() {
     EnemySpawner* spawner = EnemySpawner::Instance();
     if (spawner == nullptr) return;
     spawner->totalCurrentSpawn = 0;
-    spawner->StartCoroutine(spawner->SpawnEnemies());
-    spawner->StartCoroutine(spawner->SpawnBuffs());
+    spawner->StartSpawnEnemies();
+    spawner->StartSpawnBuff();
     spawner->SetTotalEnemy();
 }
 
@@ -524,16 +535,16 @@ void GameManager::SwapBoySkin(int type) {
     ResourceManager* resources = ResourceManager::Instance();
     if (resources == nullptr) return;
     Dress(SkinOf(playerControls[0]), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
-    for (PlayerSkin* s : DummySkins(mainMenu, chooseCharacter, 0))
-        Dress(s, resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
+    Dress(DummySkin(chooseCharacter, 0), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
+    Dress(mainMenu, 0, resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
 }
 
 void GameManager::SwapGirlSkin(int type) {
     ResourceManager* resources = ResourceManager::Instance();
     if (resources == nullptr) return;
     Dress(SkinOf(playerControls[1]), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
-    for (PlayerSkin* s : DummySkins(mainMenu, chooseCharacter, 1))
-        Dress(s, resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+    Dress(DummySkin(chooseCharacter, 1), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+    Dress(mainMenu, 1, resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
 }
 
 void GameManager::SwapSkin(int type) {
@@ -544,8 +555,8 @@ void GameManager::SwapSkin(int type) {
 void GameManager::SwapWeapon(int type) {
     // One weapon index for both characters and both figures.
     for (const auto& pc : playerControls) ArmWith(SkinOf(pc), type);
-    for (size_t i = 0; i < 2; ++i)
-        for (PlayerSkin* s : DummySkins(mainMenu, chooseCharacter, i)) ArmWith(s, type);
+    if (chooseCharacter)
+        for (const auto& s : chooseCharacter->playerSkin) ArmWith(s.Get(), type);
 }
 
 // --- persisted data ----------------------------------------------------------------------------------------

@@ -65,9 +65,6 @@ void ParticleSystem::Play() {
     playing_ = true;
     time_ = 0;
     ++plays_;
-    uint32_t name = 2166136261u;  // FNV-1a
-    for (char c : gameObject().name()) name = (name ^ uint8_t(c)) * 16777619u;
-    seed_ = uint32_t(Time::FrameCount()) * 2654435761u + uint32_t(plays_) * 40503u + name;
 }
 
 void ParticleSystem::Stop() { playing_ = false; }

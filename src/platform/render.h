@@ -134,9 +134,6 @@ public:
     // Seconds since Play (scaled or real per unscaledTime); the front end derives particles from it.
     float time() const { return time_; }
     int playCount() const { return plays_; }
-    // What the front end draws this play's particles from: the frame it started on, the play count and the
-    // object's name. Not the object's id, so content added elsewhere leaves every effect looking the same.
-    uint32_t seed() const { return seed_; }
 
     void Awake() override;
     void OnEnable() override;
@@ -147,7 +144,6 @@ private:
     bool playing_ = false;
     float time_ = 0;
     int plays_ = 0;
-    uint32_t seed_ = 0;
 };
 
 // One mesh to draw, as the draw list keeps it: the renderer, the body whose pose moves it and where it is

@@ -25,7 +25,8 @@
 void MainMenu::Reflect(pf::TypeInfoBuilder<MainMenu>& b) {
     b.Field("dummy", &MainMenu::dummy);
     b.Field("obstacle", &MainMenu::obstacle);
-    b.Field("playerSkin", &MainMenu::playerSkin);
+    b.Field("figureHair", &MainMenu::figureHair);
+    b.Field("figureBody", &MainMenu::figureBody);
 }
 
 void ChooseCharacter::Reflect(pf::TypeInfoBuilder<ChooseCharacter>& b) {

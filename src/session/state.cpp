@@ -1,11 +1,14 @@
 #include "session/state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/enums.h"
 #include "characters/laser.h"
@@ -27,6 +30,7 @@
 #include "platform/navigation.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/routine.h"
 #include "platform/texture.h"
 #include "platform/time.h"
 #include "platform/ui.h"
@@ -236,9 +240,19 @@ void Characters(json& s, const GameManager* gm) {
     s["characters"] = std::move(list);
 }
 
+// The spawning routines running on the spawner (its enemy and pick-up routines, each a level's).
+int SpawnerRoutines(const EnemySpawner& spawner) {
+    const pf::RoutineScheduler* routines = pf::RoutineScheduler::Current();
+    int n = 0;
+    if (routines)
+        for (const pf::RoutineState* r : routines->Live()) n += r->owner == spawner.Id() ? 1 : 0;
+    return n;
+}
+
 void Enemies(json& s, const EnemySpawner* spawner) {
     json list = json::array();
     int alive = 0;
+    std::vector<json> dying, icy;
     json pickups = json::array();
     if (spawner) {
         for (const auto& [key, pool] : spawner->EnemyObjectPools) {
@@ -249,16 +263,31 @@ void Enemies(json& s, const EnemySpawner* spawner) {
                 if (!e) continue;
                 ++alive;
                 const pf::Animator* anim = go->GetComponentInChildren<pf::Animator>();
+                const bool frozen = e->mat && e->mat->flags.frozen;
                 list.push_back({{"type", e->enemyConfig ? json(std::string(ToString(e->enemyConfig->enemyType)))
                                                         : json(nullptr)},
                                 {"position", Vec(go->transform().position())},
                                 {"anim", anim ? json(anim->currentState()) : json(nullptr)},
                                 {"pose", PoseOf(anim)},
-                                {"frozen", e->mat && e->mat->flags.frozen},
+                                {"frozen", frozen},
                                 {"dissolve", e->mat ? json(e->mat->flags.dissolve) : json(nullptr)},
                                 {"dying", e->isDeath}});
+                if (e->isDeath)
+                    dying.push_back(list.back());
+                else if (frozen)
+                    icy.push_back(list.back());
             }
         }
+        // The longest dead first: a death's pose runs to its end (phase 1) before its dissolve begins, so
+        // (dissolve, phase) grows with the time since the death. A script can then follow the first death
+        // through to its dissolve while others die.
+        auto gone = [](const json& e) {
+            const double dissolve = e["dissolve"].is_number() ? e["dissolve"].get<double>() : 0;
+            const double phase = e["pose"].is_object() ? e["pose"]["phase"].get<double>() : 0;
+            return std::pair(dissolve, phase);
+        };
+        std::stable_sort(dying.begin(), dying.end(),
+                         [&](const json& a, const json& b) { return gone(a) > gone(b); });
         for (const auto& [key, pool] : spawner->BuffObjectPools) {
             if (!pool) continue;
             for (const pf::Ref<pf::GameObject>& go : pool->allObjectPools) {
@@ -269,13 +298,17 @@ void Enemies(json& s, const EnemySpawner* spawner) {
             }
         }
     }
-    s["enemies"] = {{"alive", alive}, {"list", std::move(list)}};
+    s["enemies"] = {{"alive", alive},
+                    {"list", std::move(list)},
+                    {"frozen", std::move(icy)},
+                    {"dying", std::move(dying)}};
     s["pickups"] = std::move(pickups);
     s["spawner"] = spawner ? json{{"totalCurrentSpawn", spawner->totalCurrentSpawn},
                                   {"totalEnemyToSpawn", spawner->totalEnemyToSpawn},
-                                  {"spawnedEnemies", spawner->spawnedEnemies}}
+                                  {"spawnedEnemies", spawner->spawnedEnemies},
+                                  {"routines", SpawnerRoutines(*spawner)}}
                            : json{{"totalCurrentSpawn", nullptr}, {"totalEnemyToSpawn", nullptr},
-                                  {"spawnedEnemies", nullptr}};
+                                  {"spawnedEnemies", nullptr}, {"routines", nullptr}};
 }
 
 void Stage(json& s, const GameManager* gm) {
@@ -343,6 +376,9 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         s["lives"] = gm->lives;
         s["isGameplay"] = gm->IsGameplay();
         s["isAttacked"] = gm->grab.isAttacked();
+        // The character held while the tap window is open (null outside it).
+        const PlayerControl* held = gm->grab.playerAttacked().Get();
+        s["grabbed"] = held ? json(std::string(ToString(held->player))) : json(nullptr);
         s["isWin"] = gm->isWin;
         s["player"] = std::string(ToString(gm->player));
         s["maxLength"] = gm->MAX_LENGTH;
@@ -351,8 +387,8 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
                        {"freeze", Timer(gm->timerStartFreeze, gm->timeRemainingFreeze)},
                        {"laser", Timer(gm->timerStartLaser, gm->timeRemainingLaser)}};
     } else {
-        for (const char* k : {"level", "money", "tempMoney", "lives", "isGameplay", "isAttacked", "isWin", "player",
-                              "maxLength", "totalTap", "timers"})
+        for (const char* k : {"level", "money", "tempMoney", "lives", "isGameplay", "isAttacked", "grabbed",
+                              "isWin", "player", "maxLength", "totalTap", "timers"})
             s[k] = nullptr;
     }
 
@@ -375,12 +411,15 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
                      {"level", menu ? TextOf(menu->level) : json(nullptr)},
                      {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
-        // The speaker's look, and what the backdrop's two figures wear (hair and body, the weapon shown).
+        // The speaker's look, and what the backdrop's two figures wear (hair and body).
         s["menu"]["soundLook"] = menu && !menu->toggleData.empty() ? ToggleLook(menu->toggleData[0]) : json(nullptr);
         json figures = json::array();
+        auto material = [](const std::vector<pf::Ref<pf::Renderer>>& list, size_t i) {
+            return i < list.size() && list[i] ? json(list[i]->material.name) : json(nullptr);
+        };
         if (const MainMenu* scenery = gm ? gm->mainMenu.Get() : nullptr)
-            for (const pf::Ref<PlayerSkin>& skin : scenery->playerSkin)
-                figures.push_back({{"skin", SkinOf(skin)}, {"weapon", WeaponOf(skin)}});
+            for (size_t i = 0; i < scenery->figureHair.size(); ++i)
+                figures.push_back({{"skin", {material(scenery->figureHair, i), material(scenery->figureBody, i)}}});
         s["menu"]["figures"] = std::move(figures);
     }
     if (want({"win"})) Result(s, "win", ui ? ui->uiWin.Get() : nullptr);

@@ -535,7 +535,7 @@ void SceneRenderer::DrawParticles() {
         const float duration = std::max(ps->duration, 0.01f);
         const Vec3 origin = ps->transform().position();
         const Vec3 up = ps->transform().up();
-        const uint32_t seed = Hash(ps->seed());
+        const uint32_t seed = Hash(ps->Id().index * 2654435761u + uint32_t(ps->playCount()));
         size_t emitted = 0;
         // One particle: born at `birth` seconds after play, identity `id`.
         auto emit = [&](float birth, uint32_t id) {
