@@ -250,6 +250,15 @@ void DeclareEnum(std::string_view typeName, std::initializer_list<std::pair<std:
     for (const auto& [n, v] : values) info.values.emplace_back(std::string(n), int64_t(v));
 }
 
+// The same from a table with one row per value: `row.*value` and its name `row.*name`.
+template <class E, class Table, class Row>
+void DeclareEnum(std::string_view typeName, const Table& rows, E Row::*value, const char* Row::*name) {
+    EnumInfo& info = EnumInfoOf<E>();
+    info.name = std::string(typeName);
+    info.values.clear();
+    for (const Row& row : rows) info.values.emplace_back(std::string(row.*name), int64_t(row.*value));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Type information
 

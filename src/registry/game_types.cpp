@@ -55,13 +55,9 @@ pf::CollisionMatrix GameCollisionMatrix() {
 void RegisterGameTypes() {
     pf::RegisterEngineTypes();
     pf::Physics::SetCollisionMatrix(GameCollisionMatrix());
-    pf::DeclareEnum<Enums::EnemyType>("EnemyType", {{"NORMAL", Enums::EnemyType::NORMAL},
-                                                    {"CHASE", Enums::EnemyType::CHASE},
-                                                    {"RANDOM", Enums::EnemyType::RANDOM}});
+    pf::DeclareEnum("EnemyType", kEnemyKinds, &EnemyKind::type, &EnemyKind::name);
     pf::DeclareEnum<Enums::PLAYER>("PLAYER", {{"PLAYER_1", Enums::PLAYER_1}, {"PLAYER_2", Enums::PLAYER_2}});
-    pf::DeclareEnum<Enums::POWERUPTYPE>("POWERUPTYPE", {{"LASERBEAM", Enums::POWERUPTYPE::LASERBEAM},
-                                                        {"INVUL", Enums::POWERUPTYPE::INVUL},
-                                                        {"FREEZE", Enums::POWERUPTYPE::FREEZE}});
+    pf::DeclareEnum("POWERUPTYPE", kPickUpKinds, &PickUpKind::type, &PickUpKind::name);
     pf::DeclareEnum<Enums::SpawnMethod>("SpawnMethod", {{"RoundRobin", Enums::SpawnMethod::RoundRobin},
                                                         {"Random", Enums::SpawnMethod::Random},
                                                         {"Weight", Enums::SpawnMethod::Weight}});

@@ -319,9 +319,12 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         s["player"] = std::string(ToString(gm->player));
         s["maxLength"] = gm->MAX_LENGTH;
         s["totalTap"] = gm->grab.totalTap();
-        s["timers"] = {{"tap", Timer(gm->grab.timerStart(), gm->grab.timeRemaining())},
-                       {"freeze", Timer(gm->timerStartFreeze, gm->timeRemainingFreeze)},
-                       {"laser", Timer(gm->timerStartLaser, gm->timeRemainingLaser)}};
+        json& timers = s["timers"] = {{"tap", Timer(gm->grab.timerStart(), gm->grab.timeRemaining())}};
+        for (const PickUpKind& kind : kPickUpKinds)
+            if (kind.timer) {
+                const GameManager::Countdown c = gm->PickUpCountdown(kind.type);
+                timers[kind.timer] = Timer(c.running, c.remaining);
+            }
     } else {
         for (const char* k : {"level", "money", "tempMoney", "lives", "isGameplay", "isAttacked", "isWin", "player",
                               "maxLength", "totalTap", "timers"})
