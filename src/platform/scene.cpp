@@ -211,9 +211,18 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 pos = position();
     const Quat rot = rotation();
     const Vec3 scale = lossyScale();
+    GameObject& moved = gameObject();
+    Scene& scene = moved.scene();
+    const bool intoDoomed = newParent && newParent->gameObject().destroyQueued_;
+    if (moved.destroyQueued_ && !intoDoomed) {
+        // Taken out of a tree queued for destruction: it was destroyed with that tree (lookups stopped
+        // finding it then), so it stays queued as a tree of its own.
+        auto& queue = scene.destroyQueue_;
+        if (std::find(queue.begin(), queue.end(), &moved) == queue.end()) queue.push_back(&moved);
+    }
     DetachFromParent();
     parent_ = newParent;
-    ++gameObject().scene().structure_;
+    ++scene.structure_;
     Touch();
     if (newParent)
         newParent->children_.push_back(this);
@@ -227,7 +236,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                        ps.z != 0 ? scale.z / ps.z : scale.z};
         Touch();
     }
-    GameObject& go = gameObject();
+    // Put under a tree queued for destruction, it goes with that tree.
+    if (intoDoomed && !moved.destroyQueued_) scene.MarkDestroy(moved);
+    GameObject& go = moved;
     const bool parentActive = newParent ? newParent->gameObject().activeInHierarchy_ : true;
     const bool was = go.activeInHierarchy_;
     go.UpdateActiveInHierarchy(parentActive);
@@ -317,6 +328,8 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     scene_->Register(raw);
     ++scene_->structure_;
+    // A component added to an object queued for destruction goes with it, unfound meanwhile.
+    if (destroyQueued_) raw->destroyQueued_ = true;
     if (activeInHierarchy_ && constructing_ == 0 && !destroyQueued_) {
         Walk walk(*scene_);
         raw->awakened_ = true;
@@ -471,9 +484,10 @@ void Scene::MarkDestroy(GameObject& go) {
 
 void Scene::Destroy(GameObject& object) {
     if (object.destroyQueued_) return;
-    // Moments are delivered at the flush; until then the object is still there but no longer found.
+    // Moments are delivered at the flush; until then the tree is still there, but none of it is found: the
+    // whole tree is marked now, so a lookup of a child answers as it will after the flush.
     destroyQueue_.push_back(&object);
-    object.destroyQueued_ = true;
+    MarkDestroy(object);
 }
 
 void Scene::Destroy(Component& component) {
@@ -500,8 +514,8 @@ bool Scene::DestroyImmediate(GameObject& object) {
 }
 
 void Scene::DestroyTreeNow(GameObject& go) {
-    // OnDisable top-down for what was enabled, then OnDestroy for what was awakened.
-    go.destroyQueued_ = false;  // let Deactivate walk normally
+    // OnDisable top-down for what was enabled, then OnDestroy for what was awakened. The tree stays marked
+    // throughout, so the moments do not find it either.
     const bool wasActive = go.activeInHierarchy_;
     go.activeSelf_ = false;
     go.UpdateActiveInHierarchy(false);
