@@ -6,6 +6,7 @@
 #include "characters/steer_ring.h"
 #include "content/audio_manager.h"
 #include "content/particle_manager.h"
+#include "content/poses.h"
 #include "content/resource_manager.h"
 #include "content/rotator.h"
 #include "content/screen_optimizer.h"
@@ -54,6 +55,7 @@ pf::CollisionMatrix GameCollisionMatrix() {
 // One line per type, sorted by name.
 void RegisterGameTypes() {
     pf::RegisterEngineTypes();
+    pf::SetStateClips(kStateClips);
     pf::Physics::SetCollisionMatrix(GameCollisionMatrix());
     pf::DeclareEnum("EnemyType", kEnemyKinds, &EnemyKind::type, &EnemyKind::name);
     pf::DeclareEnum<Enums::PLAYER>("PLAYER", {{"PLAYER_1", Enums::PLAYER_1}, {"PLAYER_2", Enums::PLAYER_2}});

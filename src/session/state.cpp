@@ -11,6 +11,7 @@
 #include "characters/player_control.h"
 #include "characters/steer_ring.h"
 #include "content/audio_manager.h"
+#include "content/poses.h"
 #include "core/game_manager.h"
 #include "core/motion.h"
 #include "core/skins.h"
@@ -57,7 +58,7 @@ bool Active(const pf::Ref<pf::GameObject>& go) { return go && go->activeSelf(); 
 // The pose an animator shows: its clip and how far through it (to a thousandth), as the window draws it.
 json PoseOf(const pf::Animator* a) {
     if (!a) return nullptr;
-    return {{"clip", std::string(pf::ToString(a->pose().clip))},
+    return {{"clip", std::string(PoseName(a->pose().clip))},
             {"phase", std::round(double(a->pose().phase) * 1000.0) / 1000.0}};
 }
 
