@@ -1,7 +1,6 @@
 #include "autoplay/view.h"
 
 #include <algorithm>
-#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -12,6 +11,7 @@
 #include "enemies/enemy.h"
 #include "enemies/enemy_config.h"
 #include "enemies/enemy_spawner.h"
+#include "platform/assert.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -36,7 +36,7 @@ sim::WidgetPath Parsed(const char* name) {
     sim::WidgetPath path;
     std::string error;
     [[maybe_unused]] const bool known = sim::ParseWidgetPath(name, path, error);
-    assert(known && "the player presses widgets the runner knows");
+    PF_ASSERT(known, "the player presses widgets the runner knows");
     return path;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +12,7 @@
 #include "core/game_manager.h"
 #include "core/motion.h"
 #include "enemies/enemy.h"
+#include "platform/assert.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/mathf.h"
@@ -350,7 +350,7 @@ void PlayerControl::CallThunder() {
         pf::Collider* col = hits[size_t(i)].Get();
         if (!col || !col->gameObject().CompareTag("Enemy")) continue;
         Enemy* enemy = col->gameObject().GetComponent<Enemy>();
-        assert(enemy && "objects tagged \"Enemy\" carry an Enemy component");
+        PF_ASSERT(enemy, "objects tagged \"Enemy\" carry an Enemy component");
         if (enemy) enemy->Death();
     }
 

@@ -1,9 +1,9 @@
 #include "platform/animation.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
+#include "platform/assert.h"
 #include "platform/render.h"
 #include "platform/time.h"
 
@@ -178,7 +178,7 @@ void Animator::SetFloat(std::string_view name, float value) {
             params_[i].value = value;
             return;
         }
-    assert(paramCount_ < params_.size() && "Animator: too many float parameters");
+    PF_ASSERT(paramCount_ < params_.size(), "Animator: too many float parameters");
     if (paramCount_ == params_.size()) return;
     params_[paramCount_++] = {std::string(name), value};
 }

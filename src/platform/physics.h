@@ -21,6 +21,7 @@
 #include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/math.h"
+#include "platform/physics_world.h"
 #include "platform/scene.h"
 
 namespace pf {
@@ -28,11 +29,12 @@ namespace pf {
 class Rigidbody;
 class PhysicsWorld;
 
+// A collider's own shape, before its object's scale: what DescribeShape fills in.
 struct ShapeOut {
-    int kind = 0;  // 0 box, 1 sphere, 2 capsule
-    Vec3 halfExtents{0.5f};
-    float radius = 0.5f;
-    float height = 2.f;
+    Shape::Kind kind = Shape::Kind::Box;
+    Vec3 halfExtents{0.5f};  // Box [Units: m, object space]
+    float radius = 0.5f;     // Sphere, Capsule [Units: m]
+    float height = 2.f;      // Capsule: along y, caps included [Units: m]
 };
 
 class Collider : public Component {
@@ -164,7 +166,7 @@ void RegisterPhysicsTypes();
 //   AfterPhysics:  OnTriggerEnter(other) on every enabled component of both objects, per contact start.
 // An enabled collider's shape in the world, as plain data (a debug view draws these as wire shapes).
 struct ColliderShape {
-    enum class Kind : uint8_t { Box, Sphere, Capsule };
+    using Kind = Shape::Kind;
     Kind kind = Kind::Box;
     Vec3 center{0};  // world
     Quat rotation{1, 0, 0, 0};

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 
+#include "platform/assert.h"
 #include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/sanitizer.h"
@@ -202,10 +202,12 @@ void Transform::DetachFromParent() {
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    PF_ASSERT(!newParent || &newParent->gameObject().scene() == &gameObject().scene(),
+              "SetParent: a parent of another scene");
     if (newParent == parent_) return;
     for (Transform* p = newParent; p; p = p->parent_)
         if (p == this) {
-            assert(false && "SetParent: a transform cannot become its own descendant");
+            PF_ASSERT(false, "SetParent: a transform cannot become its own descendant");
             return;
         }
     const Vec3 pos = position();
@@ -316,7 +318,7 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetLayer(int layer) {
-    assert(layer >= 0 && layer < 32 && "layer must be in 0..31");
+    PF_ASSERT(layer >= 0 && layer < 32, "layer must be in 0..31");
     if (layer >= 0 && layer < 32) layer_ = layer;
 }
 
@@ -433,7 +435,7 @@ Scene::~Scene() {
 }
 
 Scene& Scene::Current() {
-    assert(gCurrentScene && "no scene: make a pf::Engine first");
+    PF_ASSERT(gCurrentScene, "no scene: make a pf::Engine first");
     return *gCurrentScene;
 }
 
@@ -445,6 +447,7 @@ void Scene::Register(Component* c) {
 }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+    PF_ASSERT(!parent || &parent->gameObject().scene() == this, "a parent of another scene");
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
     GameObject& go = *objects_.back();
     roots_.push_back(&go);
@@ -483,6 +486,7 @@ void Scene::MarkDestroy(GameObject& go) {
 }
 
 void Scene::Destroy(GameObject& object) {
+    PF_ASSERT(object.scene_ == this, "an object is destroyed by its own scene");
     if (object.destroyQueued_) return;
     // Moments are delivered at the flush; until then the tree is still there, but none of it is found: the
     // whole tree is marked now, so a lookup of a child answers as it will after the flush.
@@ -493,7 +497,7 @@ void Scene::Destroy(GameObject& object) {
 void Scene::Destroy(Component& component) {
     if (component.destroyQueued_) return;
     if (&component == component.owner_->transform_) {
-        assert(false && "a transform goes only with its object: destroy the object");
+        PF_ASSERT(false, "a transform goes only with its object: destroy the object");
         return;
     }
     component.destroyQueued_ = true;
