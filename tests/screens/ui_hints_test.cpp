@@ -25,7 +25,7 @@ struct Stored {
 const Stored kCases[] = {
     {"Absent", std::nullopt, nullptr, 0, false}, {"SteerAndGrab", 1 | 32, nullptr, 33, false},
     {"Everything", 63, nullptr, 63, false},      {"One", 1, nullptr, 1, true},
-    {"Negative", -1, nullptr, 0, false},         {"UnknownBits", 64, nullptr, 0, false},
+    {"Negative", -1, nullptr, 0, false},         {"UnknownBits", 1 << UIHints::kCount, nullptr, 0, false},  // past every hint's bit
     {"Text", std::nullopt, "63", 0, false},
 };
 
