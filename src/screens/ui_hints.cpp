@@ -1,5 +1,8 @@
 #include "screens/ui_hints.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "core/game_manager.h"
@@ -81,6 +84,13 @@ void UIHints::ShowNow(int hint) {
 
 void UIHints::Queue(int hint) {
     if (!(seen_ & (1 << hint)) && hint != current_) pending_ |= 1 << hint;
+}
+
+void UIHints::Start() {
+    size_t longest = 0;
+    for (int hint = 0; hint < kCount; ++hint)
+        for (bool she : {false, true}) longest = std::max(longest, std::strlen(TextOf(hint, she)));
+    if (text) text->text.reserve(longest);
 }
 
 void UIHints::Update() {

@@ -40,6 +40,8 @@ public:
     // The line of a hint; `she` picks the grab hint's words for the girl.
     static const char* TextOf(int hint, bool she);
 
+    // Makes room in `text` for the longest line, so showing one in play reaches no heap.
+    void Start() override;
     void Update() override;
     static void Reflect(pf::TypeInfoBuilder<UIHints>& b);
 
