@@ -34,10 +34,18 @@ const PickUpKind* PickUpKindOfLabel(int label) {
     return nullptr;
 }
 
-std::string_view ToString(UISTATE state) { return NameIn(kStateKinds, state); }
+std::string_view ToString(UISTATE state) {
+    return NameIn(kStateKinds, state);
+}
 
-std::string_view ToString(Enums::PLAYER player) { return player == Enums::PLAYER_2 ? "PLAYER_2" : "PLAYER_1"; }
+std::string_view ToString(Enums::PLAYER player) {
+    return player == Enums::PLAYER_2 ? "PLAYER_2" : "PLAYER_1";
+}
 
-std::string_view ToString(Enums::EnemyType type) { return NameIn(kEnemyKinds, type); }
+std::string_view ToString(Enums::EnemyType type) {
+    return NameIn(kEnemyKinds, type);
+}
 
-std::string_view ToString(Enums::POWERUPTYPE type) { return NameIn(kPickUpKinds, type); }
+std::string_view ToString(Enums::POWERUPTYPE type) {
+    return NameIn(kPickUpKinds, type);
+}

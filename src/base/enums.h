@@ -28,18 +28,18 @@ struct PickUpKind {
     // Bit of its first-time hint in the stored "hintsSeen": a stored value keeps its meaning, so a bit is
     // never reused or moved; a new kind takes the next free one (UIHints' own hints hold bits 0, 1 and 5).
     int hintBit;
-    const char* hint;     // the hint's line
-    float seconds;        // how long the effect lasts [Units: s of game time]
-    const char* effect;   // the particle effect started where it was taken
-    const char* icon;     // the label's sprite, under Sprites/UI/
-    const char* timer;    // key of its countdown in the state line's "timers", or null (kept per character)
+    const char* hint;    // the hint's line
+    float seconds;       // how long the effect lasts [Units: s of game time]
+    const char* effect;  // the particle effect started where it was taken
+    const char* icon;    // the label's sprite, under Sprites/UI/
+    const char* timer;   // key of its countdown in the state line's "timers", or null (kept per character)
 };
 
 inline constexpr std::array<PickUpKind, 3> kPickUpKinds = {{
     {Enums::POWERUPTYPE::LASERBEAM, "LASERBEAM", "LaserBeam", "Prefabs/PowerUps/LaserBeam", 1, 3,
      "LONG BEAM: TWICE THE REACH", 5, "Upgrade_Red", "IconLongBeam", "laser"},
-    {Enums::POWERUPTYPE::INVUL, "INVUL", "Invul", "Prefabs/PowerUps/Invul", 0, 2, "INVINCIBLE: NO GRABS FOR 2 S",
-     2, "Upgrade_Green", "IconInvincible", nullptr},
+    {Enums::POWERUPTYPE::INVUL, "INVUL", "Invul", "Prefabs/PowerUps/Invul", 0, 2,
+     "INVINCIBLE: NO GRABS FOR 2 S", 2, "Upgrade_Green", "IconInvincible", nullptr},
     {Enums::POWERUPTYPE::FREEZE, "FREEZE", "Freeze", "Prefabs/PowerUps/Freeze", 2, 4,
      "FREEZE: ENEMIES STOP FOR 3 S", 3, "Upgrade_Blue", "IconFreeze", "freeze"},
 }};

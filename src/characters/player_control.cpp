@@ -33,9 +33,9 @@ constexpr size_t kThunderCapacity = 64;
 // A pick-up's effect is one the particle manager keeps built, so taking one reaches no heap.
 constexpr bool PickUpEffectsKeptReady() {
     for (const PickUpKind& kind : kPickUpKinds)
-        if (std::find_if(ParticleManager::kEffects.begin(), ParticleManager::kEffects.end(), [&](const char* e) {
-                return std::string_view(e) == kind.effect;
-            }) == ParticleManager::kEffects.end())
+        if (std::find_if(ParticleManager::kEffects.begin(), ParticleManager::kEffects.end(),
+                         [&](const char* e) { return std::string_view(e) == kind.effect; }) ==
+            ParticleManager::kEffects.end())
             return false;
     return true;
 }

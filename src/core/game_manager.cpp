@@ -307,9 +307,12 @@ void GameManager::StartFreeze() {
 
 GameManager::Countdown GameManager::PickUpCountdown(Enums::POWERUPTYPE type) const {
     switch (type) {
-        case Enums::POWERUPTYPE::LASERBEAM: return {timerStartLaser, timeRemainingLaser};
-        case Enums::POWERUPTYPE::FREEZE: return {timerStartFreeze, timeRemainingFreeze};
-        case Enums::POWERUPTYPE::INVUL: break;
+        case Enums::POWERUPTYPE::LASERBEAM:
+            return {timerStartLaser, timeRemainingLaser};
+        case Enums::POWERUPTYPE::FREEZE:
+            return {timerStartFreeze, timeRemainingFreeze};
+        case Enums::POWERUPTYPE::INVUL:
+            break;
     }
     return {};
 }

@@ -57,7 +57,9 @@ float Cycle(float u, float period) {
 
 }  // namespace
 
-void SetStateClips(std::span<const StateClip> table) { gStateClips = table; }
+void SetStateClips(std::span<const StateClip> table) {
+    gStateClips = table;
+}
 
 PoseClip ClipForState(std::string_view state) {
     for (const StateClip& c : gStateClips)

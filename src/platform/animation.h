@@ -3,9 +3,9 @@
 // Each state name picks one of a few procedural clips through the game's table of state names
 // (SetStateClips); the pose (clip, how far into it, the motion it makes) is evaluated every frame in the
 // engine, so headless runs see the same pose the front end draws.
-#include <span>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 

@@ -484,9 +484,9 @@ private:
     FieldBuilder Add(FieldInfo f) {
         PF_ASSERT(!f.name.empty(), "Field: a field needs a name");
         PF_ASSERT(!info_.FindField(f.name), "Field: the type declares this field twice");
-        PF_ASSERT(info_.isComponent()
-                      ? std::find(kComponentKeys.begin(), kComponentKeys.end(), f.name) == kComponentKeys.end()
-                      : f.name != kRecordKey,
+        PF_ASSERT(info_.isComponent() ? std::find(kComponentKeys.begin(), kComponentKeys.end(), f.name) ==
+                                            kComponentKeys.end()
+                                      : f.name != kRecordKey,
                   "Field: \"type\" and \"enabled\" frame a component, \"kind\" a record file");
         info_.fields.push_back(std::move(f));
         return FieldBuilder(info_, info_.fields.size() - 1);

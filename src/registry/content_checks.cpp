@@ -196,9 +196,10 @@ void Enemies(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     if (!holder) return;
     const std::string file = store.DisplayName(kScenePath, ".json");
     if (holder->enemiesPrefab.size() != kEnemyKinds.size())
-        errors.push_back({file, "", "ResourceManager.enemiesPrefab needs one template per enemy type (" +
-                                        NamesOf(kEnemyKinds) + "), has " +
-                                        std::to_string(holder->enemiesPrefab.size())});
+        errors.push_back({file, "",
+                          "ResourceManager.enemiesPrefab needs one template per enemy type (" +
+                              NamesOf(kEnemyKinds) + "), has " +
+                              std::to_string(holder->enemiesPrefab.size())});
     for (size_t i = 0; i < holder->enemiesPrefab.size(); ++i) {
         const pf::Template* t = holder->enemiesPrefab[i].get();
         if (!t) continue;
@@ -217,10 +218,11 @@ void Enemies(pf::Resources& store, std::vector<pf::ContentError>& errors) {
         if (!movement)
             errors.push_back({own, "/components", "an enemy template carries an EnemyMovement"});
         else if (i < kEnemyKinds.size() && movement->enemyType != kEnemyKinds[i].type)
-            errors.push_back({own, "/components",
-                              "its EnemyMovement.enemyType must be " + std::string(kEnemyKinds[i].name) +
-                                  ": ResourceManager.enemiesPrefab lists the types in order, and pools are keyed by "
-                                  "position"});
+            errors.push_back(
+                {own, "/components",
+                 "its EnemyMovement.enemyType must be " + std::string(kEnemyKinds[i].name) +
+                     ": ResourceManager.enemiesPrefab lists the types in order, and pools are keyed by "
+                     "position"});
     }
 }
 
@@ -229,8 +231,9 @@ void PickUps(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     if (!holder) return;
     if (holder->powerUpPrefab.size() != kPickUpKinds.size())
         errors.push_back({store.DisplayName(kScenePath, ".json"), "",
-                          "ResourceManager.powerUpPrefab needs one template per pick-up (" + NamesOf(kPickUpKinds) +
-                              "), has " + std::to_string(holder->powerUpPrefab.size())});
+                          "ResourceManager.powerUpPrefab needs one template per pick-up (" +
+                              NamesOf(kPickUpKinds) + "), has " +
+                              std::to_string(holder->powerUpPrefab.size())});
     for (size_t i = 0; i < holder->powerUpPrefab.size() && i < kPickUpKinds.size(); ++i) {
         const PickUpKind& kind = kPickUpKinds[i];
         const pf::Template* t = holder->powerUpPrefab[i].get();
@@ -238,12 +241,14 @@ void PickUps(pf::Resources& store, std::vector<pf::ContentError>& errors) {
         pf::ObjectTreeAsset::ObjectInfo root;
         t->FindObject("", root);
         if (root.tag != kind.tag)
-            errors.push_back({t->file(), "/tag", std::string("pick-up ") + kind.name + " is tagged \"" + kind.tag +
-                                                     "\" (the tag decides its effect)"});
+            errors.push_back({t->file(), "/tag",
+                              std::string("pick-up ") + kind.name + " is tagged \"" + kind.tag +
+                                  "\" (the tag decides its effect)"});
         const PowerUp* p = t->FindComponent<PowerUp>();
         if (!p || p->POWERUPTYPE != kind.type)
-            errors.push_back({t->file(), "/components",
-                              std::string("a PowerUp with POWERUPTYPE ") + kind.name + " is needed (it keys the pool)"});
+            errors.push_back(
+                {t->file(), "/components",
+                 std::string("a PowerUp with POWERUPTYPE ") + kind.name + " is needed (it keys the pool)"});
     }
     // Its label's icon (its effect is one of the particle manager's, checked with them).
     for (const PickUpKind& kind : kPickUpKinds)

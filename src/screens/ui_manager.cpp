@@ -29,7 +29,7 @@ constexpr int kVibrateMs = 25;
 
 // The screen of each state, in kStateKinds' order.
 constexpr std::pair<UISTATE, pf::Ref<pf::GameObject> UIManager::*> kStateScreens[] = {
-    {UISTATE::MENU, &UIManager::mainMenu}, {UISTATE::LEAVE, &UIManager::leave},
+    {UISTATE::MENU, &UIManager::mainMenu},   {UISTATE::LEAVE, &UIManager::leave},
     {UISTATE::INGAME, &UIManager::gameplay}, {UISTATE::SETTINGS, &UIManager::settings},
     {UISTATE::WIN, &UIManager::win},         {UISTATE::LOSE, &UIManager::lose},
     {UISTATE::SHOP, &UIManager::shop},       {UISTATE::CHOOSECHARACTER, &UIManager::chooseCharacter},
@@ -42,7 +42,9 @@ constexpr bool StateScreensInOrder() {
 }
 static_assert(StateScreensInOrder(), "kStateScreens lists the states in kStateKinds' order");
 
-bool Shown(const pf::Ref<pf::GameObject>& go) { return go && go->activeSelf(); }
+bool Shown(const pf::Ref<pf::GameObject>& go) {
+    return go && go->activeSelf();
+}
 constexpr float kMenuDelay = 0.4f;
 
 // Shows or hides a screen. Screens are complete content; a missing one is reported, never dereferenced.

@@ -106,9 +106,12 @@ struct Effect {
 };
 Effect EffectOf(Enums::POWERUPTYPE type) {
     switch (type) {
-        case Enums::POWERUPTYPE::INVUL: return {true, false, false};
-        case Enums::POWERUPTYPE::LASERBEAM: return {false, true, false};
-        case Enums::POWERUPTYPE::FREEZE: return {false, false, true};
+        case Enums::POWERUPTYPE::INVUL:
+            return {true, false, false};
+        case Enums::POWERUPTYPE::LASERBEAM:
+            return {false, true, false};
+        case Enums::POWERUPTYPE::FREEZE:
+            return {false, false, true};
     }
     ADD_FAILURE() << "no effect expected for " << ToString(type);
     return {};
@@ -126,7 +129,9 @@ TEST_P(AuthoredPickUpTest, TakesEffectWhenACharacterWalksIntoIt) {
     const PickUpKind& kind = GetParam();
     const Effect c = EffectOf(kind.type);
     std::vector<pf::ContentError> errors;
-    auto tpl = pf::Resources::Current().LoadChecked(kind.prefab, pf::AssetKind::Template, errors, nullptr).As<pf::Template>();
+    auto tpl = pf::Resources::Current()
+                   .LoadChecked(kind.prefab, pf::AssetKind::Template, errors, nullptr)
+                   .As<pf::Template>();
     if (!tpl) {
         std::string why;
         for (const auto& e : errors) why += e.ToString() + "\n";

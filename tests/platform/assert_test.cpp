@@ -20,7 +20,9 @@
 namespace pf {
 namespace {
 
-[[noreturn]] void Throw(const char*, const char* message, const char*, int) { throw std::runtime_error(message); }
+[[noreturn]] void Throw(const char*, const char* message, const char*, int) {
+    throw std::runtime_error(message);
+}
 
 TEST(Assert, AReplacedHandlerHearsTheMessageAndTheDefaultComesBack) {
     const AssertHandler before = SetAssertHandler(&Throw);
@@ -42,7 +44,9 @@ struct Misuse {
     const char* message;  // a part of what the failure says
 };
 
-void PrintTo(const Misuse& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Misuse& m, std::ostream* os) {
+    *os << m.name;
+}
 
 ColliderDesc Dynamic(float mass) {
     ColliderDesc d;

@@ -23,9 +23,12 @@ struct Stored {
 };
 
 const Stored kCases[] = {
-    {"Absent", std::nullopt, nullptr, 0, false}, {"SteerAndGrab", 1 | 32, nullptr, 33, false},
-    {"Everything", 63, nullptr, 63, false},      {"One", 1, nullptr, 1, true},
-    {"Negative", -1, nullptr, 0, false},         {"UnknownBits", 1 << UIHints::kCount, nullptr, 0, false},  // past every hint's bit
+    {"Absent", std::nullopt, nullptr, 0, false},
+    {"SteerAndGrab", 1 | 32, nullptr, 33, false},
+    {"Everything", 63, nullptr, 63, false},
+    {"One", 1, nullptr, 1, true},
+    {"Negative", -1, nullptr, 0, false},
+    {"UnknownBits", 1 << UIHints::kCount, nullptr, 0, false},  // past every hint's bit
     {"Text", std::nullopt, "63", 0, false},
 };
 
@@ -66,7 +69,8 @@ const StoredBit kStoredBits[] = {
 TEST(HintBits, EachPickUpKeepsTheBitItWasStoredUnder) {
     for (const StoredBit& c : kStoredBits) {
         EXPECT_EQ(KindOf(c.type).hintBit, c.bit) << ToString(c.type);
-        EXPECT_NE(std::string(UIHints::TextOf(c.bit, false)).find(c.words), std::string::npos) << ToString(c.type);
+        EXPECT_NE(std::string(UIHints::TextOf(c.bit, false)).find(c.words), std::string::npos)
+            << ToString(c.type);
     }
     EXPECT_EQ(UIHints::kSteer, 0);
     EXPECT_EQ(UIHints::kBeam, 1);
