@@ -132,11 +132,9 @@ TEST_P(AuthoredPickUpTest, TakesEffectWhenACharacterWalksIntoIt) {
     auto tpl = pf::Resources::Current()
                    .LoadChecked(kind.prefab, pf::AssetKind::Template, errors, nullptr)
                    .As<pf::Template>();
-    if (!tpl) {
-        std::string why;
-        for (const auto& e : errors) why += e.ToString() + "\n";
-        GTEST_SKIP() << kind.prefab << " does not load yet:\n" << why;
-    }
+    std::string why;
+    for (const auto& e : errors) why += e.ToString() + "\n";
+    ASSERT_TRUE(tpl) << kind.prefab << " does not load:\n" << why;
     pf::GameObject& p = pf::Instantiate(*tpl, {6, 0, 6}, pf::Quat(1, 0, 0, 0));
     Step(3);
     ASSERT_TRUE(p.activeSelf());

@@ -32,16 +32,6 @@ std::string Errors(const std::vector<pf::ContentError>& errors) {
 class EnemyContent : public testing::Test {
 protected:
     void SetUp() override { RegisterGameTypes(); }
-    // Until the engine registers a component type for content, templates carrying it cannot load.
-    static std::string Unregistered(std::initializer_list<const char*> types) {
-        for (const char* type : types)
-            if (!pf::TypeRegistry::FindByName(type))
-                return std::string(type) + " is not registered for content yet";
-        return {};
-    }
-    static std::string EnemyPartsUnregistered() {
-        return Unregistered({"NavMeshAgent", "Rigidbody", "CapsuleCollider", "SphereCollider", "Animator"});
-    }
     template <class T>
     std::shared_ptr<const T> Load(const std::string& path) {
         std::vector<pf::ContentError> errors;
@@ -64,7 +54,6 @@ std::string Leaf(const char* path) {
 class EnemyTemplate : public EnemyContent, public testing::WithParamInterface<EnemyKind> {};
 
 TEST_P(EnemyTemplate, PoolsOfItAreTaggedWiredAndConfigured) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     const EnemyKind& c = GetParam();
     auto tpl = Load<pf::Template>(c.prefab);
     ASSERT_TRUE(tpl);
@@ -131,7 +120,6 @@ TEST_F(EnemyConfigs, TheChaserIsTheFastestAndTheWandererTheSlowest) {
 class PickUpTemplate : public EnemyContent, public testing::WithParamInterface<PickUpKind> {};
 
 TEST_P(PickUpTemplate, IsATaggedTriggerOnThePickUpLayer) {
-    if (auto why = Unregistered({"SphereCollider"}); !why.empty()) GTEST_SKIP() << why;
     const PickUpKind& c = GetParam();
     auto tpl = Load<pf::Template>(c.prefab);
     ASSERT_TRUE(tpl);
@@ -154,7 +142,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PickUpTemplate, testing::ValuesIn(kPickUpKinds),
                          [](const auto& param) { return std::string(param.param.tag); });
 
 TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     for (int i = 0; i < 25; ++i) {
         const std::string path = "Configs/Stages/Stage_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         auto stage = Load<StageConfig>(path);
@@ -176,7 +163,6 @@ TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
 }
 
 TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     auto& holder = engine.scene.CreateObject("ResourceManager").AddComponent<ResourceManager>();
     for (const EnemyKind& k : kEnemyKinds) holder.enemiesPrefab.push_back(Load<pf::Template>(k.prefab));
     for (const PickUpKind& k : kPickUpKinds) holder.powerUpPrefab.push_back(Load<pf::Template>(k.prefab));
@@ -196,7 +182,6 @@ TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
 // mesh any enemy is drawn with (the shape alone tells them apart), and each solid part of it is far in colour
 // from every enemy's body. Additive glows and the enemies' ice shells are light, not shape, and are left out.
 TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     const auto solids = [&](const char* path) {
         std::vector<pf::Renderer*> out;
         auto t = Load<pf::Template>(path);
