@@ -146,6 +146,24 @@ public:
             std::cerr << error << "\n";
             return kExitUsage;
         }
+        // What the run reads and writes, checked before the window opens and again (with the store) as the
+        // game starts: no output may be written over an input.
+        std::vector<sim::NamedFile> reads, writes;
+        if (script) {
+            reads.push_back({"--script", options_.scriptPath});
+            for (const sim::Command& c : script->commands)
+                if (c.name == "screenshot") writes.push_back({"screenshot", c.args[0]});
+        }
+        if (replay) reads.push_back({"--replay", options_.replayPath});
+        {
+            sim::RunOptions files = options_.run;
+            files.readFiles = reads;
+            files.writtenFiles = writes;
+            if (!sim::CheckRunFiles(files, error)) {
+                std::cerr << "beamduo: " << error << "\n";
+                return kExitUsage;
+            }
+        }
 
         if (!window_.Open(options_.window, &error)) {
             std::cerr << "beamduo: " << error << "\n";
@@ -171,6 +189,8 @@ public:
             // The autoplay's progress is not the person's: like a script it keeps a store of its own.
             if (run.prefsPath.empty() && !script && !replay && !options_.autoplay)
                 run.prefsPath = pf::DefaultPrefsPath(&noStore);
+            run.readFiles = reads;
+            run.writtenFiles = writes;
             // A player's game starts even where its store cannot be written, and says so.
             run.prefsFallback = true;
             // Played by a person: kept in memory too, so F9 can save the game so far as a replay.

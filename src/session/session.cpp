@@ -98,10 +98,25 @@ bool CheckRunOptions(const RunOptions& options, std::string& error) {
     return true;
 }
 
+bool CheckRunFiles(const RunOptions& options, std::string& error) {
+    std::vector<NamedFile> inputs = options.readFiles, outputs = options.writtenFiles;
+    if (!options.prefsPath.empty()) {
+        // SQLite's files beside the store belong to it.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            inputs.push_back({"--prefs", options.prefsPath + suffix});
+    }
+    outputs.push_back({"--trace", options.tracePath});
+    outputs.push_back({"--record", options.recordPath});
+    const std::string content =
+        options.assetsDir.empty() ? pf::Resources::DefaultRoot() : options.assetsDir;
+    return CheckFilesNamedOnce(inputs, outputs, content, error);
+}
+
 std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& error) {
     // First, so what the store says on opening is seen.
     if (options.log) pf::Log::SetEnabled(true);  // else BEAMDUO_LOG decides
     if (!CheckRunOptions(options, error)) return nullptr;
+    if (!CheckRunFiles(options, error)) return nullptr;
     std::string why, prefsWarning;
     std::unique_ptr<pf::PrefStore> store =
         pf::PrefStore::Open(options.prefsPath.empty() ? ":memory:" : options.prefsPath, &why);

@@ -18,6 +18,7 @@
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "session/script.h"
+#include "session/files.h"
 
 // The command-line library is heavy; only the sources that define options include it.
 namespace CLI {
@@ -52,6 +53,9 @@ struct RunOptions {
     // (the window: a player's game starts anyway), instead of refusing to start (the runner).
     bool prefsFallback = false;
     bool check = false;                  // check the game's invariants after every frame (see invariants.h)
+    // Files the run reads or writes besides the store, the trace and the replay (the script, a replay played
+    // again, screenshots): none may be written over (files.h).
+    std::vector<NamedFile> readFiles, writtenFiles;
     // Called with the new engine before the scene is made: the window reports its size and installs its
     // mixer here. Headless runs keep the recording mixer and the default phone screen.
     std::function<void(pf::Engine&)> beforeScene;
@@ -65,6 +69,9 @@ void AddRunOptions(CLI::App& app, RunOptions& options);
 bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& error);
 // Checks every setting of `options` (and that fps and max-frames are sane) without starting anything.
 bool CheckRunOptions(const RunOptions& options, std::string& error);
+// Refuses a run whose outputs (--trace, --record, writtenFiles) would write over one of its inputs (--prefs
+// and its journal files, readFiles), over each other, or into the content folder (CheckFilesNamedOnce).
+bool CheckRunFiles(const RunOptions& options, std::string& error);
 
 class Session {
 public:

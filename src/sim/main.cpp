@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     }
     // Before anything else can log.
     if (options.log) pf::Log::SetEnabled(true);
+    if (!replayPath.empty()) options.readFiles.push_back({"--replay", replayPath});
+    if (!scriptPath.empty()) options.readFiles.push_back({"the script", scriptPath});
     if (!replayPath.empty()) {
         if (!scriptPath.empty()) {
             std::cerr << "--replay plays a recorded game: give no script\n";

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/shell.h"
@@ -76,6 +77,60 @@ TEST_F(RunnerErrorsTest, BadOptionsAndScriptsStopWithStatusTwoAndSayWhy) {
         const Outcome run = Sim(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(RunnerErrorsTest, AnOutputThatIsTheSameFileAsAnInputIsRefusedBeforeAnythingIsWritten) {
+    const std::string script = Quote(Write("s.txt", "frames 1\n").string());
+    ASSERT_EQ(Sim("--prefs " + Quote((dir_ / "st.db").string()) + " " + script).exitCode, 0);
+    ASSERT_EQ(Sim("--record " + Quote((dir_ / "r.replay").string()) + " " + script).exitCode, 0);
+    fs::create_hard_link(dir_ / "st.db", dir_ / "hard.db");
+    fs::create_symlink(dir_ / "st.db", dir_ / "soft.db");
+    fs::create_directories(dir_ / "sub");
+    fs::create_directories(dir_ / "content");
+    auto at = [&](const char* name) { return Quote((dir_ / name).string()); };
+    const std::string store = "--prefs " + at("st.db") + " ";
+    struct Case {
+        const char* what;
+        std::string args;
+        std::string said;
+    } cases[] = {
+        {"a replay over the store", store + "--record " + at("st.db") + " " + script,
+         "--record '" + (dir_ / "st.db").string() + "' is the same file as --prefs"},
+        {"the store spelled another way", store + "--record " + at("sub/../st.db") + " " + script,
+         "is the same file as --prefs"},
+        {"a hard link to the store", store + "--trace " + at("hard.db") + " " + script,
+         "is the same file as --prefs"},
+        {"a symbolic link to the store", store + "--trace " + at("soft.db") + " " + script,
+         "is the same file as --prefs"},
+        {"the store's log", store + "--trace " + at("st.db-wal") + " " + script, "is the same file as --prefs"},
+        {"a store not made yet", "--prefs " + at("new.db") + " --record " + at("new.db") + " " + script,
+         "is the same file as --prefs"},
+        {"the script", "--trace " + at("s.txt") + " " + script, "is the same file as the script"},
+        {"the replay played", "--replay " + at("r.replay") + " --trace " + at("r.replay"),
+         "is the same file as --replay"},
+        {"two outputs", "--trace " + at("t.txt") + " --record " + at("t.txt") + " " + script,
+         "is the same file as --trace"},
+        {"the content folder", "--assets " + at("content") + " --trace " + at("content/t.txt") + " " + script,
+         "lies in the content folder"},
+    };
+    auto bytes = [&](const char* name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string storeBytes = bytes("st.db"), replayBytes = bytes("r.replay");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = Sim(c.args);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(bytes("st.db"), storeBytes);
+        EXPECT_EQ(bytes("r.replay"), replayBytes);
+        EXPECT_EQ(bytes("s.txt"), "frames 1\n");
+        EXPECT_FALSE(fs::exists(dir_ / "st.db-wal"));
+        EXPECT_FALSE(fs::exists(dir_ / "new.db"));
+        EXPECT_FALSE(fs::exists(dir_ / "t.txt"));
+        EXPECT_FALSE(fs::exists(dir_ / "content" / "t.txt"));
     }
 }
 
