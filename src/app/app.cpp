@@ -225,6 +225,12 @@ public:
                     autoStart_ = SDL_GetPerformanceCounter();
                 }
                 rc = replay ? PlayReplay(*replay) : script ? RunGameScript(*script) : Play();
+                // The replay's and the trace's last lines: a write that failed fails the run, named.
+                std::string writeError;
+                if (!session->Finish(writeError)) {
+                    std::cerr << "beamduo: " << writeError << "\n";
+                    if (rc == kExitOk) rc = kExitFailure;
+                }
                 autopilot_.reset();
                 autoControls_.reset();
                 session_ = nullptr;

@@ -252,7 +252,7 @@ public:
         r->screenH = int(h);
         if (!Header("assets", tag) || !Word(r->assetsHash) || !End()) return Fail("expected 'assets HASH'");
         for (;;) {
-            if (!Next()) return Fail("the file ends in its header (truncated)");
+            if (!Next()) return Fail("the file is cut short in its header");
             if (!Word(tag)) return Fail("an empty line");
             if (tag == "frames" && End()) break;
             if (tag != "pref") return Fail("expected 'pref ...' or 'frames', got '" + Shown(tag) + "'");
@@ -426,7 +426,7 @@ private:
                 return Bad("an input, 'f', 'H' or 'end' line, not '" + Shown(tag) + "'");
             }
         }
-        Fail("the file ends without its 'end' line (truncated)");
+        Fail("the file is cut short after this line: it ends without its 'end' line");
         return false;
     }
 
@@ -441,6 +441,14 @@ private:
         return out;
     }
     std::nullptr_t Fail(const std::string& what) {
+        // A last line without its newline is where a write stopped (a full disk, a crash): whatever it
+        // lacks, say that, not how it reads.
+        if (pos_ > text_.size() && !text_.empty() && text_.back() != '\n' &&
+            what.find("cut short") == std::string::npos) {
+            error_ = source_ + ":" + std::to_string(lineNo_) + ": the file is cut short in this line (" + what +
+                     ")";
+            return nullptr;
+        }
         error_ = source_ + ":" + std::to_string(lineNo_) + ": " + what;
         return nullptr;
     }
@@ -548,12 +556,21 @@ int RunReplay(const std::string& path, const RunOptions& base, std::ostream& out
         return 2;
     }
     ReplayPlayer player(*session, *replay);
-    while (!player.done())
+    while (!player.done()) {
         if (!player.Step(error)) {
             err << error << "\n";
             out << session->StateJson() << "\n";
             return 1;
         }
+        if (!session->writeError().empty()) {
+            err << session->writeError() << "\n";
+            return 1;
+        }
+    }
+    if (!session->Finish(error)) {
+        err << error << "\n";
+        return 1;
+    }
     out << session->StateJson() << "\n";
     out << "replayed " << replay->frames.size() << " frames, " << replay->hashes.size()
         << " hashes matched\n";

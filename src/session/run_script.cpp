@@ -51,6 +51,10 @@ private:
             Fail() << session_.brokenInvariant() << "\n";
             return false;
         }
+        if (!session_.writeError().empty()) {
+            err_ << session_.writeError() << "\n";
+            return false;
+        }
         return true;
     }
 

@@ -143,21 +143,24 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
         else
             store->SetInt(q.key, q.intValue);
     }
-    std::unique_ptr<std::ofstream> trace;
+    std::unique_ptr<OutputFile> trace;
     if (!options.tracePath.empty()) {
-        trace = std::make_unique<std::ofstream>(options.tracePath, std::ios::binary | std::ios::trunc);
-        if (!*trace) {
-            error = options.tracePath + ": cannot write the trace";
+        trace = std::make_unique<OutputFile>(options.tracePath);
+        if (!trace->ok()) {
+            error = options.tracePath + ": cannot write the trace: " + trace->error();
             return nullptr;
         }
     }
     std::unique_ptr<std::ostream> replayOut;
+    OutputFile* replayFile = nullptr;
     if (!options.recordPath.empty()) {
-        replayOut = std::make_unique<std::ofstream>(options.recordPath, std::ios::binary | std::ios::trunc);
-        if (!*replayOut) {
-            error = options.recordPath + ": cannot write the replay";
+        auto file = std::make_unique<OutputFile>(options.recordPath);
+        if (!file->ok()) {
+            error = options.recordPath + ": cannot write the replay: " + file->error();
             return nullptr;
         }
+        replayFile = file.get();
+        replayOut = std::move(file);
     } else if (options.recordInMemory) {
         replayOut = std::make_unique<std::ostringstream>();
     }
@@ -176,7 +179,13 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     // The store and the screen as the game will find them: the start a replay needs.
     if (replayOut) {
         s->replayOut_ = std::move(replayOut);
+        s->replayFile_ = replayFile;
         s->recorder_ = std::make_unique<ReplayRecorder>(*s, *s->replayOut_);
+        // The start is on disk before the first frame, so a run that ends at once still leaves it.
+        if (replayFile != nullptr && !replayFile->Flush()) {
+            error = options.recordPath + ": cannot write the replay: " + replayFile->error();
+            return nullptr;
+        }
     }
     RegisterGameTypes();
     auto scene = pf::Resources::Current().Load<pf::SceneAsset>("Scenes/Main");
@@ -189,7 +198,9 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
 }
 
 Session::~Session() {
-    recorder_.reset();  // its end line, while the engine it listens to is still there
+    std::string ignored;
+    Finish(ignored);
+    recorder_.reset();  // while the engine it listens to is still there
     roots_.clear();
     engine_.reset();
 }
@@ -219,20 +230,40 @@ bool Session::SaveReplay(const std::string& path, std::string& error) {
         ss << in.rdbuf();
         text = ss.str();
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    OutputFile out(path);
     out << text << recorder_->Closing();
-    out.flush();
-    if (!out) {
-        error = path + ": cannot write the replay";
+    if (!out.Close()) {
+        error = path + ": cannot write the replay: " + out.error();
         return false;
     }
     return true;
+}
+
+void Session::NoteWriteFailures() {
+    if (!writeError_.empty()) return;
+    if (trace_ && !trace_->ok())
+        writeError_ = options_.tracePath + ": cannot write the trace: " + trace_->error();
+    else if (replayFile_ != nullptr && !replayFile_->ok())
+        writeError_ = options_.recordPath + ": cannot write the replay: " + replayFile_->error();
+}
+
+bool Session::Finish(std::string& error) {
+    if (!finished_) {
+        finished_ = true;
+        if (recorder_) recorder_->Finish();
+        if (trace_) trace_->Close();
+        if (replayFile_ != nullptr) replayFile_->Close();
+        NoteWriteFailures();
+    }
+    error = writeError_;
+    return writeError_.empty();
 }
 
 void Session::FrameStepped() {
     ++frame_;
     if (recorder_) recorder_->AfterFrame();
     if (trace_) *trace_ << StateJson() << '\n';
+    NoteWriteFailures();
     if (checker_ && brokenInvariant_.empty() && !checker_->CheckFrame(frame_))
         brokenInvariant_ = checker_->failure();
 }

@@ -19,6 +19,7 @@
 #include "platform/scene.h"
 #include "session/script.h"
 #include "session/files.h"
+#include "session/output_file.h"
 
 // The command-line library is heavy; only the sources that define options include it.
 namespace CLI {
@@ -111,6 +112,12 @@ public:
     // With --check: the first broken invariant with its frame ("frame 812: broken invariant ..."), empty
     // while every one holds (and always without --check). Drivers stop once it is set.
     const std::string& brokenInvariant() const { return brokenInvariant_; }
+    // The first write to the trace or the replay that failed ("t.txt: cannot write the trace: No space left
+    // on device"), empty while all went through. Drivers stop once it is set (exit status 1).
+    const std::string& writeError() const { return writeError_; }
+    // Ends the run's files: the replay's closing lines, then every file flushed and closed. False and
+    // `error` naming the file and the reason when any write failed. Once; the session is done recording.
+    bool Finish(std::string& error);
     // The checker of a --check run, nullptr otherwise.
     InvariantChecker* checker() { return checker_.get(); }
 
@@ -120,8 +127,13 @@ private:
     RunOptions options_;
     std::unique_ptr<pf::Engine> engine_;
     std::vector<pf::Ref<pf::GameObject>> roots_;
-    std::unique_ptr<std::ofstream> trace_;
+    void NoteWriteFailures();
+
+    std::unique_ptr<OutputFile> trace_;
     std::unique_ptr<std::ostream> replayOut_;
+    OutputFile* replayFile_ = nullptr;  // replayOut_ when it is a file
+    std::string writeError_;
+    bool finished_ = false;
     std::unique_ptr<ReplayRecorder> recorder_;
     std::string prefsWarning_;
     size_t soundSeen_ = 0;  // recorded mixer events already reported

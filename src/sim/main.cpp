@@ -14,6 +14,18 @@
 #include "session/script.h"
 #include "session/session.h"
 
+namespace {
+// The run's files closed: a write that failed on the way (a full disk) makes the run fail, naming the file,
+// whatever the script did.
+int Finished(sim::Session& session, int status) {
+    std::string error;
+    if (session.Finish(error)) return status;
+    // A failure the run stopped at is said already.
+    if (status == 0) std::cerr << error << "\n";
+    return status == 0 ? 1 : status;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"beamduo headless runner: boots the game and runs a scenario script"};
     sim::RunOptions options;
@@ -72,7 +84,7 @@ int main(int argc, char** argv) {
             std::cerr << error << "\n";
             return 2;
         }
-        return autoplay::RunAutoplay(*session, play, std::cout, std::cerr);
+        return Finished(*session, autoplay::RunAutoplay(*session, play, std::cout, std::cerr));
     }
 
     std::string text, error;
@@ -113,5 +125,5 @@ int main(int argc, char** argv) {
         pilot.AfterFrame();
     };
     driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
-    return sim::RunScript(*session, *script, driver, std::cout, std::cerr);
+    return Finished(*session, sim::RunScript(*session, *script, driver, std::cout, std::cerr));
 }

@@ -134,6 +134,34 @@ TEST_F(RunnerErrorsTest, AnOutputThatIsTheSameFileAsAnInputIsRefusedBeforeAnythi
     }
 }
 
+TEST_F(RunnerErrorsTest, AWriteThatFailsEndsTheRunNamingTheFileAndWhy) {
+    // /dev/full takes the open and refuses every write, as a full disk does.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full to stand for a full disk";
+    const std::string script = Quote(Write("s.txt", "seconds 2\n").string());
+    struct Case {
+        const char* what;
+        std::string args;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {"the trace, at its first lines", "--trace /dev/full " + script, 1,
+         "/dev/full: cannot write the trace: No space left on device"},
+        {"the replay, at its start", "--record /dev/full " + script, 2,
+         "/dev/full: cannot write the replay: No space left on device"},
+        {"the autoplay's replay", "--record /dev/full --autoplay --levels 1", 2,
+         "/dev/full: cannot write the replay: No space left on device"},
+        {"a replay's trace", "--replay " + Quote((dir_ / "r.replay").string()) + " --trace /dev/full", 1,
+         "/dev/full: cannot write the trace: No space left on device"},
+    };
+    ASSERT_EQ(Sim("--record " + Quote((dir_ / "r.replay").string()) + " " + script).exitCode, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = Sim(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(RunnerErrorsTest, AScriptErrorEchoesTwoHundredCharactersOfTheLineWithControlBytesEscaped) {
     // A line that would clear the terminal and colour it, and goes on far too long.
     const std::string line = "frames 1\nfoo\x01\x1b[31m" + std::string(5000, 'y') + "\n";
