@@ -341,9 +341,18 @@ private:
         return true;
     }
 
+    // The hash lines a recording writes: after every kHashEvery-th frame and after the last, once each, in
+    // order. Any other place (a hash at frame 0, one twice, one missing) is a file edited by hand, which
+    // could otherwise turn off every later check.
+    static std::string HashRule() {
+        return "hash lines come after frames " + std::to_string(kHashEvery) + ", " +
+               std::to_string(2 * kHashEvery) + ", ... and after the last frame, once each";
+    }
+
     bool Frames(Replay& r) {
         std::string tag;
         uint32_t pending = 0;
+        long long lastHash = 0;  // the frame of the latest hash line
         while (Next()) {
             if (!Word(tag)) {
                 Fail("an empty line");
@@ -392,6 +401,16 @@ private:
                 continue;
             }
             if (tag == "f") {
+                const long long before = (long long)r.frames.size();
+                if (before > 0 && before % kHashEvery == 0 && lastHash != before) {
+                    Fail("no hash line after frame " + std::to_string(before) + ": " + HashRule());
+                    return false;
+                }
+                if (lastHash == before && before % kHashEvery != 0) {
+                    Fail("a frame after the hash of frame " + std::to_string(before) + ", which must be the last: " +
+                         HashRule());
+                    return false;
+                }
                 float dt = 0;
                 if (!Float(dt) || dt < 0 || dt > 10 || !End()) return Bad("'f SECONDS' (0 to 10)");
                 const uint32_t first = uint32_t(r.events.size()) - pending;
@@ -404,6 +423,12 @@ private:
                 if (!Int(frame) || frame != (long long)r.frames.size() || !Word(word) ||
                     !Hex64(word, h.total))
                     return Bad("'H FRAME HASH FIELD=HASH ...' at the frame it follows");
+                if (frame == 0 || frame == lastHash) {
+                    Fail(std::string(frame == 0 ? "a hash line before the first frame" : "a second hash line") +
+                         " for frame " + std::to_string(frame) + ": " + HashRule());
+                    return false;
+                }
+                lastHash = frame;
                 h.frame = frame;
                 while (Word(word)) {
                     const size_t eq = word.find('=');
@@ -420,6 +445,10 @@ private:
                     return Bad("'end " + std::to_string(n) + "' after " + std::to_string(r.frames.size()) +
                                " frames (the file was cut or edited)");
                 if (pending) return Bad("inputs after the last frame");
+                if (n > 0 && lastHash != n) {
+                    Fail("no hash line after the last frame, " + std::to_string(n) + ": " + HashRule());
+                    return false;
+                }
                 if (Next()) return Bad("nothing after the end line");
                 return true;
             } else {

@@ -170,6 +170,39 @@ TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
          R"(play\.replay:\d+: expected an input, 'f', 'H' or 'end' line, not 'zap\?')"},
         {"an unknown key", [](const std::string& t) { return Replace(t, "\nk B\n", "\nk Hyper\n"); }, 2,
          R"(play\.replay:\d+: expected a key name)"},
+        // Hash lines elsewhere than after every 60th and the last frame, once each: a file that could
+        // otherwise stop every later hash from being compared.
+        {"a hash before the first frame",
+         [](const std::string& t) { return Replace(t, "\nframes\n", "\nframes\nH 0 0123456789abcdef\n"); }, 2,
+         R"(play\.replay:\d+: a hash line before the first frame for frame 0: hash lines come after frames 60, )"
+         R"(120, \.\.\. and after the last frame, once each)"},
+        {"a hash line twice",
+         [](const std::string& t) {
+             const size_t at = t.find("\nH 60 ") + 1;
+             const std::string line = t.substr(at, t.find('\n', at) + 1 - at);
+             return t.substr(0, at) + line + t.substr(at);
+         },
+         2, R"(play\.replay:\d+: a second hash line for frame 60)"},
+        {"a hash line left out",
+         [](const std::string& t) {
+             const size_t at = t.find("\nH 60 ") + 1;
+             return t.substr(0, at) + t.substr(t.find('\n', at) + 1);
+         },
+         2, R"(play\.replay:\d+: no hash line after frame 60)"},
+        {"the last frame's hash left out",
+         [](const std::string& t) {
+             const size_t at = t.rfind("\nH ") + 1;
+             return t.substr(0, at) + t.substr(t.find('\n', at) + 1);
+         },
+         2, R"(play\.replay:\d+: no hash line after the last frame)"},
+        {"a hash at a frame of its own",
+         [](const std::string& t) {
+             const size_t at = t.find("\nH 60 ");
+             const size_t next = t.find("\nf ", at + 1);
+             const size_t after = t.find('\n', next + 1);
+             return t.substr(0, after) + "\nH 61 0123456789abcdef" + t.substr(after);
+         },
+         2, R"(play\.replay:\d+: a frame after the hash of frame 61, which must be the last)"},
         {"a hash that differs",
          [](const std::string& t) {
              return std::regex_replace(t, std::regex(" camera=[0-9a-f]{16}"), " camera=0000000000000000",
