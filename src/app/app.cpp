@@ -31,6 +31,7 @@
 #include "autoplay/autoplay.h"
 #include "content/screen_optimizer.h"
 #include "platform/audio.h"
+#include "platform/echo.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/device.h"
@@ -207,7 +208,7 @@ public:
                 std::cerr << "beamduo: " << error << "\n";
                 rc = kExitUsage;
             } else if (replay && sim::ContentHash(run.assetsDir) != replay->assetsHash) {
-                std::cerr << options_.replayPath << ":6: recorded on content " << replay->assetsHash
+                std::cerr << pf::Echo(options_.replayPath) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40)
                           << ", this content differs\n";
                 rc = kExitUsage;
             } else {

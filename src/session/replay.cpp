@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/echo.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/screen.h"
@@ -238,7 +239,7 @@ public:
                         std::to_string(kReplayFormat));
         if (!Header("game", tag) || !Word(r->version) || !End()) return Fail("expected 'game VERSION'");
         if (r->version != GameVersion())
-            return Fail("recorded by beamduo " + r->version + "; this is beamduo " + GameVersion() +
+            return Fail("recorded by beamduo " + Shown(r->version) + "; this is beamduo " + GameVersion() +
                         ", which would play it differently");
         long long n = 0;
         if (!Header("seed", tag) || !Unsigned(r->seed) || !End()) return Fail("expected 'seed N'");
@@ -463,12 +464,8 @@ private:
         Fail("expected " + what);
         return false;
     }
-    // At most 40 printable characters of a word from the file.
-    static std::string Shown(std::string_view w) {
-        std::string out;
-        for (char c : w.substr(0, 40)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-        return out;
-    }
+    // At most 40 characters of a word from the file, escaped.
+    static std::string Shown(std::string_view w) { return pf::Echo(w, 40); }
     std::nullptr_t Fail(const std::string& what) {
         // A last line without its newline is where a write stopped (a full disk, a crash): whatever it
         // lacks, say that, not how it reads.
@@ -580,7 +577,7 @@ int RunReplay(const std::string& path, const RunOptions& base, std::ostream& out
     }
     const std::string content = ContentHash(options.assetsDir);
     if (content != replay->assetsHash) {
-        err << path << ":6: recorded on content " << replay->assetsHash << ", this content is "
+        err << pf::Echo(path) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40) << ", this content is "
             << (content.empty() ? "unreadable" : content) << "\n";
         return 2;
     }

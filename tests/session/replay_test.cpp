@@ -167,7 +167,12 @@ TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
         {"a malformed frame", [](const std::string& t) { return Replace(t, "\nf 0.031\n", "\nf soon\n"); }, 2,
          R"(play\.replay:\d+: expected 'f SECONDS' \(0 to 10\))"},
         {"an unknown line", [](const std::string& t) { return Replace(t, "\nk B\n", "\nzap\x01\n"); }, 2,
-         R"(play\.replay:\d+: expected an input, 'f', 'H' or 'end' line, not 'zap\?')"},
+         R"(play\.replay:\d+: expected an input, 'f', 'H' or 'end' line, not 'zap\\x01')"},
+        {"a version with a terminal escape",
+         [](const std::string& t) {
+             return Replace(t, std::string("game ") + sim::GameVersion(), "game \x1b[31mred");
+         },
+         2, R"(play\.replay:2: recorded by beamduo \\x1B\[31mred; this is beamduo )"},
         {"an unknown key", [](const std::string& t) { return Replace(t, "\nk B\n", "\nk Hyper\n"); }, 2,
          R"(play\.replay:\d+: expected a key name)"},
         // Hash lines elsewhere than after every 60th and the last frame, once each: a file that could
