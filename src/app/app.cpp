@@ -207,6 +207,9 @@ public:
             if (!session) {
                 std::cerr << "beamduo: " << error << "\n";
                 rc = kExitUsage;
+            } else if (std::string hashError; replay && sim::ContentHash(run.assetsDir, &hashError).empty()) {
+                std::cerr << "beamduo: " << hashError << "\n";
+                rc = kExitUsage;
             } else if (replay && sim::ContentHash(run.assetsDir) != replay->assetsHash) {
                 std::cerr << pf::Echo(options_.replayPath) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40)
                           << ", this content differs\n";

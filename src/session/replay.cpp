@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/echo.h"
+#include "platform/fields.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/screen.h"
@@ -76,24 +77,38 @@ const char* GameVersion() {
     return BEAMDUO_VERSION;
 }
 
-std::string ContentHash(const std::string& dir) {
+std::string ContentHash(const std::string& dir, std::string* error) {
     namespace fs = std::filesystem;
+    // What the resource loader reads, each kind with the loader's own limit.
+    struct Loaded {
+        const char* extension;
+        size_t maxBytes;
+    };
+    static constexpr Loaded kLoaded[] = {{".json", pf::kMaxJsonBytes},
+                                         {".png", pf::Resources::kMaxImageBytes},
+                                         {".wav", pf::Resources::kMaxAudioBytes}};
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return std::string();
+    };
     std::error_code ec;
     const fs::path root = dir.empty() ? pf::Resources::Current().root() : fs::path(dir);
-    std::vector<std::string> files;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        // Notes beside the content (README.md) are not played.
-        if (it->is_regular_file(ec) && it->path().extension() != ".md")
-            files.push_back(fs::relative(it->path(), root, ec).generic_string());
-    if (ec || files.empty()) return {};
+    std::vector<std::pair<std::string, size_t>> files;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string extension = it->path().extension().string();
+        for (const Loaded& kind : kLoaded)
+            if (extension == kind.extension)
+                files.emplace_back(fs::relative(it->path(), root, ec).generic_string(), kind.maxBytes);
+    }
+    if (ec) return fail(pf::Echo(root.string()) + ": cannot read the content folder: " + ec.message());
+    if (files.empty()) return fail(pf::Echo(root.string()) + ": no content in the folder");
     std::sort(files.begin(), files.end());
     uint64_t h = kFnvOffset;
-    std::string bytes;
-    for (const std::string& f : files) {
-        std::ifstream in(root / f, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        bytes = ss.str();
+    std::string bytes, why;
+    for (const auto& [f, maxBytes] : files) {
+        if (!pf::ReadFileBytes(root / f, maxBytes, bytes, why))
+            return fail(pf::Echo((root / f).string()) + ": " + why + " (content the game would load)");
         h = Fnv(h, f);
         h = Fnv(h, std::string_view("\0", 1));
         h = Fnv(h, std::to_string(bytes.size()));
@@ -138,7 +153,8 @@ StateHashes HashState(Session& session) {
 // --- recording
 // -----------------------------------------------------------------------------------------------
 
-ReplayRecorder::ReplayRecorder(Session& session, std::ostream& out) : session_(session), out_(out) {
+ReplayRecorder::ReplayRecorder(Session& session, std::ostream& out, const std::string& contentHash)
+    : session_(session), out_(out) {
     const RunOptions& o = session.options();
     out_ << "beamduo-replay " << kReplayFormat << "\n";
     out_ << "game " << GameVersion() << "\n";
@@ -147,7 +163,7 @@ ReplayRecorder::ReplayRecorder(Session& session, std::ostream& out) : session_(s
     screenW_ = pf::Screen::width();
     screenH_ = pf::Screen::height();
     out_ << "screen " << screenW_ << " " << screenH_ << "\n";
-    out_ << "assets " << ContentHash(o.assetsDir) << "\n";
+    out_ << "assets " << contentHash << "\n";
     for (const pf::PrefEntry& e : pf::Prefs::Current().Entries()) {
         out_ << "pref " << nlohmann::json(e.key).dump() << " ";
         if (e.kind == pf::PrefKind::Int)
@@ -581,10 +597,15 @@ int RunReplay(const std::string& path, const RunOptions& base, std::ostream& out
         err << error << "\n";
         return 2;
     }
-    const std::string content = ContentHash(options.assetsDir);
+    std::string hashError;
+    const std::string content = ContentHash(options.assetsDir, &hashError);
+    if (content.empty()) {
+        err << hashError << "\n";
+        return 2;
+    }
     if (content != replay->assetsHash) {
         err << pf::Echo(path) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40) << ", this content is "
-            << (content.empty() ? "unreadable" : content) << "\n";
+            << content << "\n";
         return 2;
     }
     ReplayPlayer player(*session, *replay);

@@ -180,7 +180,13 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     if (replayOut) {
         s->replayOut_ = std::move(replayOut);
         s->replayFile_ = replayFile;
-        s->recorder_ = std::make_unique<ReplayRecorder>(*s, *s->replayOut_);
+        std::string hashError;
+        const std::string content = ContentHash(options.assetsDir, &hashError);
+        if (content.empty()) {
+            error = "cannot record a replay: " + hashError;
+            return nullptr;
+        }
+        s->recorder_ = std::make_unique<ReplayRecorder>(*s, *s->replayOut_, content);
         // The start is on disk before the first frame, so a run that ends at once still leaves it.
         if (replayFile != nullptr && !replayFile->Flush()) {
             error = options.recordPath + ": cannot write the replay: " + replayFile->error();

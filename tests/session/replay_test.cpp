@@ -247,6 +247,44 @@ TEST_F(ReplayTest, RefusesOtherContentAndAFolder) {
     EXPECT_NE(err.str().find("is a folder, not a replay"), std::string::npos) << err.str();
 }
 
+TEST_F(ReplayTest, TheContentHashCoversWhatTheLoaderReadsEachUnderItsLimit) {
+    const fs::path copy = *dir_ / "content";
+    fs::copy(Base().assetsDir.empty() ? fs::path(BEAMDUO_ASSET_DIR) : fs::path(Base().assetsDir), copy,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::string error;
+    const std::string whole = sim::ContentHash(copy.string(), &error);
+    ASSERT_FALSE(whole.empty()) << error;
+    // A file the game never loads is no part of its content, however large.
+    std::ofstream(copy / "left_here.bin", std::ios::binary) << std::string(size_t(5) << 20, 'x');
+    EXPECT_EQ(sim::ContentHash(copy.string(), &error), whole) << error;
+    const struct {
+        const char* file;
+        size_t bytes;
+        const char* limit;
+    } past[] = {
+        {"Huge.json", (size_t(4) << 20) + 1, "file is larger than 4194304 bytes"},
+        {"Huge.png", (size_t(16) << 20) + 1, "file is larger than 16777216 bytes"},
+        {"Audio/Huge.wav", (size_t(32) << 20) + 1, "file is larger than 33554432 bytes"},
+    };
+    sim::RunOptions base = Base();
+    base.assetsDir = copy.string();
+    for (const auto& p : past) {
+        SCOPED_TRACE(p.file);
+        fs::create_directories((copy / p.file).parent_path());
+        {
+            std::ofstream big(copy / p.file, std::ios::binary);
+            big.seekp(std::streamoff(p.bytes - 1));
+            big.put('\0');  // sparse: the size is there, the disk is not filled
+        }
+        EXPECT_EQ(sim::ContentHash(copy.string(), &error), "");
+        EXPECT_NE(error.find((copy / p.file).string() + ": " + p.limit), std::string::npos) << error;
+        EXPECT_EQ(Play(*recorded_, base), 2);
+        EXPECT_NE(err.str().find(std::string(p.file) + ": " + p.limit), std::string::npos) << err.str();
+        fs::remove(copy / p.file);
+    }
+    EXPECT_EQ(sim::ContentHash(copy.string(), &error), whole) << error;
+}
+
 }  // namespace
 
 namespace {
