@@ -6,6 +6,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -217,6 +218,8 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, std::string*
         }
         Log::Warning("prefs: '" + path + "' is not a usable preference store (" + damage +
                      "); moved it to '" + aside + "' and started a fresh store");
+        store->movedAsideTo_ = aside;
+        store->movedAsideWhy_ = damage;
     }
     if (status != OpenStatus::Ok) {
         store->Close();
@@ -514,6 +517,10 @@ PrefStore::~PrefStore() {
     Close();
 }
 
+bool PrefStore::InMemory() const {
+    return !IsFilePath(path_);
+}
+
 void PrefStore::MarkDirty(std::string_view key) {
     if (dirty_.find(key) != dirty_.end()) return;
     if (spareDirty_.empty()) {
@@ -625,10 +632,15 @@ bool PrefStore::Save() {
     }
     if (rc == SQLITE_DONE) rc = StepOnce(commit_);
     if (rc != SQLITE_DONE) {
-        const std::string why = Describe(db_, rc);
+        std::string why = Describe(db_, rc);
+        // SQLite's "disk I/O error" does not say which: the system's reason does (a full disk, a file too large).
+        if (const int sys = sqlite3_system_errno(db_); sys != 0 && (rc & 0xff) == SQLITE_IOERR)
+            why += std::string(": ") + std::strerror(sys);
         if (sqlite3_get_autocommit(db_) == 0) StepOnce(rollback_);
         // Merged again from the same base by the next try.
         merged_.clear();
+        ++failedSaves_;
+        lastSaveError_ = why;
         Log::Error("prefs: cannot save '" + path_ + "': " + why + "; the changes are kept for the next save");
         return false;
     }

@@ -82,6 +82,15 @@ public:
     void MergeText(std::string_view key, TextMerge merge);
     // Saves that found another copy's changes and took them in.
     uint64_t mergeCount() const { return mergeCount_; }
+    // Saves the disk refused so far, and the reason of the latest ("database or disk is full"): what the
+    // player is to be told (their progress may not be kept).
+    uint64_t failedSaves() const { return failedSaves_; }
+    const std::string& lastSaveError() const { return lastSaveError_; }
+    // Where Open moved a file that was not a usable store, and why; empty when it moved nothing.
+    const std::string& movedAsideTo() const { return movedAsideTo_; }
+    const std::string& movedAsideWhy() const { return movedAsideWhy_; }
+    // Whether the store lives only in this process (":memory:").
+    bool InMemory() const;
 
     // Every entry, sorted by key.
     std::vector<PrefEntry> Entries() const;
@@ -122,6 +131,9 @@ private:
     std::vector<std::pair<std::string, IntMerge>> intMerges_;
     std::vector<std::pair<std::string, TextMerge>> textMerges_;
     uint64_t mergeCount_ = 0;
+    uint64_t failedSaves_ = 0;
+    std::string lastSaveError_;
+    std::string movedAsideTo_, movedAsideWhy_;
     // Keys set or deleted since the last save; a deleted key is one missing from values_.
     std::set<std::string, std::less<>> dirty_;
     // Nodes of dirty_ given back by saves, taken again by the next changes: a change in play (a hint seen,

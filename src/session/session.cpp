@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/echo.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -172,6 +173,15 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     std::unique_ptr<Session> s(new Session());
     s->options_ = options;
     s->prefsWarning_ = std::move(prefsWarning);
+    if (!s->prefsWarning_.empty()) s->notices_.push_back({Notice::Kind::MemoryOnly, "PROGRESS WILL NOT BE KEPT", s->prefsWarning_});
+    if (const pf::PrefStore& bound = pf::Prefs::Current(); !bound.movedAsideTo().empty()) {
+        s->notices_.push_back({Notice::Kind::MovedAside, "YOUR SAVED GAME COULD NOT BE READ",
+                               "'" + pf::Echo(bound.Path()) + "' is not a usable store (" +
+                                   pf::Echo(bound.movedAsideWhy()) + "); it is kept as '" +
+                                   pf::Echo(bound.movedAsideTo()) + "' and the game starts over"});
+    }
+    s->savesSeen_ = pf::Prefs::Current().saveCount();
+    s->failedSavesSeen_ = pf::Prefs::Current().failedSaves();
     s->trace_ = std::move(trace);
     if (options.check) s->checker_ = std::make_unique<InvariantChecker>();
     s->engine_ = std::make_unique<pf::Engine>();
@@ -253,6 +263,24 @@ void Session::NoteWriteFailures() {
         writeError_ = options_.recordPath + ": cannot write the replay: " + replayFile_->error();
 }
 
+std::vector<Session::Notice> Session::TakeNotices() {
+    // Saves that fail: said when they start failing, again if they fail after working once more.
+    const pf::PrefStore& store = pf::Prefs::Current();
+    if (store.failedSaves() > failedSavesSeen_) {
+        if (!savesFailing_)
+            notices_.push_back({Notice::Kind::SaveFailed, "PROGRESS COULD NOT BE SAVED", "cannot save to '" + pf::Echo(store.Path()) +
+                                                                   "': " + pf::Echo(store.lastSaveError())});
+        savesFailing_ = true;
+    } else if (store.saveCount() > savesSeen_) {
+        savesFailing_ = false;
+    }
+    failedSavesSeen_ = store.failedSaves();
+    savesSeen_ = store.saveCount();
+    std::vector<Notice> out;
+    out.swap(notices_);
+    return out;
+}
+
 bool Session::Finish(std::string& error) {
     if (!finished_) {
         finished_ = true;
@@ -260,6 +288,16 @@ bool Session::Finish(std::string& error) {
         if (trace_) trace_->Close();
         if (replayFile_ != nullptr) replayFile_->Close();
         NoteWriteFailures();
+        // What is still unsaved goes now, so a failure here is heard too.
+        pf::PrefStore& store = pf::Prefs::Current();
+        store.Save();
+        if (store.failedSaves() > 0 && writeError_.empty()) {
+            writeError_ = pf::Echo(store.Path()) + ": " + std::to_string(store.failedSaves()) +
+                          (store.failedSaves() == 1 ? " save" : " saves") + " of progress failed (" +
+                          pf::Echo(store.lastSaveError()) + ")" +
+                          (store.HasUnsavedChanges() ? "; the latest progress is lost"
+                                                     : "; the latest progress was saved after all");
+        }
     }
     error = writeError_;
     return writeError_.empty();

@@ -105,6 +105,15 @@ public:
     long long frame() const { return frame_; }
     // Empty, or why progress will not be kept (the store fell back to one in memory).
     const std::string& prefsWarning() const { return prefsWarning_; }
+    // What the player must be told about their saved game, as it happens: the store moved aside as
+    // unreadable, a store on memory only, saves that fail. Each is handed out once.
+    struct Notice {
+        enum class Kind { MemoryOnly, MovedAside, SaveFailed };
+        Kind kind = Kind::MemoryOnly;
+        std::string headline;  // a few words in capitals: "PROGRESS COULD NOT BE SAVED"
+        std::string text;      // what happened and where, in a sentence
+    };
+    std::vector<Notice> TakeNotices();
 
     // Counts a frame and writes its trace line. StepFrame calls it; RunScript calls it after a driver's own
     // stepFrame, so a driver that steps outside a script calls it itself.
@@ -115,8 +124,9 @@ public:
     // The first write to the trace or the replay that failed ("t.txt: cannot write the trace: No space left
     // on device"), empty while all went through. Drivers stop once it is set (exit status 1).
     const std::string& writeError() const { return writeError_; }
-    // Ends the run's files: the replay's closing lines, then every file flushed and closed. False and
-    // `error` naming the file and the reason when any write failed. Once; the session is done recording.
+    // Ends the run's files: the replay's closing lines, then every file flushed and closed, and the store
+    // saved. False and `error` naming the file and the reason when any write failed, or any save of the
+    // store did (progress may be lost). Once; the session is done recording.
     bool Finish(std::string& error);
     // The checker of a --check run, nullptr otherwise.
     InvariantChecker* checker() { return checker_.get(); }
@@ -134,6 +144,9 @@ private:
     OutputFile* replayFile_ = nullptr;  // replayOut_ when it is a file
     std::string writeError_;
     bool finished_ = false;
+    std::vector<Notice> notices_;
+    uint64_t savesSeen_ = 0, failedSavesSeen_ = 0;
+    bool savesFailing_ = false;
     std::unique_ptr<ReplayRecorder> recorder_;
     std::string prefsWarning_;
     size_t soundSeen_ = 0;  // recorded mixer events already reported

@@ -15,11 +15,19 @@
 #include "session/session.h"
 
 namespace {
-// The run's files closed: a write that failed on the way (a full disk) makes the run fail, naming the file,
-// whatever the script did.
+// What the player would be told about their saved game (moved aside, saves failing), on standard error.
+void Tell(sim::Session& session) {
+    for (const sim::Session::Notice& n : session.TakeNotices())
+        std::cerr << "beamduo-sim: " << n.headline << ": " << n.text << "\n";
+}
+
+// The run's files closed: a write that failed on the way (a full disk), or a save of the store that
+// failed, makes the run fail, naming the file, whatever the script did.
 int Finished(sim::Session& session, int status) {
     std::string error;
-    if (session.Finish(error)) return status;
+    const bool finished = session.Finish(error);
+    Tell(session);
+    if (finished) return status;
     // A failure the run stopped at is said already.
     if (status == 0) std::cerr << error << "\n";
     return status == 0 ? 1 : status;
@@ -84,6 +92,7 @@ int main(int argc, char** argv) {
             std::cerr << error << "\n";
             return 2;
         }
+        Tell(*session);
         return Finished(*session, autoplay::RunAutoplay(*session, play, std::cout, std::cerr));
     }
 
@@ -115,6 +124,7 @@ int main(int argc, char** argv) {
         std::cerr << error << "\n";
         return 2;
     }
+    Tell(*session);
     // "autoplay on|off" in a script: the player at the controls while the script's frames run.
     autoplay::ScriptAutoplay pilot(session->engine().Get<pf::InputState>(), options.seed);
     sim::Driver driver;

@@ -188,6 +188,32 @@ TEST_F(RunnerErrorsTest, ConditionsJoinedByAndAndOrHoldAsWritten) {
     }
 }
 
+TEST_F(RunnerErrorsTest, ThePlayerIsToldOfAStoreMovedAsideAndOfSavesThatFail) {
+    const std::string script = Quote(Write("s.txt", "frames 1\n").string());
+    const fs::path damaged = Write("damaged.db", "not a store at all");
+    const Outcome moved = Sim("--prefs " + Quote(damaged.string()) + " " + script);
+    EXPECT_EQ(moved.exitCode, 0) << moved.output;
+    EXPECT_NE(moved.output.find("beamduo-sim: YOUR SAVED GAME COULD NOT BE READ: '" + damaged.string() +
+                                "' is not a usable store (file is not a database); it is kept as '" +
+                                damaged.string() + ".corrupt-"),
+              std::string::npos)
+        << moved.output;
+
+    // A file-size limit stands for a disk that fills up as the store's log grows: each switch of a
+    // setting saves, and soon the saves are refused.
+    std::string toggles = "until MENU within 600\nclick UIMenu.settings\nuntil SETTINGS\n";
+    for (int i = 0; i < 40; ++i) toggles += "click UISettings.toggleData[1]\nframes 2\n";
+    const std::string store = Quote((dir_ / "small.db").string());
+    const Outcome full = test::Shell("trap '' XFSZ; ulimit -f 64; exec " + Quote(program_.string()) + " --prefs " +
+                                     store + " " + Quote(Write("toggles.txt", toggles).string()));
+    EXPECT_EQ(full.exitCode, 1) << full.output;
+    EXPECT_NE(full.output.find("beamduo-sim: PROGRESS COULD NOT BE SAVED: cannot save to '" +
+                               (dir_ / "small.db").string() + "'"),
+              std::string::npos)
+        << full.output;
+    EXPECT_NE(full.output.find(" saves of progress failed ("), std::string::npos) << full.output;
+}
+
 TEST_F(RunnerErrorsTest, AScriptErrorEchoesTwoHundredCharactersOfTheLineWithControlBytesEscaped) {
     // A line that would clear the terminal and colour it, and goes on far too long.
     const std::string line = "frames 1\nfoo\x01\x1b[31m" + std::string(5000, 'y') + "\n";
