@@ -252,6 +252,10 @@ public:
         auto r = std::make_unique<Replay>();
         r->source = source_;
         std::string tag;
+        if (text_.empty()) {
+            error_ = source_ + ": the file is empty, not a replay";
+            return nullptr;
+        }
         if (!Next() || !Word(tag) || tag != "beamduo-replay")
             return Fail("not a replay (it must start with 'beamduo-replay')");
         long long format = 0;
@@ -464,10 +468,16 @@ private:
             } else if (tag == "end") {
                 long long n = 0;
                 if (!Int(n) || !End()) return Bad("'end FRAMES'");
-                if (n != (long long)r.frames.size())
-                    return Bad("'end " + std::to_string(n) + "' after " + std::to_string(r.frames.size()) +
-                               " frames (the file was cut or edited)");
-                if (pending) return Bad("inputs after the last frame");
+                if (n != (long long)r.frames.size()) {
+                    Fail("the end line says " + std::to_string(n) + " frames, the file holds " +
+                         std::to_string(r.frames.size()) + " (it was cut or edited)");
+                    return false;
+                }
+                if (pending) {
+                    Fail(std::to_string(pending) + " input line" + (pending == 1 ? "" : "s") +
+                         " after the last frame: an input comes before the 'f' line of its frame");
+                    return false;
+                }
                 if (n > 0 && lastHash != n) {
                     Fail("no hash line after the last frame, " + std::to_string(n) + ": " + HashRule());
                     return false;

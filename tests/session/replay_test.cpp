@@ -163,7 +163,12 @@ TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
         {"cut in its header", [](const std::string& t) { return t.substr(0, t.find("\nframes\n") + 1); }, 2,
          R"(play\.replay:\d+: the file is cut short in its header)"},
         {"an end that does not add up", [](const std::string& t) { return Replace(t, "\nend ", "\nend 1"); },
-         2, R"(play\.replay:\d+: expected 'end 1\d+' after \d+ frames)"},
+         2, R"(play\.replay:\d+: the end line says 1\d+ frames, the file holds \d+ \(it was cut or edited\))"},
+        {"an empty file", [](const std::string&) { return std::string(); }, 2,
+         R"(play\.replay: the file is empty, not a replay)"},
+        {"inputs after the last frame",
+         [](const std::string& t) { return Replace(t, "\nend ", "\nk B\nend "); }, 2,
+         R"(play\.replay:\d+: 1 input line after the last frame: an input comes before the 'f' line of its frame)"},
         {"a malformed frame", [](const std::string& t) { return Replace(t, "\nf 0.031\n", "\nf soon\n"); }, 2,
          R"(play\.replay:\d+: expected 'f SECONDS' \(0 to 10\))"},
         {"an unknown line", [](const std::string& t) { return Replace(t, "\nk B\n", "\nzap\x01\n"); }, 2,
@@ -224,6 +229,23 @@ TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
         EXPECT_EQ(Play(text), c.exit) << err.str();
         EXPECT_TRUE(std::regex_search(err.str(), std::regex(c.message))) << err.str();
     }
+}
+
+TEST_F(ReplayTest, WhatWasPlayedIsOnDiskFromTheStartAndAtEveryHash) {
+    // What a crash would leave: the file as it stands while the game still runs.
+    sim::RunOptions o = Base();
+    o.recordPath = (*dir_ / "running.replay").string();
+    std::string error;
+    auto session = sim::Session::Start(o, error);
+    ASSERT_TRUE(session) << error;
+    std::string text = ReadAll(o.recordPath);
+    EXPECT_EQ(text.rfind("beamduo-replay 1\n", 0), 0u);
+    EXPECT_NE(text.find("\nframes\n"), std::string::npos) << "the whole start, before any frame";
+    for (int i = 0; i < 130; ++i) session->StepFrame();
+    text = ReadAll(o.recordPath);
+    EXPECT_NE(text.find("\nH 120 "), std::string::npos) << "every frame up to the latest hash";
+    EXPECT_EQ(text.back(), '\n');
+    session.reset();
 }
 
 TEST_F(ReplayTest, RefusesOtherContentAndAFolder) {

@@ -236,6 +236,15 @@ TEST_F(RunnerErrorsTest, AScriptErrorEchoesTwoHundredCharactersOfTheLineWithCont
               std::string::npos)
         << failed.output.substr(0, 400);
     for (char c : failed.output) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+
+    // A path a megabyte long, which the failure names as well as the line.
+    const Outcome longPath = Sim(Quote(
+        Write("path.txt", "frames 1\nexpect camera." + std::string(1 << 20, 'p') + " == 1\n").string()));
+    EXPECT_EQ(longPath.exitCode, 1) << longPath.output.substr(0, 400);
+    EXPECT_NE(longPath.output.find(": failed, camera." + std::string(193, 'p') + "... is missing"),
+              std::string::npos)
+        << longPath.output.substr(0, 600);
+    EXPECT_LT(longPath.output.size(), 1000u);
 }
 
 TEST_F(RunnerErrorsTest, TheLogShowsWhatTheStoreAndTheRecordSayOnOpening) {
