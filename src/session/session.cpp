@@ -205,6 +205,11 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     }
     RegisterGameTypes();
     auto scene = pf::Resources::Current().Load<pf::SceneAsset>("Scenes/Main");
+    if (!scene && pf::Resources::Current().root().empty()) {
+        error = "no content: this program is not installed with its content (share/beamduo/assets beside "
+                "its folder); name the content folder with --assets DIR or BEAMDUO_ASSETS";
+        return nullptr;
+    }
     if (!scene) {
         error = pf::Resources::Current().root().string() + ": cannot load the scene Scenes/Main";
         return nullptr;
