@@ -476,22 +476,25 @@ int PrefStore::TakeTheirs() {
     return SQLITE_DONE;
 }
 
-void PrefStore::MergeInts(std::string_view keyPrefix, IntMerge merge) {
-    for (auto& [prefix, m] : intMerges_)
-        if (prefix == keyPrefix) {
+namespace {
+// Registers `merge` under `name`, replacing an earlier one of the same name.
+template <class Merge>
+void Register(std::vector<std::pair<std::string, Merge>>& merges, std::string_view name, Merge merge) {
+    for (auto& [known, m] : merges)
+        if (known == name) {
             m = merge;
             return;
         }
-    intMerges_.emplace_back(std::string(keyPrefix), merge);
+    merges.emplace_back(std::string(name), merge);
+}
+}  // namespace
+
+void PrefStore::MergeInts(std::string_view keyPrefix, IntMerge merge) {
+    Register(intMerges_, keyPrefix, merge);
 }
 
 void PrefStore::MergeText(std::string_view key, TextMerge merge) {
-    for (auto& [name, m] : textMerges_)
-        if (name == key) {
-            m = merge;
-            return;
-        }
-    textMerges_.emplace_back(std::string(key), merge);
+    Register(textMerges_, key, merge);
 }
 
 const PrefStore::Value* PrefStore::MergedOrMine(const std::string& key) const {

@@ -41,6 +41,22 @@ protected:
     }
     Outcome Sim(const std::string& args) const { return test::Shell(Quote(program_.string()) + " " + args); }
 
+    // A run of the runner with `args` that must end with `exitCode` and say `said`.
+    struct Case {
+        const char* what;
+        std::string args;
+        int exitCode;
+        std::string said;
+    };
+    void ExpectEach(const std::vector<Case>& cases) const {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Outcome run = Sim(c.args);
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+            EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        }
+    }
+
     fs::path program_, dir_;
 };
 
@@ -48,12 +64,7 @@ TEST_F(RunnerErrorsTest, BadOptionsAndScriptsStopWithStatusTwoAndSayWhy) {
     const fs::path folder = dir_ / "a_folder";
     fs::create_directories(folder);
     const std::string oneFrame = Quote(Write("one.txt", "frames 1\n").string());
-    struct Case {
-        const char* what;
-        std::string args;
-        int exitCode;
-        std::string said;
-    } cases[] = {
+    ExpectEach({
         {"a script that is a folder", Quote(folder.string()), 2,
          folder.string() + ": is a folder, not a script"},
         {"a negative seed", "--seed -1 " + oneFrame, 2,
@@ -72,13 +83,7 @@ TEST_F(RunnerErrorsTest, BadOptionsAndScriptsStopWithStatusTwoAndSayWhy) {
                      "frames 2\nexpect frame == 2\n")
                    .string()),
          0, "ran 2 frames"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome run = Sim(c.args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
-    }
+    });
 }
 
 TEST_F(RunnerErrorsTest, AnOutputThatIsTheSameFileAsAnInputIsRefusedBeforeAnythingIsWritten) {
@@ -139,12 +144,8 @@ TEST_F(RunnerErrorsTest, AWriteThatFailsEndsTheRunNamingTheFileAndWhy) {
     // /dev/full takes the open and refuses every write, as a full disk does.
     if (!fs::exists("/dev/full")) BEAMDUO_SKIP_WITHOUT("/dev/full") << "it stands for a full disk";
     const std::string script = Quote(Write("s.txt", "seconds 2\n").string());
-    struct Case {
-        const char* what;
-        std::string args;
-        int exitCode;
-        std::string said;
-    } cases[] = {
+    ASSERT_EQ(Sim("--record " + Quote((dir_ / "r.replay").string()) + " " + script).exitCode, 0);
+    ExpectEach({
         {"the trace, at its first lines", "--trace /dev/full " + script, 1,
          "/dev/full: cannot write the trace: No space left on device"},
         {"the replay, at its start", "--record /dev/full " + script, 2,
@@ -153,14 +154,7 @@ TEST_F(RunnerErrorsTest, AWriteThatFailsEndsTheRunNamingTheFileAndWhy) {
          "/dev/full: cannot write the replay: No space left on device"},
         {"a replay's trace", "--replay " + Quote((dir_ / "r.replay").string()) + " --trace /dev/full", 1,
          "/dev/full: cannot write the trace: No space left on device"},
-    };
-    ASSERT_EQ(Sim("--record " + Quote((dir_ / "r.replay").string()) + " " + script).exitCode, 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome run = Sim(c.args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
-    }
+    });
 }
 
 // Conditions joined by "and" and "or" on the running game: "and" binds closer, a failure names the first
