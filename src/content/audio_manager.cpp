@@ -1,11 +1,11 @@
 #include "content/audio_manager.h"
 
 #include <algorithm>
-#include <cassert>
 #include <string>
 
 #include "content/preloader.h"
 #include "core/game_manager.h"
+#include "platform/assert.h"
 #include "platform/audio_source.h"
 #include "platform/time.h"
 
@@ -105,7 +105,7 @@ void AudioManager::MuteBGM(bool sound) {
 
 void AudioManager::PlayBGM(BGM bgm) {
     const int index = int(bgm);
-    assert(index >= 0 && index < Const::TOTAL_BGM && "PlayBGM: no such music track");
+    PF_ASSERT(index >= 0 && index < Const::TOTAL_BGM, "PlayBGM: no such music track");
     if (index < 0 || index >= Const::TOTAL_BGM) return;
     pf::AudioSource* current = audioSourceBGM.Get();
     pf::AudioSource* spare = audioSourceBGMFade.Get();

@@ -31,8 +31,6 @@ constexpr float kPhysicsStepAtFullSpeed = 0.02f;
 constexpr float kMinTimeScale = 0.001f;
 constexpr float kSlowFloor = 0.1f;
 constexpr float kLaserPickUpLength = 20;
-constexpr float kLaserPickUpSeconds = 5;
-constexpr float kFreezePickUpSeconds = 3;
 constexpr int kLivesPerLevel = 3;
 constexpr int kStageObjects = 5;
 constexpr int kStageConfigs = 25;
@@ -303,12 +301,24 @@ void GameManager::Reset() {
 }
 
 void GameManager::StartFreeze() {
-    timeRemainingFreeze = kFreezePickUpSeconds;
+    timeRemainingFreeze = KindOf(Enums::POWERUPTYPE::FREEZE).seconds;
     timerStartFreeze = true;
 }
 
+GameManager::Countdown GameManager::PickUpCountdown(Enums::POWERUPTYPE type) const {
+    switch (type) {
+        case Enums::POWERUPTYPE::LASERBEAM:
+            return {timerStartLaser, timeRemainingLaser};
+        case Enums::POWERUPTYPE::FREEZE:
+            return {timerStartFreeze, timeRemainingFreeze};
+        case Enums::POWERUPTYPE::INVUL:
+            break;
+    }
+    return {};
+}
+
 void GameManager::StartLaser() {
-    timeRemainingLaser = kLaserPickUpSeconds;
+    timeRemainingLaser = KindOf(Enums::POWERUPTYPE::LASERBEAM).seconds;
     timerStartLaser = true;
     MAX_LENGTH = kLaserPickUpLength;
 }

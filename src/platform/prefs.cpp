@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/assert.h"
 #include "platform/log.h"
 #include "platform/pool_heap.h"
 
@@ -704,7 +704,7 @@ void Prefs::Use(std::unique_ptr<PrefStore> store) {
 PrefStore& Prefs::Current() {
     std::unique_ptr<PrefStore>& store = Bound();
     if (!store) store = PrefStore::Open(":memory:");
-    assert(store && "an in-memory store always opens");
+    PF_ASSERT(store, "an in-memory store always opens");
     return *store;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/assert.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 
@@ -140,6 +141,7 @@ Vec2 RectTransform::anchoredPosition() const {
 }
 
 void RectTransform::SetAnchoredPosition(Vec2 position) {
+    PF_ASSERT(std::isfinite(position.x) && std::isfinite(position.y), "an anchored position is finite");
     SyncChain();
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
     if (!ParentRect() && GetComponent<Canvas>()) return;  // a root canvas is placed by the screen
@@ -607,6 +609,7 @@ void UIEventSystem::RootCanvasesInDrawOrder(std::vector<Canvas*>& out) {
 }
 
 Graphic* UIEventSystem::Raycast(Vec2 screenPoint) {
+    PF_ASSERT(std::isfinite(screenPoint.x) && std::isfinite(screenPoint.y), "a screen point is finite");
     UpdateLayout();
     return HitTest(screenPoint);
 }

@@ -64,28 +64,11 @@ private:
         return true;
     }
 
-    // The state is entered and takes input: recorded, its screen up, the loading and transition screens gone
-    // and the blocker down. The blocker
-    // exists once the screens are loaded; before the first switch the recorded MENU is no menu yet.
+    // The state is entered and takes input (UIManager::StateTakingInput). Before the first switch the
+    // recorded MENU is no menu yet: the blocker exists once the screens are loaded.
     static bool StateReached(UISTATE state) {
         const UIManager* ui = UIManager::Instance();
-        if (!ui || ui->currState != state || !ui->raycast || ui->raycast->activeInHierarchy()) return false;
-        // The loading and transition screens cover everything and take every press, like the blocker.
-        if (ui->loadingScreen && ui->loadingScreen->activeSelf()) return false;
-        if (ui->transition && ui->transition->activeSelf()) return false;
-        const GameManager* gm = GameManager::Instance();
-        const pf::Ref<pf::GameObject>* screen = nullptr;
-        switch (state) {
-            case UISTATE::MENU: screen = &ui->mainMenu; break;
-            case UISTATE::LEAVE: screen = &ui->leave; break;
-            case UISTATE::INGAME: screen = gm && gm->disableUIGameplay ? nullptr : &ui->gameplay; break;
-            case UISTATE::SETTINGS: screen = &ui->settings; break;
-            case UISTATE::WIN: screen = &ui->win; break;
-            case UISTATE::LOSE: screen = &ui->lose; break;
-            case UISTATE::SHOP: screen = &ui->shop; break;
-            case UISTATE::CHOOSECHARACTER: screen = &ui->chooseCharacter; break;
-        }
-        return !screen || (*screen && (*screen)->activeSelf());
+        return ui && ui->StateTakingInput() == state;
     }
 
     // The state line's key a condition reads first: the part of the line worth building for it.

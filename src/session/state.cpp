@@ -14,6 +14,7 @@
 #include "characters/player_control.h"
 #include "characters/steer_ring.h"
 #include "content/audio_manager.h"
+#include "content/poses.h"
 #include "core/game_manager.h"
 #include "core/motion.h"
 #include "core/skins.h"
@@ -61,7 +62,7 @@ bool Active(const pf::Ref<pf::GameObject>& go) { return go && go->activeSelf(); 
 // The pose an animator shows: its clip and how far through it (to a thousandth), as the window draws it.
 json PoseOf(const pf::Animator* a) {
     if (!a) return nullptr;
-    return {{"clip", std::string(pf::ToString(a->pose().clip))},
+    return {{"clip", std::string(PoseName(a->pose().clip))},
             {"phase", std::round(double(a->pose().phase) * 1000.0) / 1000.0}};
 }
 
@@ -355,9 +356,12 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         s["player"] = std::string(ToString(gm->player));
         s["maxLength"] = gm->MAX_LENGTH;
         s["totalTap"] = gm->grab.totalTap();
-        s["timers"] = {{"tap", Timer(gm->grab.timerStart(), gm->grab.timeRemaining())},
-                       {"freeze", Timer(gm->timerStartFreeze, gm->timeRemainingFreeze)},
-                       {"laser", Timer(gm->timerStartLaser, gm->timeRemainingLaser)}};
+        json& timers = s["timers"] = {{"tap", Timer(gm->grab.timerStart(), gm->grab.timeRemaining())}};
+        for (const PickUpKind& kind : kPickUpKinds)
+            if (kind.timer) {
+                const GameManager::Countdown c = gm->PickUpCountdown(kind.type);
+                timers[kind.timer] = Timer(c.running, c.remaining);
+            }
     } else {
         for (const char* k : {"level", "money", "tempMoney", "lives", "isGameplay", "isAttacked", "grabbed",
                               "isWin", "player", "maxLength", "totalTap", "timers"})
