@@ -269,7 +269,8 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
         // A new or empty file: make it ours in one write transaction, looking again inside it. Another copy
         // of the game may have made it in the meantime, and a kill during an earlier first open left a
         // journal that SQLite has rolled back by now; only then does the file's size say what it holds.
-        if ((rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+        if ((rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc);
         auto abandon = [&](OpenStatus status) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return status;
@@ -445,7 +446,8 @@ int PrefStore::TakeTheirs() {
         }
         const int* intBase = base != base_.end() ? std::get_if<int>(&base->second) : nullptr;
         const std::string* textBase = base != base_.end() ? std::get_if<std::string>(&base->second) : nullptr;
-        if (const int* m = std::get_if<int>(&mine->second); m != nullptr && std::holds_alternative<int>(*theirs)) {
+        if (const int* m = std::get_if<int>(&mine->second);
+            m != nullptr && std::holds_alternative<int>(*theirs)) {
             for (const auto& [prefix, merge] : intMerges_)
                 if (key.starts_with(prefix)) {
                     merged_.insert_or_assign(key, merge(intBase, std::get<int>(*theirs), *m));

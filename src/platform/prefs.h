@@ -76,7 +76,8 @@ public:
     // copy stored, `mine` what this store would write; the answer is written (and read back by this store).
     // A merge sees only values of its own kind: a key whose kinds differ takes `mine`.
     using IntMerge = int (*)(const int* base, int theirs, int mine);
-    using TextMerge = std::string (*)(const std::string* base, std::string_view theirs, std::string_view mine);
+    using TextMerge = std::string (*)(const std::string* base, std::string_view theirs,
+                                      std::string_view mine);
     // Every key starting with `keyPrefix` (a later registration for the same prefix replaces it).
     void MergeInts(std::string_view keyPrefix, IntMerge merge);
     void MergeText(std::string_view key, TextMerge merge);

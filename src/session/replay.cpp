@@ -434,8 +434,8 @@ private:
                     return false;
                 }
                 if (lastHash == before && before % kHashEvery != 0) {
-                    Fail("a frame after the hash of frame " + std::to_string(before) + ", which must be the last: " +
-                         HashRule());
+                    Fail("a frame after the hash of frame " + std::to_string(before) +
+                         ", which must be the last: " + HashRule());
                     return false;
                 }
                 float dt = 0;
@@ -451,7 +451,8 @@ private:
                     !Hex64(word, h.total))
                     return Bad("'H FRAME HASH FIELD=HASH ...' at the frame it follows");
                 if (frame == 0 || frame == lastHash) {
-                    Fail(std::string(frame == 0 ? "a hash line before the first frame" : "a second hash line") +
+                    Fail(std::string(frame == 0 ? "a hash line before the first frame"
+                                                : "a second hash line") +
                          " for frame " + std::to_string(frame) + ": " + HashRule());
                     return false;
                 }
@@ -503,8 +504,8 @@ private:
         // lacks, say that, not how it reads.
         if (pos_ > text_.size() && !text_.empty() && text_.back() != '\n' &&
             what.find("cut short") == std::string::npos) {
-            error_ = source_ + ":" + std::to_string(lineNo_) + ": the file is cut short in this line (" + what +
-                     ")";
+            error_ = source_ + ":" + std::to_string(lineNo_) + ": the file is cut short in this line (" +
+                     what + ")";
             return nullptr;
         }
         error_ = source_ + ":" + std::to_string(lineNo_) + ": " + what;
@@ -614,8 +615,8 @@ int RunReplay(const std::string& path, const RunOptions& base, std::ostream& out
         return 2;
     }
     if (content != replay->assetsHash) {
-        err << pf::Echo(path) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40) << ", this content is "
-            << content << "\n";
+        err << pf::Echo(path) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40)
+            << ", this content is " << content << "\n";
         return 2;
     }
     ReplayPlayer player(*session, *replay);

@@ -343,7 +343,7 @@ TEST_F(PrefStoreTest, ASaveTakesInWhatAnotherCopyCommittedAndMergesWhatBothChang
         s->MergeInts("coin", Sum);
         s->MergeText("text", Joined);
     }
-    a->SetInt("coins", 150);   // earned 50
+    a->SetInt("coins", 150);  // earned 50
     a->SetInt("plain", 2);
     a->SetString("text", "a");
     a->SetInt("onlyA", 1);
@@ -351,8 +351,8 @@ TEST_F(PrefStoreTest, ASaveTakesInWhatAnotherCopyCommittedAndMergesWhatBothChang
     ASSERT_TRUE(a->Save());
     EXPECT_EQ(a->mergeCount(), 0u) << "nothing of another copy's to take in";
 
-    b->SetInt("coins", 70);    // spent 30 of what it last saw
-    b->SetInt("plain", 3);     // no merge rule: the later save wins
+    b->SetInt("coins", 70);  // spent 30 of what it last saw
+    b->SetInt("plain", 3);   // no merge rule: the later save wins
     b->SetString("text", "b");
     ASSERT_TRUE(b->Save());
     EXPECT_EQ(b->mergeCount(), 1u);
@@ -361,7 +361,7 @@ TEST_F(PrefStoreTest, ASaveTakesInWhatAnotherCopyCommittedAndMergesWhatBothChang
         std::optional<int> intValue;
         const char* text;
     } want[] = {
-        {"coins", 120, nullptr}, {"plain", 3, nullptr}, {"text", std::nullopt, "a+b"},
+        {"coins", 120, nullptr}, {"plain", 3, nullptr},           {"text", std::nullopt, "a+b"},
         {"onlyA", 1, nullptr},   {"gone", std::nullopt, nullptr},
     };
     auto holds = [&](const PrefStore& s, const char* who) {
