@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/echo.h"
 #include "platform/layers.h"
 #include "platform/render.h"
 
@@ -23,9 +24,11 @@ namespace pf {
 // Errors and bounded JSON input
 
 std::string ContentError::ToString() const {
-    std::string s = file;
-    if (!pointer.empty()) s += ": " + pointer;
-    s += ": " + message;
+    // Keys and values quoted in a message come from the file: shown escaped, whole.
+    constexpr size_t kWhole = std::string_view::npos;
+    std::string s = Echo(file, kWhole);
+    if (!pointer.empty()) s += ": " + Echo(pointer, kWhole);
+    s += ": " + Echo(message, kWhole);
     return s;
 }
 

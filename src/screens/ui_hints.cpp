@@ -36,9 +36,15 @@ bool AnyBeamOn(const GameManager& gm) {
     }
     return false;
 }
+
+// Two copies of the game on one store: a hint seen in either is seen.
+int EitherSeen(const int*, int theirs, int mine) {
+    return theirs | mine;
+}
 }  // namespace
 
 int UIHints::SeenMask() {
+    pf::Prefs::Current().MergeInts(kSeenKey, EitherSeen);
     const int stored = pf::Prefs::GetInt(kSeenKey, 0);
     // A negative or oversized number was not written by this game: treat it as nothing seen rather than
     // guess which of its bits mean something.
@@ -133,6 +139,7 @@ void UIHints::Show(int hint) {
     shownFor_ = 0;
     // Seen as soon as it is shown: a hint is never shown twice, even when the level is left at once.
     seen_ |= 1 << hint;
+    pf::Prefs::Current().MergeInts(kSeenKey, EitherSeen);
     pf::Prefs::SetInt(kSeenKey, seen_);
     pf::Prefs::Save();
     const GameManager* gm = GameManager::Instance();

@@ -51,6 +51,10 @@ private:
             Fail() << session_.brokenInvariant() << "\n";
             return false;
         }
+        if (!session_.writeError().empty()) {
+            err_ << session_.writeError() << "\n";
+            return false;
+        }
         return true;
     }
 
@@ -124,7 +128,7 @@ private:
         ParseCondition(c.rest, condition, error);
         const Expr* failing = Failing(condition, actual);
         if (!failing) return true;
-        Fail() << "expect " << Echo(c.rest) << ": failed, " << failing->pathText << " is " << Echo(actual)
+        Fail() << "expect " << Echo(c.rest) << ": failed, " << Echo(failing->pathText) << " is " << Echo(actual)
                << "\n";
         return false;
     }
@@ -148,12 +152,12 @@ private:
             return false;
         }
         if (!widget->gameObject().activeInHierarchy()) {
-            Fail() << "click " << path.text << ": the widget is not shown\n";
+            Fail() << "click " << Echo(path.text) << ": the widget is not shown\n";
             return false;
         }
         const pf::RectTransform* rect = widget->GetComponent<pf::RectTransform>();
         if (!rect) {
-            Fail() << "click " << path.text << ": the widget has no rectangle on screen\n";
+            Fail() << "click " << Echo(path.text) << ": the widget has no rectangle on screen\n";
             return false;
         }
         const pf::Vec2 at = rect->ScreenRect().center();
@@ -161,10 +165,10 @@ private:
         // widget, since the script's later expectations fail for that reason.
         const pf::Graphic* hit = session_.engine().Get<pf::UIEventSystem>().Raycast(at);
         if (!Within(hit, *widget))
-            err_ << script_.source << ":" << line_->line << ": note: click " << path.text << ": the press lands on "
+            err_ << script_.source << ":" << line_->line << ": note: click " << Echo(path.text) << ": the press lands on "
                  << (hit ? "'" + hit->gameObject().name() + "'" : std::string("nothing")) << "\n";
         else if (!widget->IsInteractable())
-            err_ << script_.source << ":" << line_->line << ": note: click " << path.text
+            err_ << script_.source << ":" << line_->line << ": note: click " << Echo(path.text)
                  << ": the widget is not interactable\n";
         return Press(at);
     }
