@@ -21,14 +21,12 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "app/draw/render_target.h"
 #include "app/draw/renderer.h"
 #include "app/draw/showcase.h"
-#include "app/draw/render_target.h"
 #include "app/draw/ui_renderer.h"
 #include "app/window/frame_draw.h"
 #include "app/window/window.h"
-#include "characters/player_control.h"
-#include "core/game_manager.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/resources.h"
@@ -113,8 +111,9 @@ BENCHMARK(BM_FrameShowcase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The heaviest authored level at its busiest moment (bench/heaviest_moment.txt, a scenario script run
 // through the shared runner; the window's own run in tools/bench_report.sh starts from the same script), then
-// every frame is stepped, drawn in 3D with the interface over it and swapped. Both characters are kept
-// invulnerable so no grab slows time or ends the level while it is measured.
+// 600 frames are stepped, drawn in 3D with the interface over it and swapped (10 to warm up, 590 measured):
+// with the same seed and script these are the very frames of the window's run, which plays the script and
+// then 600 frames.
 std::string HeaviestMomentScript(std::string& error) {
     const auto path = std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() / "bench" /
                       "heaviest_moment.txt";
@@ -123,16 +122,6 @@ std::string HeaviestMomentScript(std::string& error) {
     text << in.rdbuf();
     if (!in) error = path.string() + ": cannot read it";
     return text.str();
-}
-
-void KeepInvulnerable() {
-    GameManager* gm = GameManager::Instance();
-    if (!gm) return;
-    for (const pf::Ref<PlayerControl>& pc : gm->PlayerControls())
-        if (PlayerControl* p = pc.Get()) {
-            p->isInvul = true;
-            p->timeRemaining = 1e6f;
-        }
 }
 
 void BM_FrameHeaviestLevel(benchmark::State& state) {
@@ -169,7 +158,6 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     const app::FrameDrawers drawers{renderer, ui, target};
     bool drawn = true;
     auto frame = [&] {
-        KeepInvulnerable();
         session->Advance(1.f / 60.f);
         session->FrameStepped();
         const pf::DrawList* list = pf::DrawList::Find();
@@ -200,7 +188,7 @@ BENCHMARK(BM_FrameHeaviestLevel)
     ->Args({390, 844})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(300);
+    ->Iterations(590);
 
 }  // namespace
 

@@ -160,7 +160,7 @@ if [ -n "$baseline" ]; then
   echo "clean builds (baseline $baseline, then this tree) at -j$jobs ..." >&2
   before=$(build_cpu "$baseline" "$tmp/before")
   after=$(build_cpu "" "$tmp/after")
-  slowest=$(awk '{printf "%s%s (%.0f s)", NR > 1 ? ", " : "", $2, $1 / 1000}' "$tmp/after/slowest")
+  slowest=$(awk '{printf "%s%s (%.0f s)", (NR > 1 ? ", " : ""), $2, $1 / 1000}' "$tmp/after/slowest")
   buildLine=$(python3 -c '
 import sys
 bu, bs, au, as_ = map(float, sys.argv[1:5])
@@ -245,7 +245,8 @@ if "$render" == "ok":
     rows = json.load(open(tmp + "/desktop.json"))
     L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) through the window's own frame path under Xvfb (%s), "
              "beside the window's own frame rate at the same moment (a scripted run of the window, uncapped, to "
-             "bench/heaviest_moment.txt and 600 frames on: its F3 meter's last reading), the two in turn, twice at each size." % rows[0]["label"].split(",")[0])
+             "bench/heaviest_moment.txt and 600 frames on: its F3 meter's last reading; the same seed, so the same frames "
+             "the benchmark draws), the two in turn, twice at each size." % rows[0]["label"].rsplit(",", 1)[0])
     L.append("")
     L.append("| size | benchmark | window (the baseline) | benchmark / window (goal within 1.3 either way) | our allocations a frame (goal 0) | all allocations a frame, the driver's included |")
     L.append("|---|---|---|---|---|---|")
