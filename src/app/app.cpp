@@ -201,7 +201,8 @@ public:
                 }
                 if (options_.autoplay) {
                     autoControls_ = std::make_unique<autoplay::InputControls>(*input_);
-                    autopilot_ = std::make_unique<autoplay::Autopilot>(*autoControls_, run.seed);
+                    autopilot_ =
+                        std::make_unique<autoplay::Autopilot>(*autoControls_, run.seed, options_.play.skill);
                     autoStart_ = SDL_GetPerformanceCounter();
                 }
                 rc = replay ? PlayReplay(*replay) : script ? RunGameScript(*script) : Play();

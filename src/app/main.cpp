@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1'000'000))
         ->needs(autoplayFlag);
     cli.add_flag("--json", o.play.json, "the autoplay's levels as JSON objects")->needs(autoplayFlag);
+    cli.add_option("--skill", o.play.skill, "who the autoplay plays as: expert (the default), casual or novice")
+        ->transform(CLI::CheckedTransformer(autoplay::kSkillNames))
+        ->needs(autoplayFlag);
     cli.add_option("--replay", o.replayPath, "show a recorded game again (see --record), then exit")
         ->check(CLI::ExistingFile)
         ->excludes("--script")

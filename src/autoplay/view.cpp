@@ -144,6 +144,7 @@ void Eyes::Look(View& v) {
     const double now = pf::Time::Get().time;
     v.dt = lastTime_ >= 0 ? float(now - lastTime_) : 0.f;
     lastTime_ = now;
+    v.realDt = pf::Time::UnscaledDeltaTime();
     if (v.foes.capacity() < kCapacity) {
         v.foes.reserve(kCapacity);
         v.pickUps.reserve(kCapacity);

@@ -64,6 +64,7 @@ struct View {
     std::vector<PickUp> pickUps;
     std::vector<Block> blocks;  // the board's obstacles, read when a level comes into play
     float dt = 1.f / 60;        // seconds of game time since the previous look
+    float realDt = 1.f / 60;    // seconds of real time since the previous look (slow motion does not slow it)
 
     const Figure* Steered() const;
     const Figure* Partner() const;

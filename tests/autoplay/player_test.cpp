@@ -73,13 +73,13 @@ struct FirstLevel {
     bool pressesOnWidgets = true;
 };
 
-FirstLevel PlayFirstLevel(uint64_t seed) {
+FirstLevel PlayFirstLevel(uint64_t seed, autoplay::Skill skill = autoplay::Skill::Expert) {
     FirstLevel out;
     auto session = Boot(seed);
     if (!session) return out;
     long long frame = 0;
     Recorder recorder(session->engine().Get<pf::InputState>(), frame);
-    autoplay::Autopilot pilot(recorder, seed);
+    autoplay::Autopilot pilot(recorder, seed, skill);
     for (; frame < kLevelBound; ++frame) {
         const size_t before = recorder.sent.size();
         pilot.BeforeFrame();
@@ -147,6 +147,20 @@ TEST_P(FirstLevelBySeed, IsWonAndAReplayOfTheInputsAlonePlaysItTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FirstLevelBySeed, ::testing::Values(1u, 2u, 3u, 7u, 11u));
+
+// Every skill: the same seed sends the same inputs twice, and each press lands on a widget shown.
+TEST(Skills, EachPlaysTheSameForASeedAndPressesOnlyWidgets) {
+    for (autoplay::Skill skill : {autoplay::Skill::Expert, autoplay::Skill::Casual, autoplay::Skill::Novice}) {
+        SCOPED_TRACE(int(skill));
+        const FirstLevel first = PlayFirstLevel(4, skill);
+        const FirstLevel again = PlayFirstLevel(4, skill);
+        EXPECT_EQ(first.result.level, 1);
+        EXPECT_GT(first.result.frames, 0) << "the level came to a result";
+        EXPECT_TRUE(first.sent == again.sent) << first.sent.size() << " inputs, then " << again.sent.size();
+        EXPECT_EQ(first.result.frames, again.result.frames);
+        EXPECT_TRUE(first.pressesOnWidgets) << "a press landed beside every widget";
+    }
+}
 
 // The per-level lines without their wall-clock parts, which vary from run to run.
 std::string Played(uint64_t seed, int fromLevel, int levels) {
