@@ -85,6 +85,7 @@ void ApplyFromLevel(sim::RunOptions& run, int level) {
 }
 
 Autopilot::Autopilot(Controls& controls, uint64_t seed, Skill skill) : referee_(seed) {
+    Reserve(view_);
     if (skill == Skill::Expert)
         expert_.emplace(controls);
     else

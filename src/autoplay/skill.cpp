@@ -60,7 +60,10 @@ PersonPlayer::PersonPlayer(Controls& controls, Skill skill, uint64_t seed)
     : controls_(controls),
       person_(PersonOf(skill)),
       noise_(seed * 0x2545f4914f6cdd1dull + uint64_t(skill)),
-      mind_(intent_, TuningOf(person_)) {}
+      mind_(intent_, TuningOf(person_)) {
+    for (View& v : memory_) Reserve(v);
+    Reserve(seen_);
+}
 
 void PersonPlayer::Release() {
     if (pointerDown_) controls_.PointerUp(downAt_);

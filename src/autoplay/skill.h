@@ -50,7 +50,7 @@ inline constexpr std::array<Person, 3> kPeople = {{
     // reaction notice stick settle bigTurn aim overshoot taps lookAhead pickUpNear partner watch wary
     {0.f, 0.f, 60.f, 0.f, 0.f, 0.f, 0.f, 30.f, 0.8f, 1e9f, 3.f, 4.f, 1.f},  // expert (not used)
     {0.30f, 0.25f, 4.f, 0.15f, 40.f, 10.f, 0.25f, 6.f, 0.6f, 2.5f, 1.5f, 2.5f, 1.3f},  // casual
-    {0.45f, 0.40f, 3.f, 0.25f, 60.f, 18.f, 0.40f, 4.f, 0.5f, 1.5f, 0.5f, 2.f, 1.3f},   // novice
+    {0.45f, 0.40f, 3.f, 0.20f, 50.f, 12.f, 0.30f, 4.f, 0.6f, 1.5f, 0.5f, 2.f, 1.3f},  // novice
 }};
 
 inline const Person& PersonOf(Skill skill) {

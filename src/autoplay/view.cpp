@@ -118,6 +118,14 @@ struct Eyes::Paths {
                     retry = Parsed("UILose.retry"), closeTutorial = Parsed("UIGameplay.closeTutor");
 };
 
+void Reserve(View& v) {
+    if (v.foes.capacity() >= kCapacity) return;
+    v.foes.reserve(kCapacity);
+    v.pickUps.reserve(kCapacity);
+    v.figures.reserve(2);
+    v.blocks.reserve(32);
+}
+
 std::optional<UISTATE> ScreenTakingInput() {
     return ScreenUp(UIManager::Instance(), GameManager::Instance());
 }
@@ -145,12 +153,7 @@ void Eyes::Look(View& v) {
     v.dt = lastTime_ >= 0 ? float(now - lastTime_) : 0.f;
     lastTime_ = now;
     v.realDt = pf::Time::UnscaledDeltaTime();
-    if (v.foes.capacity() < kCapacity) {
-        v.foes.reserve(kCapacity);
-        v.pickUps.reserve(kCapacity);
-        v.figures.reserve(2);
-        v.blocks.reserve(32);
-    }
+    Reserve(v);
 
     v.screen = ScreenUp(ui, gm);
     v.level = gm ? gm->Level() : 0;

@@ -70,6 +70,9 @@ struct View {
     const Figure* Partner() const;
 };
 
+// Sizes a view's buffers for every enemy and pick-up the pools hold, so looking allocates nothing after.
+void Reserve(View& v);
+
 // The screen that is up and takes presses (the runner's `until STATE` test), if any.
 std::optional<UISTATE> ScreenTakingInput();
 
