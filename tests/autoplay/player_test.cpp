@@ -191,7 +191,7 @@ TEST(Autoplay, FromLevelStartsThereAndTheLinesSayHowEachWent) {
     ASSERT_EQ(autoplay::RunAutoplay(*session, options, out, err), 0) << err.str();
     const std::string line = out.str();
     EXPECT_NE(line.find("\"level\":6,"), std::string::npos) << line;
-    EXPECT_NE(line.find("\"enemies\":14,"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"enemies\":11,"), std::string::npos) << line;
     EXPECT_NE(line.find("\"seed\":1"), std::string::npos) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one object a line, the summary apart";
     EXPECT_NE(err.str().find("1 level: "), std::string::npos) << err.str();

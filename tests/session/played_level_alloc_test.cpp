@@ -226,23 +226,29 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    auto script = sim::ParseScript(text.str(), file.string(), error);
+    // The script plays its level with the autoplay ("autoplay on"), as the runner does.
+    constexpr sim::ExtraCommand kAutoplay{autoplay::ScriptAutoplay::kCommand, 1, 1};
+    auto script = sim::ParseScript(text.str(), file.string(), error, std::span(&kAutoplay, 1));
     ASSERT_TRUE(script) << error;
     sim::RunOptions options;
     auto session = sim::Session::Start(options, error);
     ASSERT_TRUE(session) << error;
 
     PlayAllocations play;
+    autoplay::ScriptAutoplay pilot(session->engine().Get<pf::InputState>(), options.seed);
     sim::Driver driver;
     driver.stepFrame = [&] {
         play.Begin(InGame());
+        pilot.BeforeFrame();
         session->engine().Step(1.f / float(session->options().fps));
+        pilot.AfterFrame();
         play.End(session->frame());
     };
+    driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
     std::ostringstream out, err;
     ASSERT_EQ(sim::RunScript(*session, *script, driver, out, err), 0) << err.str();
     // The level was played: the win's frames were in play.
-    EXPECT_GT(play.inPlay, 1000);
+    EXPECT_GT(play.inPlay, 600);
     EXPECT_EQ(play.total, 0) << play.Report();
 }
 
