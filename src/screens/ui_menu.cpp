@@ -38,6 +38,7 @@ void UIMenu::EnableUI() {
     UIFeedback::SetNumber(money.Get(), gm->Money());
     // The stored level is the one the play button starts (a win has moved it on by the time the menu shows).
     UIFeedback::SetNumber(level.Get(), gm->Level(), "LEVEL ");
+    UIFeedback::SetRound(round.Get(), gm->Level());
 }
 
 void UIMenu::Play() {
