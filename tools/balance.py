@@ -6,7 +6,7 @@ configuration and, per skill and seed set, the win rate, the median game time, l
 and how crowded the board was; docs/balance.svg the win rates of the three against the level.
 
 Usage: tools/balance.py [BUILD_DIR] [--skills expert,casual,novice] [--seeds 1-10,500-509] [--levels 25]
-                        [--campaign 60] [--jobs 8] [--print]
+                        [--campaign 150] [--jobs 8] [--print]
 --print writes nothing: it prints the per-level win rates and the goals' checks (for tuning).
 """
 import argparse
@@ -178,7 +178,7 @@ def money(results, skill, seeds, prices):
 
 def svg(curves, path, levels):
     """Win rate against the level: one line per skill, solid for the first seed set, dashed for the second."""
-    w, h, left, right, top, bottom = 720, 360, 56, 150, 30, 44
+    w, h, left, right, top, bottom = 780, 360, 56, 200, 30, 44
     pw, ph = w - left - right, h - top - bottom
     step = pw / max(levels - 1, 1)
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}" '
@@ -221,7 +221,7 @@ def main():
     ap.add_argument("--skills", default=",".join(SKILLS))
     ap.add_argument("--seeds", default="1-10,500-509", help="seed sets, each N or N-M")
     ap.add_argument("--levels", type=int, default=25)
-    ap.add_argument("--campaign", type=int, default=60, help="levels of the run from level 1 (0: none)")
+    ap.add_argument("--campaign", type=int, default=150, help="levels of the run from level 1 (0: none)")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--print", action="store_true", help="print the checks, write nothing")
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "BALANCE.md"))
@@ -290,7 +290,11 @@ def main():
              "grabbed counts, over the seeds, the grabs of the steered character / of its partner; crowded is "
              "the median share of the level's time with two enemies or more on the board (casual player).", "",
              f"{frames:,} frames in {wall:.0f} s of wall time on {a.jobs} parallel runs.", "",
-             "![levels won by skill](balance.svg)", ""]
+             "![levels won by skill](balance.svg)", "",
+             "Past level 25 the stages come round again (level 26 plays level 1's stage, level 50 level 25's): the "
+             "level number keeps counting and the menu and the HUD show the round from the second on "
+             "(\"ROUND 2\"). Pick-ups come a little less often as the level number grows (every level ÷ delay "
+             "seconds, 5 to 15, and 10 beyond), which is all that changes from one round to the next.", ""]
 
     lines += ["## The stages", "",
               "| Level | Entry | Label | Method | Enemies | Threshold | Delay (s) | Kinds |",
