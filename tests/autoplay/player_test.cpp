@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "autoplay/autoplay.h"
+#include "autoplay/recorder.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "session/session.h"
 
 namespace {
+
+using autoplay_test::Recorder;
+using autoplay_test::Sent;
 
 std::unique_ptr<sim::Session> Boot(uint64_t seed, int fromLevel = 0) {
     sim::RunOptions options;
@@ -24,37 +28,6 @@ std::unique_ptr<sim::Session> Boot(uint64_t seed, int fromLevel = 0) {
     EXPECT_TRUE(session) << error;
     return session;
 }
-
-// One input as the player sent it, and the frame it went in before.
-struct Sent {
-    enum Kind { Stick, Down, Up } kind;
-    long long frame;
-    pf::Vec2 value;
-    bool operator==(const Sent&) const = default;
-};
-
-// Records every input and passes it on to the game.
-class Recorder final : public autoplay::Controls {
-public:
-    Recorder(pf::InputState& input, const long long& frame) : real_(input), frame_(frame) {}
-    void Stick(float x, float z) override {
-        sent.push_back({Sent::Stick, frame_, {x, z}});
-        real_.Stick(x, z);
-    }
-    void PointerDown(pf::Vec2 at) override {
-        sent.push_back({Sent::Down, frame_, at});
-        real_.PointerDown(at);
-    }
-    void PointerUp(pf::Vec2 at) override {
-        sent.push_back({Sent::Up, frame_, at});
-        real_.PointerUp(at);
-    }
-    std::vector<Sent> sent;
-
-private:
-    autoplay::InputControls real_;
-    const long long& frame_;
-};
 
 // Whether a press at this pixel lands on a widget a person can press.
 bool LandsOnAWidget(pf::Engine& engine, pf::Vec2 at) {
@@ -78,7 +51,8 @@ FirstLevel PlayFirstLevel(uint64_t seed, autoplay::Skill skill = autoplay::Skill
     auto session = Boot(seed);
     if (!session) return out;
     long long frame = 0;
-    Recorder recorder(session->engine().Get<pf::InputState>(), frame);
+    autoplay::InputControls input(session->engine().Get<pf::InputState>());
+    Recorder recorder(frame, &input);
     autoplay::Autopilot pilot(recorder, seed, skill);
     for (; frame < kLevelBound; ++frame) {
         const size_t before = recorder.sent.size();

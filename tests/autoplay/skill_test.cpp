@@ -7,41 +7,15 @@
 #include <vector>
 
 #include "autoplay/autoplay.h"
+#include "autoplay/recorder.h"
 #include "autoplay/skill.h"
 #include "session/session.h"
 
 namespace {
 
 using autoplay::Skill;
-
-struct Sent {
-    enum Kind { Stick, Down, Up } kind;
-    int frame;
-    pf::Vec2 value;
-    bool operator==(const Sent&) const = default;
-};
-
-class Log final : public autoplay::Controls {
-public:
-    explicit Log(const int& frame, autoplay::Controls* pass = nullptr) : frame_(frame), pass_(pass) {}
-    void Stick(float x, float z) override {
-        sent.push_back({Sent::Stick, frame_, {x, z}});
-        if (pass_) pass_->Stick(x, z);
-    }
-    void PointerDown(pf::Vec2 at) override {
-        sent.push_back({Sent::Down, frame_, at});
-        if (pass_) pass_->PointerDown(at);
-    }
-    void PointerUp(pf::Vec2 at) override {
-        sent.push_back({Sent::Up, frame_, at});
-        if (pass_) pass_->PointerUp(at);
-    }
-    std::vector<Sent> sent;
-
-private:
-    const int& frame_;
-    autoplay::Controls* pass_;
-};
+using autoplay_test::Sent;
+using Log = autoplay_test::Recorder;
 
 constexpr float kFrame = 1.f / 60;
 
@@ -58,7 +32,7 @@ autoplay::View Board() {
 }
 
 // The frame of the first input in which the two logs part, or -1.
-int FirstDifference(const std::vector<Sent>& a, const std::vector<Sent>& b) {
+long long FirstDifference(const std::vector<Sent>& a, const std::vector<Sent>& b) {
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         if (!(a[i] == b[i])) return std::min(a[i].frame, b[i].frame);
     if (a.size() == b.size()) return -1;
@@ -74,7 +48,7 @@ TEST_P(People, AnEnemyChangesNothingBeforeItCouldHaveBeenSeen) {
     const Skill skill = GetParam();
     const autoplay::Person& who = autoplay::PersonOf(skill);
     constexpr int kComes = 60, kFrames = 180;
-    int frame = 0;
+    long long frame = 0;
     Log calm(frame), threatened(frame);
     autoplay::PersonPlayer a(calm, skill, 7), b(threatened, skill, 7);
     autoplay::View quiet = Board(), busy = Board();
@@ -84,7 +58,7 @@ TEST_P(People, AnEnemyChangesNothingBeforeItCouldHaveBeenSeen) {
         a.Act(quiet);
         b.Act(busy);
     }
-    const int parted = FirstDifference(calm.sent, threatened.sent);
+    const long long parted = FirstDifference(calm.sent, threatened.sent);
     ASSERT_GE(parted, 0) << "the enemy beside it never changed what the person did";
     EXPECT_GE(float(parted - kComes) * kFrame, who.notice + who.reaction - 1.5f * kFrame)
         << "acted on the enemy " << parted - kComes << " frames after it came";
@@ -98,7 +72,7 @@ TEST_P(People, TapsComeAReactionLateAtAPersonsPaceAndOnlyWhileTheButtonShows) {
     const Skill skill = GetParam();
     const autoplay::Person& who = autoplay::PersonOf(skill);
     constexpr int kShows = 30, kGoes = 150, kFrames = 200;
-    int frame = 0;
+    long long frame = 0;
     Log log(frame);
     autoplay::PersonPlayer person(log, skill, 3);
     autoplay::View v = Board();
@@ -108,7 +82,7 @@ TEST_P(People, TapsComeAReactionLateAtAPersonsPaceAndOnlyWhileTheButtonShows) {
         v.tap.at = {270, 200};
         person.Act(v);
     }
-    std::vector<int> downs;
+    std::vector<long long> downs;
     int ups = 0;
     for (const Sent& s : log.sent) {
         if (s.kind == Sent::Down) downs.push_back(s.frame);
@@ -131,7 +105,7 @@ TEST_P(People, ActsOnTheViewsAloneTheSameForASeed) {
     const Skill skill = GetParam();
     std::vector<autoplay::View> views;
     std::vector<Sent> played;
-    int frame = 0;
+    long long frame = 0;
     {
         sim::RunOptions options;
         options.seed = 9;
@@ -162,7 +136,7 @@ TEST_P(People, ActsOnTheViewsAloneTheSameForASeed) {
 
     Log replay(frame);
     autoplay::PersonPlayer person(replay, skill, 9);
-    for (frame = 0; frame < int(views.size()); ++frame) person.Act(views[size_t(frame)]);
+    for (frame = 0; frame < (long long)views.size(); ++frame) person.Act(views[size_t(frame)]);
     EXPECT_EQ(FirstDifference(played, replay.sent), -1);
 }
 
