@@ -112,12 +112,13 @@ const View& PersonPlayer::Perceived(const View& now) {
     // since (the stick held each frame, at a run), the enemies have gone on as they were seen moving.
     const float age = float(clock_ - stamp_[pick]);
     if (seen_.playing && !seen_.grabbed) {
-        if (Figure* self = const_cast<Figure*>(seen_.Steered())) {
+        for (Figure& self : seen_.figures) {
+            if (!self.steered) continue;
             pf::Vec2 run{0, 0};
             for (size_t i = (pick + 1) % kMemory; i != next_; i = (i + 1) % kMemory)
                 run += thumb_[i] * (mind_.tuning().runSpeed * memory_[i].dt);
-            self->pos += run;
-            self->muzzle += run;
+            self.pos += run;
+            self.muzzle += run;
         }
         if (!seen_.frozen)
             for (Foe& f : seen_.foes) f.pos += f.vel * std::min(age, 0.5f);
