@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1'000'000))
         ->needs(autoplayFlag);
     cli.add_flag("--json", o.play.json, "the autoplay's levels as JSON objects")->needs(autoplayFlag);
-    cli.add_option("--skill", o.play.skill, "who the autoplay plays as: expert (the default), casual or novice")
-        ->transform(CLI::CheckedTransformer(autoplay::kSkillNames))
+    cli.add_option_function<std::string>(
+           "--skill", [&](const std::string& name) { o.play.skill = autoplay::kSkillNames.at(name); },
+           "who the autoplay plays as: expert (the default), casual or novice")
+        ->check(CLI::IsMember(autoplay::kSkillNames))
         ->needs(autoplayFlag);
     cli.add_option("--replay", o.replayPath, "show a recorded game again (see --record), then exit")
         ->check(CLI::ExistingFile)
