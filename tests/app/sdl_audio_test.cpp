@@ -1,5 +1,6 @@
 // The window's sound output on SDL_mixer's dummy and disk drivers.
 #include "app/sound/sdl_audio.h"
+#include "common/skip.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(SdlAudioOutput, OnTheDummyDriverVoicesAndOneShotsRunAndTheDeviceIsExclusive
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     SdlAudioOutput out;
     std::string error;
-    if (!out.Open(&error)) GTEST_SKIP() << error;
+    if (!out.Open(&error)) BEAMDUO_SKIP_WITHOUT("sound device") << error;
     EXPECT_GT(out.Frequency(), 0);
 
     SdlAudioOutput second;
@@ -111,7 +112,7 @@ TEST(SdlAudioOutput, OnTheDiskDriverAOneShotReachesTheOutput) {
     ASSERT_TRUE(coin) << error;
 
     SdlAudioOutput out;
-    if (!out.Open(&error)) GTEST_SKIP() << error;
+    if (!out.Open(&error)) BEAMDUO_SKIP_WITHOUT("sound device") << error;
     out.PlayOneShot(coin, 1.f);
     // The disk driver writes in real time on its own thread; wait for a few buffers, bounded.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
