@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace pf {
 namespace {
 
@@ -103,7 +105,9 @@ TEST(SdlAudioOutput, OnTheDummyDriverVoicesAndOneShotsRunAndTheDeviceIsExclusive
 }
 
 TEST(SdlAudioOutput, OnTheDiskDriverAOneShotReachesTheOutput) {
-    const auto file = std::filesystem::temp_directory_path() / "beamduo_audio_disk.raw";
+    // Named for this process: two test runs at once (two checkouts, or ctest -j) must not share the file.
+    const auto file =
+        std::filesystem::temp_directory_path() / ("beamduo_audio_disk." + std::to_string(getpid()) + ".raw");
     std::filesystem::remove(file);
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv target("SDL_DISKAUDIOFILE", file.string());
