@@ -185,8 +185,8 @@ void GameManager::StartGame() {
     EnemySpawner* spawner = EnemySpawner::Instance();
     if (spawner == nullptr) return;
     spawner->totalCurrentSpawn = 0;
-    spawner->StartCoroutine(spawner->SpawnEnemies());
-    spawner->StartCoroutine(spawner->SpawnBuffs());
+    spawner->StartSpawnEnemies();
+    spawner->StartSpawnBuff();
     spawner->SetTotalEnemy();
 }
 

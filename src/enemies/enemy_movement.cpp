@@ -83,6 +83,9 @@ void EnemyMovement::Update() {
         if (Agent && Agent->isOnNavMesh()) Agent->SetIsStopped(freeze);
         if (animator) animator->Play(freeze ? "Idle" : "Walk");
     }
+    // Held where it stands for the freeze: an enemy walking or spawned into it must not push it. Let go of
+    // at the thaw whatever the body is doing, so no pin outlives its freeze.
+    if (Agent) Agent->SetPinned(freeze && !dying);
     if (freezeEffect) freezeEffect->SetActive(freeze && !dying);
     if (e) e->ShowFrozen(freeze && !dying);
 }

@@ -122,11 +122,16 @@ float EnemySpawner::PickUpInterval(int level, float delay) {
     return interval;
 }
 
+// A level's routine ends only when it wakes to find no level played; one still waiting out its delay when
+// the next level starts would carry on beside the new one (pick-ups twice as often after a quick restart),
+// so each start stops the one before.
 void EnemySpawner::StartSpawnEnemies() {
-    StartCoroutine(SpawnEnemies());
+    StopCoroutine(enemyRoutine_);
+    enemyRoutine_ = StartCoroutine(SpawnEnemies());
 }
 void EnemySpawner::StartSpawnBuff() {
-    StartCoroutine(SpawnBuffs());
+    StopCoroutine(buffRoutine_);
+    buffRoutine_ = StartCoroutine(SpawnBuffs());
 }
 
 pf::Routine EnemySpawner::SpawnEnemies() {

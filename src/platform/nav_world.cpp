@@ -78,6 +78,7 @@ struct AgentSlot {
     bool used = false;
     bool enabled = true;
     bool stopped = false;
+    bool pinned = false;  // kept where it stood at the start of each step
     bool hasDestination = false;
     bool dirty = false;      // destination not yet sent to the crowd
     bool arrived = false;    // within stopping distance; the crowd is asked for zero velocity
@@ -86,6 +87,7 @@ struct AgentSlot {
     int filter = 0;
     AgentParams params;
     Vec3 position{0.f};  // feet; authoritative while out of the crowd
+    Vec3 pinnedAt{0.f};  // a pinned agent's feet before this step
     Vec3 facing = kForward;
     Vec3 requested{0.f};  // destination as asked, kept to re-snap after a rebuild
     Vec3 target{0.f};     // destination snapped onto the mesh
@@ -786,6 +788,15 @@ void NavWorld::Resume(AgentId id) {
     }
 }
 
+void NavWorld::SetPinned(AgentId id, bool pinned) {
+    if (AgentSlot* s = impl_->Resolve(id)) s->pinned = pinned;
+}
+
+bool NavWorld::IsPinned(AgentId id) const {
+    const AgentSlot* s = impl_->Resolve(id);
+    return s && s->pinned;
+}
+
 bool NavWorld::IsStopped(AgentId id) const {
     const AgentSlot* s = impl_->Resolve(id);
     return s && s->stopped;
@@ -866,8 +877,22 @@ void NavWorld::Update(float dt) {
     for (AgentSlot& s : w.agents)
         if (s.used && s.crowdIndex >= 0 && s.dirty && !s.stopped) w.SendDestination(s);
 
-    // Plan, steer, avoid and move.
+    // Plan, steer, avoid and move. Detour pushes every walking agent out of its neighbours, and a stopped
+    // one still slows down over a few frames: a pinned agent is put back where it stood, still, and its
+    // neighbours are left to move out of it.
+    for (AgentSlot& s : w.agents)
+        if (s.used && s.pinned && s.crowdIndex >= 0) s.pinnedAt = ToVec(w.crowd->getAgent(s.crowdIndex)->npos);
     w.crowd->update(dt, nullptr);
+    for (AgentSlot& s : w.agents) {
+        if (!s.used || !s.pinned || s.crowdIndex < 0) continue;
+        dtCrowdAgent& ag = *w.crowd->getEditableAgent(s.crowdIndex);
+        if (ag.state == DT_CROWDAGENT_STATE_WALKING)
+            ag.corridor.movePosition(Ptr(s.pinnedAt), w.query.get(), w.crowd->getFilter(s.filter));
+        dtVcopy(ag.npos, Ptr(s.pinnedAt));
+        dtVset(ag.vel, 0, 0, 0);
+        dtVset(ag.dvel, 0, 0, 0);
+        dtVset(ag.nvel, 0, 0, 0);
+    }
 
     // Arrival and turning.
     for (AgentSlot& s : w.agents) {

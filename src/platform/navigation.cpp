@@ -94,6 +94,7 @@ struct NavigationSystem::Impl {
         a.lastPosition_ = t.position();
         world.SetFacing(id, t.forward());
         if (a.isStopped_) world.Stop(id);
+        if (a.isPinned_) world.SetPinned(id, true);
         if (a.hasDestination_) {
             a.hasDestination_ = world.SetDestination(id, a.destination_);
             if (a.hasDestination_) a.destination_ = world.Destination(id);
@@ -316,6 +317,11 @@ void NavMeshAgent::SetIsStopped(bool stopped) {
         else
             w->Resume(AgentId::FromKey(agentKey));
     }
+}
+
+void NavMeshAgent::SetPinned(bool pinned) {
+    isPinned_ = pinned;
+    if (NavWorld* w = WorldOf(*this)) w->SetPinned(AgentId::FromKey(agentKey), pinned);
 }
 
 Vec3 NavMeshAgent::velocity() const {

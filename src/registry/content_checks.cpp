@@ -99,13 +99,23 @@ void Effects(pf::Resources& store, std::vector<pf::ContentError>& errors) {
                            errors);
 }
 
+// Every named clip of one of the audio manager's lists, under its folder.
+void Clips(pf::Resources& store, const char* folder, int count, std::string_view (*name)(int), const char* why,
+           std::vector<pf::ContentError>& errors) {
+    for (int tag = 0; tag < count; ++tag)
+        if (const std::string_view n = name(tag); !n.empty())
+            Need<pf::AudioClip>(store, std::string(folder) + std::string(n), ".wav", why, errors);
+}
+
 void Sounds(pf::Resources& store, std::vector<pf::ContentError>& errors) {
-    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag) {
-        const std::string_view name = AudioManager::SBSFX(tag);
-        if (name.empty()) continue;
-        Need<pf::AudioClip>(store, std::string(Const::SFX_PATH) + std::string(name), ".wav",
-                            "a sound effect the audio preload loads", errors);
-    }
+    Clips(store, Const::SFX_PATH, Const::TOTAL_SFX, &AudioManager::SBSFX, "a sound effect the audio preload loads",
+          errors);
+}
+
+// Without its track a screen plays in silence, with nothing said.
+void Music(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    Clips(store, Const::BGM_PATH, Const::TOTAL_BGM, &AudioManager::SBBGM, "a music track the audio preload loads",
+          errors);
 }
 
 // The scene's resource holder; `scene` keeps the record alive while it is read.
@@ -128,6 +138,20 @@ HolderView Holder(pf::Resources& store, std::vector<pf::ContentError>* errors) {
 }
 
 void Scene(pf::Resources& store, std::vector<pf::ContentError>& errors) { Holder(store, &errors); }
+
+// The screen state machine boots the game, and its tap button is the only way out of a grab.
+void ScreenMachine(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder.scene) return;
+    const std::string file = store.DisplayName(kScenePath, ".json");
+    if (holder.scene->CountComponents("UIManager") == 0) {
+        errors.push_back({file, "", "the scene holds no UIManager: nothing would load the screens"});
+        return;
+    }
+    const pf::Json* tap = holder.scene->FindAuthoredField("UIManager", "tap");
+    if (!tap || tap->is_null())
+        errors.push_back({file, "", "UIManager.tap names no button: a grabbed character could never tap free"});
+}
 
 void Characters(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     const HolderView holder = Holder(store, nullptr);
@@ -168,20 +192,12 @@ void Stages(pf::Resources& store, std::vector<pf::ContentError>& errors) {
                    "is " + std::to_string(s->TotalEnemyToSpawn) +
                        ": with no enemy to spawn the stage can never be won (at least 1)");
         if (s->enemy.empty()) refuse("/enemy", "lists no enemy: the stage can never be won");
-        if (s->spawnMethod != Enums::SpawnMethod::Weight) continue;
-        // Weight picks the first entry whose chance the draw passes; a chance of 0, or one past the list of
-        // enemies, names none.
-        const size_t named = std::min(s->EnemyChances.size(), s->enemy.size());
-        bool any = false;
-        for (size_t k = 0; k < named; ++k) any = any || s->EnemyChances[k] > 0;
-        if (s->EnemyChances.size() > s->enemy.size())
+        // Weight picks the first entry whose chance the draw passes and falls back to a uniform choice
+        // when none does, so chances of 0 (or none) still spawn; one past the list of enemies has no entry.
+        if (s->spawnMethod == Enums::SpawnMethod::Weight && s->EnemyChances.size() > s->enemy.size())
             refuse("/EnemyChances", "has " + std::to_string(s->EnemyChances.size()) + " chances for " +
                                         std::to_string(s->enemy.size()) +
                                         " enemies: one per entry of \"enemy\"");
-        else if (!s->enemy.empty() && !any)
-            refuse("/EnemyChances",
-                   "names no enemy: the Weight method needs a chance above 0 for an entry of "
-                   "\"enemy\"");
     }
 }
 
@@ -260,7 +276,9 @@ constexpr ContentRequirement kRequirements[] = {
     {"the 4 scenery templates (two stage environments, menu and choose-character scenery)", &Scenery},
     {"the 5 effect templates under Prefabs/VFX/", &Effects},
     {"the 14 sound-effect clips under Audio/SFX/", &Sounds},
+    {"the 2 music tracks under Audio/BGM/", &Music},
     {"the scene Scenes/Main with a ResourceManager", &Scene},
+    {"the scene's UIManager with its tap button", &ScreenMachine},
     {"two character templates in the resource holder", &Characters},
     {"at least 25 stage configurations, each with enemies", &Stages},
     {"enemy templates in type order, tagged and layered \"Enemy\", with their configuration", &Enemies},

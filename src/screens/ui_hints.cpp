@@ -61,8 +61,9 @@ void UIHints::PickedUp(int labelType) {
 }
 
 void UIHints::ShowNow(int hint) {
-    if (current_ >= 0 && current_ != hint) {
-        // What it replaces goes back in the queue, to be shown in full later.
+    if (current_ >= 0 && current_ != hint && shownFor_ < kReadSeconds) {
+        // What it replaces, cut short before it could be read, goes back in the queue to be shown in full
+        // later; one on screen long enough to read stays seen.
         pending_ |= 1 << current_;
         seen_ &= ~(1 << current_);
     }
@@ -96,10 +97,8 @@ void UIHints::Update() {
     if (!tapping && current_ == kGrab) Hide();
     wasTapping_ = tapping;
 
-    if (current_ >= 0 && current_ != kGrab) {
-        shownFor_ += pf::Time::UnscaledDeltaTime();
-        if (shownFor_ >= seconds) Hide();
-    }
+    if (current_ >= 0) shownFor_ += pf::Time::UnscaledDeltaTime();
+    if (current_ >= 0 && current_ != kGrab && shownFor_ >= seconds) Hide();
     if (current_ < 0 && pending_ != 0)
         for (int h = 0; h < kCount; ++h)
             if (pending_ & (1 << h)) {

@@ -22,6 +22,8 @@ public:
     pf::Ref<pf::GameObject> panel;  // authored
     pf::Ref<pf::Text> text;         // authored
     float seconds = 4;              // authored: how long a hint stays, real seconds (the grab's: the grab)
+    // A hint on screen this long (real seconds) has been read: cut short after that it is not shown again.
+    static constexpr float kReadSeconds = 1.5f;
 
     // A pick-up was taken; `labelType` is the HUD's label index (0 invincible, 1 long beam, 2 freeze).
     void PickedUp(int labelType);

@@ -6,6 +6,7 @@
 #include "base/mdl.h"
 #include "characters/player_control.h"
 #include "content/audio_manager.h"
+#include "content/particle_manager.h"
 #include "content/preloader.h"
 #include "core/game_manager.h"
 #include "platform/device.h"
@@ -178,6 +179,8 @@ void UIManager::SwitchState(UISTATE state) {
             SetShown(settings, true, "settings");
             break;
         case UISTATE::WIN:
+            // The celebration ends as the win screen shows, however the level was won.
+            if (ParticleManager* effects = ParticleManager::Existing()) effects->EndParticle("Confetti");
             Enable(uiWin);
             pf::Time::SetTimeScale(1);
             SetShown(gameplay, false, "gameplay");
@@ -237,9 +240,13 @@ void UIManager::StartTransitionChooseCharacter() {
 // --- input -------------------------------------------------------------------------------------------------
 
 void UIManager::Update() {
-    // The back key: only once the blocker exists, and never while a change is pending.
-    if (!pf::Input::GetKeyDown(pf::Key::Escape)) return;
+    // The back key: only once the blocker exists, and never while a change is pending. A press while a
+    // transition covers the screen waits for it to open again, so it acts on the screen it led to (the
+    // state machine still says the one it left).
     pf::GameObject* blocker = raycast.Get();
+    if (pf::Input::GetKeyDown(pf::Key::Escape) && blocker != nullptr) backPending_ = true;
+    if (!backPending_ || (transition && transition->activeInHierarchy())) return;
+    backPending_ = false;
     if (blocker == nullptr || blocker->activeInHierarchy()) return;
     switch (currState) {
         case UISTATE::MENU:

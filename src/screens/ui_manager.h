@@ -66,4 +66,6 @@ private:
     // Loads the screen template `name` under `canvas` into `field`, active or not, and waits for it.
     pf::Routine _LoadScreen(std::string name, pf::Ref<pf::GameObject> UIManager::*field, bool active);
     void AddLoadingBar(float amount);
+
+    bool backPending_ = false;  // the back key went down during a transition
 };

@@ -4,7 +4,8 @@
 // window. Every kHashEvery frames the recording also keeps a hash of the state line, field by field, so a
 // playback that drifts stops where it drifts and names the first field that differs.
 //
-// The file is line-oriented text ("beamduo-replay 1" first); see the README's section on replays.
+// The file is line-oriented text ("beamduo-replay 1" first); see the README's section on replays. Its
+// "fps" line is informational: playback steps each frame by the frame's own recorded step.
 #include <cstdint>
 #include <iosfwd>
 #include <memory>

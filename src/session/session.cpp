@@ -155,9 +155,11 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     s->options_ = options;
     s->prefsWarning_ = std::move(prefsWarning);
     s->trace_ = std::move(trace);
-    if (options.check) s->checker_ = std::make_unique<InvariantChecker>();
     s->engine_ = std::make_unique<pf::Engine>();
     if (options.beforeScene) options.beforeScene(*s->engine_);
+    // After the runner's own saves (--from-level's record), which start-up reads as the game's saved
+    // progress: only the game's saves are compared with its live record.
+    if (options.check) s->checker_ = std::make_unique<InvariantChecker>(pf::Prefs::Current().saveCount());
     // The store and the screen as the game will find them: the start a replay needs.
     if (replayOut) {
         s->replayOut_ = std::move(replayOut);

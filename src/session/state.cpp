@@ -29,6 +29,7 @@
 #include "platform/navigation.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/routine.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 #include "screens/toggle_data.h"
@@ -211,6 +212,15 @@ void Characters(json& s, const GameManager* gm) {
     s["characters"] = std::move(list);
 }
 
+// The spawning routines running on the spawner (its enemy and pick-up routines, each a level's).
+int SpawnerRoutines(const EnemySpawner& spawner) {
+    const pf::RoutineScheduler* routines = pf::RoutineScheduler::Current();
+    int n = 0;
+    if (routines)
+        for (const pf::RoutineState* r : routines->Live()) n += r->owner == spawner.Id() ? 1 : 0;
+    return n;
+}
+
 void Enemies(json& s, const EnemySpawner* spawner) {
     json list = json::array();
     int alive = 0;
@@ -267,9 +277,10 @@ void Enemies(json& s, const EnemySpawner* spawner) {
     s["pickups"] = std::move(pickups);
     s["spawner"] = spawner ? json{{"totalCurrentSpawn", spawner->totalCurrentSpawn},
                                   {"totalEnemyToSpawn", spawner->totalEnemyToSpawn},
-                                  {"spawnedEnemies", spawner->spawnedEnemies}}
+                                  {"spawnedEnemies", spawner->spawnedEnemies},
+                                  {"routines", SpawnerRoutines(*spawner)}}
                            : json{{"totalCurrentSpawn", nullptr}, {"totalEnemyToSpawn", nullptr},
-                                  {"spawnedEnemies", nullptr}};
+                                  {"spawnedEnemies", nullptr}, {"routines", nullptr}};
 }
 
 void Stage(json& s, const GameManager* gm) {

@@ -190,6 +190,22 @@ TEST(EnemySpawner, WeightChoiceOnlySpawnsListedKinds) {
     EXPECT_EQ(b.AliveEnemies().size(), 12u);
 }
 
+// Chances that no draw passes (all 0, or none given) fall back to a uniform choice: the stage still spawns,
+// so it can be won.
+TEST(EnemySpawner, WeightsThatNameNoEnemyStillSpawnOneEveryTime) {
+    for (const std::vector<int>& chances : {std::vector<int>{0, 0, 0}, std::vector<int>{}}) {
+        SCOPED_TRACE(chances.size());
+        Board b;
+        StageConfig stage;
+        stage.spawnMethod = Enums::SpawnMethod::Weight;
+        stage.EnemyChances = chances;
+        Init(b, stage, {1, 2, 0});
+        b.gm->SetIsGameplay(true);
+        for (int i = 0; i < 9; ++i) ASSERT_TRUE(b.spawner->SpawnWeightEnemy());
+        EXPECT_EQ(b.AliveEnemies().size(), 9u);
+    }
+}
+
 struct IntervalCase {
     int level;
     float delay;

@@ -143,6 +143,20 @@ std::string Replace(const std::string& text, const std::string& what, const std:
     return t;
 }
 
+// The "fps" line says what the recording ran at; each frame keeps its own step (a window's frames are
+// uneven, as this one's last is), and playback follows those alone.
+TEST_F(ReplayTest, TheFrameRateLineIsInformationalAndEachFramePlaysItsOwnStep) {
+    for (const char* fps : {"fps 30", "fps 1000"}) {
+        SCOPED_TRACE(fps);
+        sim::RunOptions base = Base();
+        base.tracePath = (*dir_ / "other_rate.trace").string();
+        const std::string text = Replace(*recorded_, "\nfps 60\n", std::string("\n") + fps + "\n");
+        ASSERT_NE(text, *recorded_);
+        ASSERT_EQ(Play(text, base), 0) << err.str();
+        EXPECT_EQ(ReadAll(base.tracePath), ReadAll(*dir_ / "recorded.trace"));
+    }
+}
+
 TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
     const std::vector<Broken> cases = {
         {"another format",
