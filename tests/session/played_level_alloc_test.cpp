@@ -253,7 +253,7 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
     EXPECT_EQ(play.total, 0) << play.Report();
 }
 
-// The autoplay over level 25, one of the busiest boards (25 enemies, five at once), and the two after it, its
+// The autoplay over level 25, one of the busiest boards (19 enemies, five at once), and the two after it, its
 // own choice of inputs between frames counted too.
 TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPlay) {
     WarmBacktrace();
