@@ -348,7 +348,8 @@ def main():
                              f"{fmt_minutes(m['last'], m['unreached'], m['runs'])} |")
             lines.append("")
     if errors:
-        lines += [f"{len(errors)} runs ended without a result (left out above):", ""]
+        lines += [f"{len(errors)} runs ended without a result (a level left out above; a campaign counts the "
+                  "levels it played before):", ""]
         lines += [f"- {e['skill']} level {e['level']} seed {e['seed']}: {e['error']}" for e in errors]
     os.makedirs(os.path.dirname(a.out), exist_ok=True)
     with open(a.out, "w") as f:
