@@ -129,8 +129,37 @@ const View& PersonPlayer::Perceived(const View& now) {
 void PersonPlayer::Act(const View& now) {
     clock_ += double(now.realDt);
     intent_.wantsPress = false;
-    mind_.Act(Perceived(now));
+    const View& seen = Perceived(now);
+    mind_.Act(seen);
+    Restless(seen);
     Hands(now);
+}
+
+void PersonPlayer::Restless(const View& seen) {
+    if (!seen.playing || seen.grabbed || seen.blocks.empty()) {
+        sinceKill_ = wandering_ = 0;
+        lastFoes_ = seen.foes.size();
+        return;
+    }
+    if (seen.foes.size() < lastFoes_) sinceKill_ = 0;
+    lastFoes_ = seen.foes.size();
+    sinceKill_ += seen.dt;
+    if (wandering_ <= 0 && sinceKill_ >= person_.restless) wandering_ = person_.wander;
+    if (wandering_ <= 0 || !intent_.held) return;
+    wandering_ -= seen.dt;
+    if (wandering_ <= 0) sinceKill_ = 0;
+    // The board's middle: the middle of everything standing on it, the walls round it included.
+    pf::Vec2 lo = seen.blocks[0].min, hi = seen.blocks[0].max;
+    for (const Block& b : seen.blocks) {
+        lo = {std::min(lo.x, b.min.x), std::min(lo.y, b.min.y)};
+        hi = {std::max(hi.x, b.max.x), std::max(hi.y, b.max.y)};
+    }
+    const Figure* self = seen.Steered();
+    if (!self) return;
+    const pf::Vec2 to = (lo + hi) * 0.5f - self->pos;
+    if (to.x * to.x + to.y * to.y < 1.f) return;
+    const float a = std::atan2(to.x, to.y) - seen.cameraYaw * kPi / 180.f;
+    intent_.stick = {std::sin(a), std::cos(a)};
 }
 
 void PersonPlayer::Hands(const View& now) {

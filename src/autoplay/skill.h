@@ -44,13 +44,16 @@ struct Person {
     float partnerUrgency;  // the weight of a foe near the partner (the expert's 3)
     float partnerWatch;    // a foe this near the partner is seen as a threat [Units: world units]
     float wary;            // the expert's distances kept from enemies, times this (a less sure hand)
+    float restless;        // this long with nothing falling, a person goes elsewhere on the board [Units: s]
+    float wander;          // for this long, towards the board's middle [Units: seconds]
 };
 
 inline constexpr std::array<Person, 3> kPeople = {{
     // reaction notice stick settle bigTurn aim overshoot taps lookAhead pickUpNear partner watch wary
-    {0.f, 0.f, 60.f, 0.f, 0.f, 0.f, 0.f, 30.f, 0.8f, 1e9f, 3.f, 4.f, 1.f},  // expert (not used)
-    {0.30f, 0.25f, 4.f, 0.15f, 40.f, 10.f, 0.25f, 6.f, 0.6f, 2.5f, 1.5f, 2.5f, 1.3f},  // casual
-    {0.45f, 0.40f, 3.f, 0.20f, 50.f, 12.f, 0.30f, 4.f, 0.6f, 1.5f, 0.5f, 2.f, 1.3f},  // novice
+    // restless wander
+    {0.f, 0.f, 60.f, 0.f, 0.f, 0.f, 0.f, 30.f, 0.8f, 1e9f, 3.f, 4.f, 1.f, 1e9f, 0.f},  // expert (not used)
+    {0.30f, 0.25f, 4.f, 0.15f, 40.f, 10.f, 0.25f, 6.f, 0.6f, 2.5f, 1.5f, 2.5f, 1.3f, 25.f, 1.5f},  // casual
+    {0.45f, 0.40f, 3.f, 0.20f, 50.f, 12.f, 0.30f, 4.f, 0.6f, 1.5f, 0.5f, 2.f, 1.3f, 25.f, 1.5f},  // novice
 }};
 
 inline const Person& PersonOf(Skill skill) {
@@ -103,6 +106,9 @@ private:
     };
     // The view a reaction time ago, with the enemies seen for less than `notice` left out.
     const View& Perceived(const View& now);
+    // Nothing has fallen for long (the few left stand where the beam cannot be brought on them): the
+    // person goes towards the board's middle for a moment instead of what the weighing says.
+    void Restless(const View& seen);
     void Hands(const View& now);
 
     static constexpr size_t kMemory = 64;  // views remembered: a reaction time at up to 140 frames a second
@@ -118,7 +124,9 @@ private:
     std::array<pf::Vec2, kMemory> thumb_{};  // the run heading held into each view
     size_t next_ = 0, filled_ = 0;
     View seen_;
-    double clock_ = 0;  // real seconds since the person sat down
+    double clock_ = 0;
+    size_t lastFoes_ = 0;
+    float sinceKill_ = 0, wandering_ = 0;  // real seconds since the person sat down
     struct Known {
         const void* id;
         double since;
