@@ -172,6 +172,10 @@ int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostr
             err << "autoplay: frame " << session.frame() << ": " << why << "\n";
             return false;
         }
+        if (!session.writeError().empty()) {
+            err << session.writeError() << "\n";
+            return false;
+        }
         return true;
     };
     while (won + lost < options.levels) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/mdl.h"
+#include "content/audio_manager.h"
 #include "content/resource_manager.h"
 #include "core/game_manager.h"
 #include "enemies/board_location.h"
@@ -270,6 +271,8 @@ void EnemySpawner::DoSpawnRandomBuff(int SpawnIndex) {
     pf::NavMeshHit hit;
     if (pf::NavMesh::SamplePosition(p, hit, kSampleDistance, pf::NavMesh::AllAreas))
         powerUp->transform().SetPosition(hit.position);
+    // A pick-up arriving is heard, so the player looks for it.
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::RANDOM);
 }
 
 void EnemySpawner::KillEnemyCounter() {

@@ -13,6 +13,8 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
 
+#include "platform/assert.h"
+
 namespace pf {
 namespace {
 
@@ -28,10 +30,6 @@ constexpr float kMinAgentRadius = 0.05f;
 
 uint16_t FlagsFromMask(int mask) {
     return static_cast<uint16_t>(static_cast<uint32_t>(mask) & 0xffffu);
-}
-
-bool Finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 float* Ptr(Vec3& v) {
@@ -630,6 +628,7 @@ bool NavWorld::FindPath(const Vec3& a, const Vec3& b, int areaMask, std::vector<
 }
 
 AgentId NavWorld::AddAgent(const AgentParams& params, const Vec3& pos) {
+    PF_ASSERT(Finite(pos), "an agent is added at a finite position");
     Impl& w = *impl_;
     for (size_t i = 0; i < w.agents.size(); ++i) {
         AgentSlot& s = w.agents[i];
@@ -715,6 +714,7 @@ bool NavWorld::IsEnabled(AgentId id) const {
 }
 
 bool NavWorld::SetDestination(AgentId id, const Vec3& pos) {
+    PF_ASSERT(Finite(pos), "a destination is a finite point");
     Impl& w = *impl_;
     AgentSlot* s = w.Resolve(id);
     if (!s || !IsOnNavMesh(id)) return false;
@@ -753,6 +753,7 @@ void NavWorld::ResetPath(AgentId id) {
 
 bool NavWorld::Warp(AgentId id, const Vec3& pos) {
     Impl& w = *impl_;
+    PF_ASSERT(Finite(pos), "an agent is warped to a finite point");
     AgentSlot* s = w.Resolve(id);
     if (!s || !Finite(pos)) return false;
     if (!s->enabled || s->crowdIndex < 0) {
@@ -819,6 +820,7 @@ float NavWorld::RemainingDistance(AgentId id) const {
 }
 
 int NavWorld::PathCorners(AgentId id, Vec3* out, int max) const {
+    PF_ASSERT(max >= 0 && (out || max == 0), "room for `max` corners at `out`");
     const Impl& w = *impl_;
     const AgentSlot* s = w.Resolve(id);
     const dtCrowdAgent* ag = s ? w.CrowdAgent(*s) : nullptr;

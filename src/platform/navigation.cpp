@@ -31,10 +31,6 @@ AgentParams ParamsOf(const NavMeshAgent& a) {
     return p;
 }
 
-bool Finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The source's box in world space. Only the object's yaw turns it: the mesh builder takes upright boxes.
 bool WorldBox(const NavMeshSource& s, NavBox& out) {
     const Transform& t = s.transform();

@@ -30,11 +30,17 @@ constexpr std::array<const char*, 12> kScreens = {"Loading", "MainMenu", "Gamepl
                                                   "Leave",   "ChooseCharacter", "Transition", "Raycast"};
 constexpr std::array<const char*, 4> kScenery = {"Prefabs/Stage_1", "Prefabs/Stage_2", "Prefabs/MainMenu",
                                                  "Prefabs/ChooseCharacter"};
-// Pick-up tags in POWERUPTYPE order: the tag decides the effect, the type the pool.
-constexpr std::array<const char*, 3> kPickUpTags = {"LaserBeam", "Invul", "Freeze"};
 constexpr int kStagesNeeded = 25;
 constexpr int kCharactersNeeded = 2;
 constexpr int kCoins = 6;
+
+// "A, B, C": the kinds a list must hold, for its error.
+template <class Table>
+std::string NamesOf(const Table& kinds) {
+    std::string names;
+    for (const auto& k : kinds) names += (names.empty() ? "" : ", ") + std::string(k.name);
+    return names;
+}
 
 bool Exists(pf::Resources& store, const std::string& path, const char* extension) {
     std::error_code ec;
@@ -205,10 +211,11 @@ void Enemies(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     const HolderView holder = Holder(store, nullptr);
     if (!holder) return;
     const std::string file = store.DisplayName(kScenePath, ".json");
-    if (holder->enemiesPrefab.size() != 3)
-        errors.push_back({file, "", "ResourceManager.enemiesPrefab needs one template per enemy type (NORMAL, CHASE, "
-                                    "RANDOM), has " +
-                                        std::to_string(holder->enemiesPrefab.size())});
+    if (holder->enemiesPrefab.size() != kEnemyKinds.size())
+        errors.push_back({file, "",
+                          "ResourceManager.enemiesPrefab needs one template per enemy type (" +
+                              NamesOf(kEnemyKinds) + "), has " +
+                              std::to_string(holder->enemiesPrefab.size())});
     for (size_t i = 0; i < holder->enemiesPrefab.size(); ++i) {
         const pf::Template* t = holder->enemiesPrefab[i].get();
         if (!t) continue;
@@ -226,35 +233,43 @@ void Enemies(pf::Resources& store, std::vector<pf::ContentError>& errors) {
         const EnemyMovement* movement = t->FindComponent<EnemyMovement>();
         if (!movement)
             errors.push_back({own, "/components", "an enemy template carries an EnemyMovement"});
-        else if (int(movement->enemyType) != int(i))
-            errors.push_back({own, "/components",
-                              "its EnemyMovement.enemyType must be " + std::to_string(i) +
-                                  ": ResourceManager.enemiesPrefab lists the types in order, and pools are keyed by "
-                                  "position"});
+        else if (i < kEnemyKinds.size() && movement->enemyType != kEnemyKinds[i].type)
+            errors.push_back(
+                {own, "/components",
+                 "its EnemyMovement.enemyType must be " + std::string(kEnemyKinds[i].name) +
+                     ": ResourceManager.enemiesPrefab lists the types in order, and pools are keyed by "
+                     "position"});
     }
 }
 
 void PickUps(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     const HolderView holder = Holder(store, nullptr);
     if (!holder) return;
-    if (holder->powerUpPrefab.size() != kPickUpTags.size())
+    if (holder->powerUpPrefab.size() != kPickUpKinds.size())
         errors.push_back({store.DisplayName(kScenePath, ".json"), "",
-                          "ResourceManager.powerUpPrefab needs one template per pick-up (LASERBEAM, INVUL, FREEZE), "
-                          "has " +
+                          "ResourceManager.powerUpPrefab needs one template per pick-up (" +
+                              NamesOf(kPickUpKinds) + "), has " +
                               std::to_string(holder->powerUpPrefab.size())});
-    for (size_t i = 0; i < holder->powerUpPrefab.size() && i < kPickUpTags.size(); ++i) {
+    for (size_t i = 0; i < holder->powerUpPrefab.size() && i < kPickUpKinds.size(); ++i) {
+        const PickUpKind& kind = kPickUpKinds[i];
         const pf::Template* t = holder->powerUpPrefab[i].get();
         if (!t) continue;
         pf::ObjectTreeAsset::ObjectInfo root;
         t->FindObject("", root);
-        if (root.tag != kPickUpTags[i])
-            errors.push_back({t->file(), "/tag", std::string("pick-up ") + std::to_string(i) + " is tagged \"" +
-                                                     kPickUpTags[i] + "\" (the tag decides its effect)"});
+        if (root.tag != kind.tag)
+            errors.push_back({t->file(), "/tag",
+                              std::string("pick-up ") + kind.name + " is tagged \"" + kind.tag +
+                                  "\" (the tag decides its effect)"});
         const PowerUp* p = t->FindComponent<PowerUp>();
-        if (!p || int(p->POWERUPTYPE) != int(i))
-            errors.push_back({t->file(), "/components",
-                              "a PowerUp with POWERUPTYPE " + std::to_string(i) + " is needed (it keys the pool)"});
+        if (!p || p->POWERUPTYPE != kind.type)
+            errors.push_back(
+                {t->file(), "/components",
+                 std::string("a PowerUp with POWERUPTYPE ") + kind.name + " is needed (it keys the pool)"});
     }
+    // Its label's icon (its effect is one of the particle manager's, checked with them).
+    for (const PickUpKind& kind : kPickUpKinds)
+        Need<pf::Texture>(store, std::string("Sprites/UI/") + kind.icon, ".png",
+                          std::string("the label icon of the pick-up ") + kind.name, errors);
 }
 
 void Coins(pf::Resources& store, std::vector<pf::ContentError>& errors) {
@@ -282,7 +297,7 @@ constexpr ContentRequirement kRequirements[] = {
     {"two character templates in the resource holder", &Characters},
     {"at least 25 stage configurations, each with enemies", &Stages},
     {"enemy templates in type order, tagged and layered \"Enemy\", with their configuration", &Enemies},
-    {"pick-up templates in type order with their tags", &PickUps},
+    {"pick-up templates in type order with their tags, effects and label icons", &PickUps},
     {"6 flying coins on the win and lose screens", &Coins},
 };
 

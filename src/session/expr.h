@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/echo.h"
+
 namespace sim {
 
 struct Expr {
@@ -44,10 +46,9 @@ std::string PrintExpr(const Expr& e);
 // The value at the path, or nothing when the path leads nowhere.
 std::optional<nlohmann::json> Lookup(const nlohmann::json& state, const Expr& e);
 
-// A piece of a script line as messages show it: control bytes (C0, DEL and C1) written as \xNN, so a line
-// cannot move the terminal's cursor or colour it, and at most `limit` characters, then "...".
-inline constexpr size_t kEchoLimit = 200;
-std::string Echo(std::string_view text, size_t limit = kEchoLimit);
+// A piece of a script line as messages show it (pf::Echo, the one way untrusted bytes are printed).
+using pf::Echo;
+using pf::kEchoLimit;
 
 // Whether the condition holds on `state`. `actual` gets the value found, as JSON ("missing" when the path
 // leads nowhere). A value of another kind than the expected one never holds.

@@ -14,6 +14,26 @@
 #include "session/script.h"
 #include "session/session.h"
 
+namespace {
+// What the player would be told about their saved game (moved aside, saves failing), on standard error.
+void Tell(sim::Session& session) {
+    for (const sim::Session::Notice& n : session.TakeNotices())
+        std::cerr << "beamduo-sim: " << n.headline << ": " << n.text << "\n";
+}
+
+// The run's files closed: a write that failed on the way (a full disk), or a save of the store that
+// failed, makes the run fail, naming the file, whatever the script did.
+int Finished(sim::Session& session, int status) {
+    std::string error;
+    const bool finished = session.Finish(error);
+    Tell(session);
+    if (finished) return status;
+    // A failure the run stopped at is said already.
+    if (status == 0) std::cerr << error << "\n";
+    return status == 0 ? 1 : status;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"beamduo headless runner: boots the game and runs a scenario script"};
     sim::RunOptions options;
@@ -51,6 +71,8 @@ int main(int argc, char** argv) {
     }
     // Before anything else can log.
     if (options.log) pf::Log::SetEnabled(true);
+    if (!replayPath.empty()) options.readFiles.push_back({"--replay", replayPath});
+    if (!scriptPath.empty()) options.readFiles.push_back({"the script", scriptPath});
     if (!replayPath.empty()) {
         if (!scriptPath.empty()) {
             std::cerr << "--replay plays a recorded game: give no script\n";
@@ -75,7 +97,8 @@ int main(int argc, char** argv) {
             std::cerr << error << "\n";
             return 2;
         }
-        return autoplay::RunAutoplay(*session, play, std::cout, std::cerr);
+        Tell(*session);
+        return Finished(*session, autoplay::RunAutoplay(*session, play, std::cout, std::cerr));
     }
 
     std::string text, error;
@@ -106,6 +129,7 @@ int main(int argc, char** argv) {
         std::cerr << error << "\n";
         return 2;
     }
+    Tell(*session);
     // "autoplay on|off" in a script: the player at the controls while the script's frames run.
     autoplay::ScriptAutoplay pilot(session->engine().Get<pf::InputState>(), options.seed);
     sim::Driver driver;
@@ -115,5 +139,5 @@ int main(int argc, char** argv) {
         pilot.AfterFrame();
     };
     driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
-    return sim::RunScript(*session, *script, driver, std::cout, std::cerr);
+    return Finished(*session, sim::RunScript(*session, *script, driver, std::cout, std::cerr));
 }

@@ -1,6 +1,7 @@
 // The window game on a preference store it cannot write: the real `beamduo` program starts anyway, on a store
 // that lives only in the run, says on standard error why progress will not be kept, and shows it in the F3
-// overlay. Runs on an X server that xvfb-run starts where it is installed, else on the offscreen driver.
+// overlay; a store that cannot be read is moved aside and the player told so, on standard error and over the
+// game. Runs on an X server that xvfb-run starts where it is installed, else on the offscreen driver.
 // The store is a read-only file; root writes any file, so as root the program runs as the user nobody.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -132,6 +133,35 @@ TEST_F(WindowPrefsTest, AReadOnlyStoreStartsTheGameAndSaysWhyProgressWillNotBeKe
     struct stat st {};
     ASSERT_EQ(stat(store.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowPrefsTest, AStoreThatCannotBeReadIsMovedAsideAndThePlayerIsToldInTheWindow) {
+    const fs::path damaged = dir_ / "damaged.db";
+    std::ofstream(damaged) << "not a preference store";
+    fs::permissions(damaged, fs::perms::all);
+    const Outcome told = Play(damaged, dir_ / "damaged.png");
+    if (told.exitCode == kExitNoDisplay)
+        BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << told.output;
+    ASSERT_EQ(told.exitCode, 0) << told.output;
+    EXPECT_NE(told.output.find("beamduo: YOUR SAVED GAME COULD NOT BE READ: '" + damaged.string() +
+                               "' is not a usable store"),
+              std::string::npos)
+        << told.output;
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(dir_))
+        kept = kept || e.path().filename().string().rfind("damaged.db.corrupt-", 0) == 0;
+    EXPECT_TRUE(kept) << "the unreadable file is kept beside the fresh store";
+
+    // The notice stands over the game: the overlay's panel carries its lines.
+    const Outcome normal = Play(dir_ / "fine.db", dir_ / "fine.png");
+    ASSERT_EQ(normal.exitCode, 0) << normal.output;
+    const int with = PanelRows(dir_ / "damaged.png"), without = PanelRows(dir_ / "fine.png");
+    ASSERT_GT(without, 0);
+    EXPECT_GT(with, without + 80) << "the overlay's panel did not grow by the notice's lines";
 }
 
 }  // namespace

@@ -45,20 +45,20 @@ protected:
     pf::Engine engine;
 };
 
-struct EnemyCase {
-    const char* path;
-    Enums::EnemyType type;
-    const char* poolName;
-};
+// The last part of a content path: the template's name.
+std::string Leaf(const char* path) {
+    const std::string p = path;
+    return p.substr(p.rfind('/') + 1);
+}
 
-class EnemyTemplate : public EnemyContent, public testing::WithParamInterface<EnemyCase> {};
+class EnemyTemplate : public EnemyContent, public testing::WithParamInterface<EnemyKind> {};
 
 TEST_P(EnemyTemplate, PoolsOfItAreTaggedWiredAndConfigured) {
-    const EnemyCase& c = GetParam();
-    auto tpl = Load<pf::Template>(c.path);
+    const EnemyKind& c = GetParam();
+    auto tpl = Load<pf::Template>(c.prefab);
     ASSERT_TRUE(tpl);
     auto pool = ObjectPool::CreateInstance(tpl, 15);
-    EXPECT_EQ(pool->holder->name(), c.poolName);
+    EXPECT_EQ(pool->holder->name(), Leaf(c.prefab) + " (Enemy) Pool");
     ASSERT_EQ(pool->AvailableObjectsPool.size(), 15u);
     PoolableObject* taken = pool->GetObject();
     ASSERT_NE(taken, nullptr);
@@ -92,14 +92,8 @@ TEST_P(EnemyTemplate, PoolsOfItAreTaggedWiredAndConfigured) {
     EXPECT_EQ(tpl->GetComponent<EnemyMovement>()->enemyType, c.type);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EnemyTemplate,
-                         testing::Values(EnemyCase{"Prefabs/Enemies/Enemy_Normal", Enums::EnemyType::NORMAL,
-                                                   "Enemy_Normal (Enemy) Pool"},
-                                         EnemyCase{"Prefabs/Enemies/Enemy_Chase", Enums::EnemyType::CHASE,
-                                                   "Enemy_Chase (Enemy) Pool"},
-                                         EnemyCase{"Prefabs/Enemies/Enemy_Random", Enums::EnemyType::RANDOM,
-                                                   "Enemy_Random (Enemy) Pool"}),
-                         [](const auto& param) { return std::string(ToString(param.param.type)); });
+INSTANTIATE_TEST_SUITE_P(Kinds, EnemyTemplate, testing::ValuesIn(kEnemyKinds),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 class EnemyConfigs : public testing::Test {
 protected:
@@ -123,17 +117,11 @@ TEST_F(EnemyConfigs, TheChaserIsTheFastestAndTheWandererTheSlowest) {
     EXPECT_GT(normal->Speed, wander->Speed);
 }
 
-struct PickUpCase {
-    const char* path;
-    const char* tag;
-    Enums::POWERUPTYPE type;
-};
-
-class PickUpTemplate : public EnemyContent, public testing::WithParamInterface<PickUpCase> {};
+class PickUpTemplate : public EnemyContent, public testing::WithParamInterface<PickUpKind> {};
 
 TEST_P(PickUpTemplate, IsATaggedTriggerOnThePickUpLayer) {
-    const PickUpCase& c = GetParam();
-    auto tpl = Load<pf::Template>(c.path);
+    const PickUpKind& c = GetParam();
+    auto tpl = Load<pf::Template>(c.prefab);
     ASSERT_TRUE(tpl);
     auto pool = ObjectPool::CreateInstance(tpl, 5);
     PoolableObject* taken = pool->GetObject();
@@ -150,12 +138,8 @@ TEST_P(PickUpTemplate, IsATaggedTriggerOnThePickUpLayer) {
     EXPECT_EQ(pool->holder->name(), std::string(tpl->name()) + " (PowerUp) Pool");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, PickUpTemplate,
-    testing::Values(PickUpCase{"Prefabs/PowerUps/LaserBeam", "LaserBeam", Enums::POWERUPTYPE::LASERBEAM},
-                    PickUpCase{"Prefabs/PowerUps/Invul", "Invul", Enums::POWERUPTYPE::INVUL},
-                    PickUpCase{"Prefabs/PowerUps/Freeze", "Freeze", Enums::POWERUPTYPE::FREEZE}),
-    [](const auto& param) { return std::string(param.param.tag); });
+INSTANTIATE_TEST_SUITE_P(Kinds, PickUpTemplate, testing::ValuesIn(kPickUpKinds),
+                         [](const auto& param) { return std::string(param.param.tag); });
 
 TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
     for (int i = 0; i < 25; ++i) {
@@ -180,14 +164,11 @@ TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
 
 TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
     auto& holder = engine.scene.CreateObject("ResourceManager").AddComponent<ResourceManager>();
-    for (const char* p :
-         {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
-        holder.enemiesPrefab.push_back(Load<pf::Template>(p));
-    for (const char* p : {"Prefabs/PowerUps/LaserBeam", "Prefabs/PowerUps/Invul", "Prefabs/PowerUps/Freeze"})
-        holder.powerUpPrefab.push_back(Load<pf::Template>(p));
+    for (const EnemyKind& k : kEnemyKinds) holder.enemiesPrefab.push_back(Load<pf::Template>(k.prefab));
+    for (const PickUpKind& k : kPickUpKinds) holder.powerUpPrefab.push_back(Load<pf::Template>(k.prefab));
     auto& spawner = engine.scene.CreateObject("EnemySpawner").AddComponent<EnemySpawner>();
-    ASSERT_EQ(spawner.EnemyObjectPools.size(), 3u);
-    ASSERT_EQ(spawner.BuffObjectPools.size(), 3u);
+    ASSERT_EQ(spawner.EnemyObjectPools.size(), kEnemyKinds.size());
+    ASSERT_EQ(spawner.BuffObjectPools.size(), kPickUpKinds.size());
     for (const auto& [key, pool] : spawner.EnemyObjectPools) EXPECT_EQ(pool->allObjectPools.size(), 15u);
     for (const auto& [key, pool] : spawner.BuffObjectPools) EXPECT_EQ(pool->allObjectPools.size(), 5u);
 
@@ -212,15 +193,14 @@ TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
     };
     std::set<pf::MeshKind> enemyMeshes;
     std::vector<pf::Color> bodies;
-    for (const char* p :
-         {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
-        for (const pf::Renderer* r : solids(p)) {
+    for (const EnemyKind& k : kEnemyKinds)
+        for (const pf::Renderer* r : solids(k.prefab)) {
             enemyMeshes.insert(r->mesh);
             if (r->gameObject().name() == "Body") bodies.push_back(r->material.color);
         }
-    ASSERT_EQ(bodies.size(), 3u);
-    for (const char* p :
-         {"Prefabs/PowerUps/LaserBeam", "Prefabs/PowerUps/Invul", "Prefabs/PowerUps/Freeze"}) {
+    ASSERT_EQ(bodies.size(), kEnemyKinds.size());
+    for (const PickUpKind& k : kPickUpKinds) {
+        const char* p = k.prefab;
         const std::vector<pf::Renderer*> parts = solids(p);
         ASSERT_FALSE(parts.empty()) << p;
         for (const pf::Renderer* r : parts) {

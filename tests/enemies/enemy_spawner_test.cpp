@@ -250,7 +250,7 @@ TEST(EnemySpawner, PickUpsComeAtOnceThenAtTheIntervalAndAFullPoolIsSkipped) {
     Init(b, StageConfig{});
     // The resource holder lists one pick-up template per kind; here only the count matters.
     ResourceManager* rm = ResourceManager::Instance();
-    rm->powerUpPrefab.assign(3, nullptr);
+    rm->powerUpPrefab.assign(kPickUpKinds.size(), nullptr);
     b.gm->SetIsGameplay(true);
     b.spawner->waitBuff = 5;
     b.spawner->StartSpawnBuff();

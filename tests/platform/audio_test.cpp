@@ -75,7 +75,8 @@ std::vector<uint8_t> Float32(const std::vector<float>& samples) {
 
 const char* const kClipNames[] = {"Button", "BuyButton",  "Coin",    "Decline",      "Win",
                                   "Lose",   "Random",     "GetSkin", "Finish_Cheer", "Finish_Hole_01",
-                                  "Laser",  "Enemy dead", "Thunder", "Collect"};
+                                  "Laser",  "Enemy dead", "Thunder", "Collect",      "Grab",
+                                  "Tap",    "HeartLost",  "Refuse",  "Enemy dead_2", "Enemy dead_3"};
 
 class CommittedClip : public ::testing::TestWithParam<const char*> {};
 

@@ -106,12 +106,13 @@ TEST(ContentCheckTest, CompleteChecksListWhatTheGameNeedsAndIsMissing) {
              "assets/Audio/SFX/Enemy dead.wav: missing: a sound effect the audio preload loads",
              "assets/Audio/BGM/Menu.wav: missing: a music track the audio preload loads",
              "assets/Audio/BGM/Level.wav: missing: a music track the audio preload loads",
+             "assets/Audio/BGM/Level_2.wav: missing: a music track the audio preload loads",
              "assets/Scenes/Main.json: missing: the game's one scene",
          })
         EXPECT_TRUE(lines.count(line)) << line;
-    // 12 screens, 4 scenery templates, 6 effects (the confetti too), 14 sounds, 2 music tracks, the scene;
+    // 12 screens, 4 scenery templates, 6 effects (the confetti too), 20 sounds, 3 music tracks, the scene;
     // the win and lose screens once.
-    EXPECT_EQ(lines.size(), 39u);
+    EXPECT_EQ(lines.size(), 46u);
     EXPECT_TRUE(lines.count("assets/Prefabs/VFX/Confetti.json: missing: an effect the game requests"));
     EXPECT_FALSE(ContentRequirements().empty());
 }

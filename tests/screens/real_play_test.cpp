@@ -289,8 +289,9 @@ TEST_F(RealPlay, AHintCutShortByAPickUpComesBackOnlyIfItWasNotYetRead) {
         ASSERT_TRUE(StepUntil([&] { return hints.Current() == UIHints::kSteer; }));
         StepSeconds(c.shownFor);
         ASSERT_EQ(hints.Current(), UIHints::kSteer);
-        hints.PickedUp(2);  // as taking a freeze says it
-        EXPECT_EQ(hints.Current(), UIHints::kFreeze);
+        const PickUpKind& freeze = KindOf(Enums::POWERUPTYPE::FREEZE);
+        hints.PickedUp(freeze.label);  // as taking a freeze says it
+        EXPECT_EQ(hints.Current(), freeze.hintBit);
         bool back = false;
         for (int f = 0; f < 600 && gm().IsGameplay(); ++f) {
             Step();
