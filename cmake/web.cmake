@@ -89,7 +89,7 @@ function(beamduo_web_programs)
   target_link_options(beamduo PRIVATE ${common}
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json
-    "-sEXPORTED_FUNCTIONS=['_main','_beamduo_state']" "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','ENV']"
+    "-sEXPORTED_FUNCTIONS=['_main','_beamduo_query']" "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','ENV']"
     "SHELL:--preload-file ${assets}@/assets" "SHELL:--exclude-file ${assets}/README.md"
     "SHELL:--preload-file ${font}@${font}")
   set_property(TARGET beamduo APPEND PROPERTY LINK_DEPENDS ${asset_files} ${CMAKE_SOURCE_DIR}/web/shell.js)

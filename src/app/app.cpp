@@ -47,6 +47,7 @@
 #include "platform/ui.h"
 #include "registry/game_types.h"
 #include "session/replay.h"
+#include "session/widgets.h"
 #include "session/script.h"
 
 namespace app {
@@ -272,7 +273,7 @@ private:
         uint64_t last = SDL_GetPerformanceCounter();
         int rc = kExitOk;
         if (page::InPage()) {
-            page::SetStateSource([this] { return session_ ? session_->StateJson() : std::string("{}"); });
+            page::SetQuery([this](const std::string& question) { return Answer(question); });
             // The browser paces the frames and shows each drawn one itself; this call does not return.
             page::RunFrames([this, last, rc]() mutable {
                 const Frame f = PlayFrame(last, rc);
@@ -297,6 +298,43 @@ private:
                     break;
             }
         }
+    }
+
+    // The page's questions (page::SetQuery).
+    std::string Answer(const std::string& question) {
+        if (!session_) return "{}";
+        if (question == "state") return session_->StateJson();
+        if (question.rfind("where ", 0) != 0) return R"({"error":"ask state or where NAME"})";
+        const std::string name = question.substr(6);
+        pf::Vec2 at;
+        std::string error;
+        bool found = false;
+        if (name == "boy" || name == "girl") {
+            found = sim::FigureOnScreen(session_->engine(), name, at, error);
+        } else {
+            sim::WidgetPath path;
+            const pf::Selectable* widget =
+                sim::ParseWidgetPath(name, path, error) ? sim::ResolveWidget(path, error) : nullptr;
+            const pf::RectTransform* rect = widget ? widget->GetComponent<pf::RectTransform>() : nullptr;
+            if (rect) at = rect->ScreenRect().center();
+            found = rect != nullptr;
+            if (widget && !rect) error = "the widget has no rectangle on screen";
+        }
+        if (!found) {
+            std::string quoted;
+            for (char ch : error) {
+                if (ch == '"' || ch == '\\') quoted += '\\';
+                quoted += ch;
+            }
+            return "{\"error\":\"" + quoted + "\"}";
+        }
+        // Game pixels, y up, to the page's pixels from the canvas's top left.
+        const float sx = float(window_.width()) / float(std::max(1, pf::Screen::width()));
+        const float sy = float(window_.height()) / float(std::max(1, pf::Screen::height()));
+        char text[64];
+        std::snprintf(text, sizeof text, "{\"x\":%.1f,\"y\":%.1f}", double(at.x * sx),
+                      double((float(pf::Screen::height()) - at.y) * sy));
+        return text;
     }
 
     // One frame of interactive play: drawn (to be shown), idle (minimised: nothing stepped or drawn), or the
@@ -731,6 +769,12 @@ private:
 }  // namespace
 
 int RunApp(const AppOptions& options) {
+    if (page::InPage()) {
+        // The browser calls the frames after this call has unwound the stack: the game and its options
+        // live on the heap, for as long as the page.
+        auto* kept = new AppOptions(options);
+        return (new App(*kept))->Run();
+    }
     App app(options);
     const int rc = app.Run();
     SDL_Quit();

@@ -17,7 +17,7 @@ EM_JS(void, JsVibrate, (int ms), { if (navigator.vibrate) navigator.vibrate(ms);
 EM_JS(void, JsEnded, (int status), { if (Module.beamduoEnded) Module.beamduoEnded(status); });
 
 std::function<bool()> g_frame;
-std::function<std::string()> g_state;
+std::function<std::string(const std::string&)> g_query;
 std::string g_stateText;
 uint64_t g_flushedSaves = 0;
 }  // namespace
@@ -45,7 +45,7 @@ void Vibrate(int milliseconds) {
     JsVibrate(milliseconds);
 }
 
-void SetStateSource(std::function<std::string()> state) { g_state = std::move(state); }
+void SetQuery(std::function<std::string(const std::string&)> answer) { g_query = std::move(answer); }
 
 void Ended(int status) {
     JsEnded(status);
@@ -57,7 +57,7 @@ bool InPage() { return false; }
 void RunFrames(std::function<bool()>) {}
 void AfterCommit(uint64_t) {}
 void Vibrate(int) {}
-void SetStateSource(std::function<std::string()>) {}
+void SetQuery(std::function<std::string(const std::string&)>) {}
 void Ended(int) {}
 
 #endif
@@ -65,9 +65,9 @@ void Ended(int) {}
 }  // namespace app::page
 
 #ifdef __EMSCRIPTEN__
-// The page's tests read the game through this (Module.ccall('beamduo_state', 'string')).
-extern "C" EMSCRIPTEN_KEEPALIVE const char* beamduo_state() {
-    app::page::g_stateText = app::page::g_state ? app::page::g_state() : std::string("{}");
+// The page asks the game through this: Module.ccall('beamduo_query', 'string', ['string'], ['state']).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* beamduo_query(const char* question) {
+    app::page::g_stateText = app::page::g_query ? app::page::g_query(question) : std::string("{}");
     return app::page::g_stateText.c_str();
 }
 #endif

@@ -17,8 +17,10 @@ void RunFrames(std::function<bool()> frame);
 void AfterCommit(uint64_t saves);
 // The browser's vibration call, where it has one.
 void Vibrate(int milliseconds);
-// What the page's own script reads as the game's state (beamduo_state(): the runner's state line).
-void SetStateSource(std::function<std::string()> state);
+// What the page's own script (and its test) asks the game, beamduo_query(QUESTION): "state" answers the
+// runner's state line; "where NAME" where a widget ("UIMenu.play") or a figure ("boy") is, in the page's
+// pixels from the canvas's top left, {"x":..,"y":..} or {"error":".."}.
+void SetQuery(std::function<std::string(const std::string& question)> answer);
 // The game ended with `status`: the page says so (and shows the last error lines when not 0).
 void Ended(int status);
 
