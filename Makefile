@@ -83,3 +83,10 @@ HOST ?= 127.0.0.1
 web-play:
 	@[ -f build-web/site/index.html ] || $(MAKE) web
 	@python3 tools/web_serve.py --host $(HOST) --port $(PORT) build-web/site
+
+# The browser test (Debian's chromium as a phone, tests/web/browser_test.js; screenshots and figures in
+# build-web/browser-test/) and the runner for node against the native one over the first autoplay levels.
+web-test: web build
+	@cd tests/web && npm ci --no-audit --no-fund --silent
+	@node tests/web/browser_test.js build-web/site build-web/browser-test
+	@tests/web/runner_compare.sh $(BUILD) build-web 2
