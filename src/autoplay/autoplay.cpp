@@ -172,7 +172,10 @@ int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostr
 
 bool ScriptAutoplay::Command(const std::string& arg, std::string& error) {
     if (arg == "on") {
-        if (!pilot_) pilot_.emplace(controls_, seed_);
+        if (!pilot_) {
+            pilot_.emplace(controls_, seed_);
+            pilot_->Prepare();
+        }
         return true;
     }
     if (arg == "off") {

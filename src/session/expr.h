@@ -28,6 +28,16 @@ struct Expr {
 
 // Parses the whole of `text`; false with `error` saying what is wrong.
 bool ParseExpr(std::string_view text, Expr& out, std::string& error);
+
+// Comparisons joined by the words "and" and "or" (outside quotes), "and" binding closer: `enemies.alive >= 2
+// and hud.popups.length == 0`, `grabbed == "PLAYER_1" and hud.hint == "A" or grabbed == "PLAYER_2" and
+// hud.hint == "B"`. A single comparison is a condition of one.
+struct Condition {
+    std::vector<std::vector<Expr>> any;  // holds when every comparison of one of these holds
+};
+bool ParseCondition(std::string_view text, Condition& out, std::string& error);
+// The condition written back as text that ParseCondition reads as the same condition.
+std::string PrintCondition(const Condition& c);
 // The condition written back as text that ParseExpr reads as the same condition.
 std::string PrintExpr(const Expr& e);
 

@@ -106,6 +106,8 @@ StateHashes HashState(Session& session) {
     nlohmann::json s = session.State(/*report=*/false);
     // Heard clips come from the headless recording mixer only: a window has none.
     if (s.contains("sound") && s["sound"].is_object()) s["sound"].erase("played");
+    // Who the grab holds came later than the recordings; it follows from what they hash.
+    s.erase("grabbed");
     // What a renderer reads (poses, looks) came later than the recordings and changes no behaviour: the
     // hashes cover what they covered when those were made.
     auto dropLooks = [](nlohmann::json& list, std::initializer_list<const char*> keys) {
@@ -115,8 +117,12 @@ StateHashes HashState(Session& session) {
                 for (const char* k : keys) e.erase(k);
     };
     if (s.contains("characters")) dropLooks(s["characters"], {"pose"});
-    if (s.contains("enemies") && s["enemies"].is_object() && s["enemies"].contains("list"))
-        dropLooks(s["enemies"]["list"], {"pose", "frozen", "dissolve"});
+    if (s.contains("enemies") && s["enemies"].is_object()) {
+        if (s["enemies"].contains("list")) dropLooks(s["enemies"]["list"], {"pose", "frozen", "dissolve"});
+        // The frozen and the dying are the list seen another way: nothing to hash twice.
+        s["enemies"].erase("frozen");
+        s["enemies"].erase("dying");
+    }
     StateHashes out;
     out.frame = session.frame();
     out.total = kFnvOffset;

@@ -90,13 +90,34 @@ private:
         return key ? std::string_view(*key) : std::string_view();
     }
 
+    // Null when the condition holds; else the first comparison that fails in its first alternative (its
+    // value in `actual`), which a message names.
+    const Expr* Failing(const Condition& condition, std::string& actual) {
+        const Expr* first = nullptr;
+        std::string firstActual;
+        for (const std::vector<Expr>& all : condition.any) {
+            const Expr* failed = nullptr;
+            for (const Expr& e : all)
+                if (!Evaluate(e, session_.State(/*report=*/false, TopKey(e)), actual)) {
+                    failed = &e;
+                    break;
+                }
+            if (!failed) return nullptr;
+            if (!first) first = failed, firstActual = actual;
+        }
+        actual = firstActual;
+        return first;
+    }
+
     bool Until(const Command& c) {
         UntilGoal goal;
         std::string error, actual;
         ParseUntil(c, goal, error);  // checked when the script was read
+        const Expr* failing = nullptr;
         auto holds = [&] {
             if (goal.state) return StateReached(*goal.state);
-            return Evaluate(goal.expr, session_.State(/*report=*/false, TopKey(goal.expr)), actual);
+            failing = Failing(goal.condition, actual);
+            return failing == nullptr;
         };
         for (long long i = 0;; ++i) {
             if (holds()) return true;
@@ -108,18 +129,20 @@ private:
             const nlohmann::json s = session_.State(false);
             err_ << "state " << s["state"].dump() << ", blocker " << s["blocker"].dump();
         } else {
-            err_ << goal.expr.pathText << " is " << Echo(actual);
+            err_ << failing->pathText << " is " << Echo(actual);
         }
         err_ << ")\n";
         return false;
     }
 
     bool Expect(const Command& c) {
-        Expr e;
+        Condition condition;
         std::string error, actual;
-        ParseExpr(c.rest, e, error);
-        if (Evaluate(e, session_.State(/*report=*/false, TopKey(e)), actual)) return true;
-        Fail() << "expect " << Echo(c.rest) << ": failed, " << e.pathText << " is " << Echo(actual) << "\n";
+        ParseCondition(c.rest, condition, error);
+        const Expr* failing = Failing(condition, actual);
+        if (!failing) return true;
+        Fail() << "expect " << Echo(c.rest) << ": failed, " << failing->pathText << " is " << Echo(actual)
+               << "\n";
         return false;
     }
 

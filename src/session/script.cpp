@@ -115,7 +115,7 @@ bool ParseUntil(const Command& c, UntilGoal& out, std::string& error) {
         }
         return true;
     }
-    return ParseExpr(body, out.expr, error);
+    return ParseCondition(body, out.condition, error);
 }
 
 std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
@@ -166,8 +166,8 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
             if (!ParseUntil(c, goal, why)) return fail("until: " + why);
         }
         if (c.name == "expect") {
-            Expr e;
-            if (!ParseExpr(c.rest, e, why)) return fail("expect: " + why);
+            Condition e;
+            if (!ParseCondition(c.rest, e, why)) return fail("expect: " + why);
         }
         if (c.name == "click") {
             WidgetPath w;

@@ -1,10 +1,13 @@
 #include "session/state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/enums.h"
 #include "characters/laser.h"
@@ -211,6 +214,7 @@ void Characters(json& s, const GameManager* gm) {
 void Enemies(json& s, const EnemySpawner* spawner) {
     json list = json::array();
     int alive = 0;
+    std::vector<json> dying, icy;
     json pickups = json::array();
     if (spawner) {
         for (const auto& [key, pool] : spawner->EnemyObjectPools) {
@@ -221,16 +225,31 @@ void Enemies(json& s, const EnemySpawner* spawner) {
                 if (!e) continue;
                 ++alive;
                 const pf::Animator* anim = go->GetComponentInChildren<pf::Animator>();
+                const bool frozen = e->mat && e->mat->flags.frozen;
                 list.push_back({{"type", e->enemyConfig ? json(std::string(ToString(e->enemyConfig->enemyType)))
                                                         : json(nullptr)},
                                 {"position", Vec(go->transform().position())},
                                 {"anim", anim ? json(anim->currentState()) : json(nullptr)},
                                 {"pose", PoseOf(anim)},
-                                {"frozen", e->mat && e->mat->flags.frozen},
+                                {"frozen", frozen},
                                 {"dissolve", e->mat ? json(e->mat->flags.dissolve) : json(nullptr)},
                                 {"dying", e->isDeath}});
+                if (e->isDeath)
+                    dying.push_back(list.back());
+                else if (frozen)
+                    icy.push_back(list.back());
             }
         }
+        // The longest dead first: a death's pose runs to its end (phase 1) before its dissolve begins, so
+        // (dissolve, phase) grows with the time since the death. A script can then follow the first death
+        // through to its dissolve while others die.
+        auto gone = [](const json& e) {
+            const double dissolve = e["dissolve"].is_number() ? e["dissolve"].get<double>() : 0;
+            const double phase = e["pose"].is_object() ? e["pose"]["phase"].get<double>() : 0;
+            return std::pair(dissolve, phase);
+        };
+        std::stable_sort(dying.begin(), dying.end(),
+                         [&](const json& a, const json& b) { return gone(a) > gone(b); });
         for (const auto& [key, pool] : spawner->BuffObjectPools) {
             if (!pool) continue;
             for (const pf::Ref<pf::GameObject>& go : pool->allObjectPools) {
@@ -241,7 +260,10 @@ void Enemies(json& s, const EnemySpawner* spawner) {
             }
         }
     }
-    s["enemies"] = {{"alive", alive}, {"list", std::move(list)}};
+    s["enemies"] = {{"alive", alive},
+                    {"list", std::move(list)},
+                    {"frozen", std::move(icy)},
+                    {"dying", std::move(dying)}};
     s["pickups"] = std::move(pickups);
     s["spawner"] = spawner ? json{{"totalCurrentSpawn", spawner->totalCurrentSpawn},
                                   {"totalEnemyToSpawn", spawner->totalEnemyToSpawn},
@@ -315,6 +337,9 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         s["lives"] = gm->lives;
         s["isGameplay"] = gm->IsGameplay();
         s["isAttacked"] = gm->grab.isAttacked();
+        // The character held while the tap window is open (null outside it).
+        const PlayerControl* held = gm->grab.playerAttacked().Get();
+        s["grabbed"] = held ? json(std::string(ToString(held->player))) : json(nullptr);
         s["isWin"] = gm->isWin;
         s["player"] = std::string(ToString(gm->player));
         s["maxLength"] = gm->MAX_LENGTH;
@@ -323,8 +348,8 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
                        {"freeze", Timer(gm->timerStartFreeze, gm->timeRemainingFreeze)},
                        {"laser", Timer(gm->timerStartLaser, gm->timeRemainingLaser)}};
     } else {
-        for (const char* k : {"level", "money", "tempMoney", "lives", "isGameplay", "isAttacked", "isWin", "player",
-                              "maxLength", "totalTap", "timers"})
+        for (const char* k : {"level", "money", "tempMoney", "lives", "isGameplay", "isAttacked", "grabbed",
+                              "isWin", "player", "maxLength", "totalTap", "timers"})
             s[k] = nullptr;
     }
 

@@ -86,9 +86,8 @@ int main(int argc, char** argv) {
     } else {
         text = "seconds 1\n";  // no script: boot, run a second, exit
     }
-    constexpr sim::ExtraCommand kAutoplay{autoplay::ScriptAutoplay::kCommand, 1, 1};
     auto script = sim::ParseScript(text, scriptPath.empty() ? "<default>" : scriptPath == "-" ? "<stdin>" : scriptPath,
-                                   error, std::span(&kAutoplay, 1));
+                                   error, std::span(&autoplay::ScriptAutoplay::kExtra, 1));
     if (!script) {
         std::cerr << error << "\n";
         return 2;

@@ -17,6 +17,7 @@
 #include <stb/stb_image.h>
 
 #include "common/shell.h"
+#include "common/skip.h"
 
 namespace {
 
@@ -51,10 +52,11 @@ int PanelRows(const fs::path& png) {
 class WindowPrefsTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(BuildDir() / "beamduo")) GTEST_SKIP() << "the desktop front end is not built";
+        ASSERT_TRUE(fs::exists(BuildDir() / "beamduo")) << "the desktop front end is not built";
         asRoot_ = geteuid() == 0;
         if (asRoot_ && std::system("command -v setpriv >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "running as root without setpriv: a read-only file would still be written";
+            BEAMDUO_SKIP_WITHOUT("unprivileged user")
+                << "running as root without setpriv, a read-only file would still be written";
         if (asRoot_) {
             // A build under a private home folder is out of the user's reach.
             const char* assets = std::getenv("BEAMDUO_ASSETS");
@@ -62,7 +64,8 @@ protected:
                 std::string(kAsNobody) + " test -x " + Quote((BuildDir() / "beamduo").string()) + " -a -r " +
                 Quote(std::string(assets ? assets : BEAMDUO_ASSET_DIR) + "/Scenes/Main.json");
             if (std::system(probe.c_str()) != 0)
-                GTEST_SKIP() << "the user nobody cannot reach the build or the assets";
+                BEAMDUO_SKIP_WITHOUT("unprivileged user")
+                    << "the user nobody cannot reach the build or the assets";
         }
         xvfb_ = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
         dir_ = fs::temp_directory_path() / ("beamduo_window_prefs_" + std::to_string(getpid()));
@@ -106,7 +109,8 @@ TEST_F(WindowPrefsTest, AReadOnlyStoreStartsTheGameAndSaysWhyProgressWillNotBeKe
     const fs::path writable = dir_ / "writable.db";
 
     const Outcome readOnly = Play(store, dir_ / "read_only.png");
-    if (readOnly.exitCode == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << readOnly.output;
+    if (readOnly.exitCode == kExitNoDisplay)
+        BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << readOnly.output;
     // The script's `expect money == 100` holds: the game plays on a fresh store in memory.
     ASSERT_EQ(readOnly.exitCode, 0) << readOnly.output;
     EXPECT_NE(readOnly.output.find("beamduo: progress will not be kept: cannot open the preference store '" +

@@ -119,11 +119,9 @@ TEST_P(AuthoredPickUpTest, TakesEffectWhenACharacterWalksIntoIt) {
     const AuthoredCase& c = GetParam();
     std::vector<pf::ContentError> errors;
     auto tpl = pf::Resources::Current().LoadChecked(c.path, pf::AssetKind::Template, errors, nullptr).As<pf::Template>();
-    if (!tpl) {
-        std::string why;
-        for (const auto& e : errors) why += e.ToString() + "\n";
-        GTEST_SKIP() << c.path << " does not load yet:\n" << why;
-    }
+    std::string why;
+    for (const auto& e : errors) why += e.ToString() + "\n";
+    ASSERT_TRUE(tpl) << c.path << " does not load:\n" << why;
     pf::GameObject& p = pf::Instantiate(*tpl, {6, 0, 6}, pf::Quat(1, 0, 0, 0));
     Step(3);
     ASSERT_TRUE(p.activeSelf());

@@ -32,16 +32,6 @@ std::string Errors(const std::vector<pf::ContentError>& errors) {
 class EnemyContent : public testing::Test {
 protected:
     void SetUp() override { RegisterGameTypes(); }
-    // Until the engine registers a component type for content, templates carrying it cannot load.
-    static std::string Unregistered(std::initializer_list<const char*> types) {
-        for (const char* type : types)
-            if (!pf::TypeRegistry::FindByName(type))
-                return std::string(type) + " is not registered for content yet";
-        return {};
-    }
-    static std::string EnemyPartsUnregistered() {
-        return Unregistered({"NavMeshAgent", "Rigidbody", "CapsuleCollider", "SphereCollider", "Animator"});
-    }
     template <class T>
     std::shared_ptr<const T> Load(const std::string& path) {
         std::vector<pf::ContentError> errors;
@@ -64,7 +54,6 @@ struct EnemyCase {
 class EnemyTemplate : public EnemyContent, public testing::WithParamInterface<EnemyCase> {};
 
 TEST_P(EnemyTemplate, PoolsOfItAreTaggedWiredAndConfigured) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     const EnemyCase& c = GetParam();
     auto tpl = Load<pf::Template>(c.path);
     ASSERT_TRUE(tpl);
@@ -143,7 +132,6 @@ struct PickUpCase {
 class PickUpTemplate : public EnemyContent, public testing::WithParamInterface<PickUpCase> {};
 
 TEST_P(PickUpTemplate, IsATaggedTriggerOnThePickUpLayer) {
-    if (auto why = Unregistered({"SphereCollider"}); !why.empty()) GTEST_SKIP() << why;
     const PickUpCase& c = GetParam();
     auto tpl = Load<pf::Template>(c.path);
     ASSERT_TRUE(tpl);
@@ -170,7 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.tag); });
 
 TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     for (int i = 0; i < 25; ++i) {
         const std::string path = "Configs/Stages/Stage_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         auto stage = Load<StageConfig>(path);
@@ -192,7 +179,6 @@ TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
 }
 
 TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     auto& holder = engine.scene.CreateObject("ResourceManager").AddComponent<ResourceManager>();
     for (const char* p :
          {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
@@ -215,7 +201,6 @@ TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
 // mesh any enemy is drawn with (the shape alone tells them apart), and each solid part of it is far in colour
 // from every enemy's body. Additive glows and the enemies' ice shells are light, not shape, and are left out.
 TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     const auto solids = [&](const char* path) {
         std::vector<pf::Renderer*> out;
         auto t = Load<pf::Template>(path);

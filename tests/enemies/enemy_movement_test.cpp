@@ -161,6 +161,37 @@ TEST(EnemyMovement, AFreezeStopsAndResumesEveryEnemyOncePerChange) {
     }
 }
 
+// A body dying as a freeze begins, and one killed while frozen, keep falling: the freeze's start does not
+// still the first, its end does not wake either to walk, and the one killed frozen loses its icy look with
+// the rest.
+TEST(EnemyMovement, ADyingEnemyKeepsItsFallThroughAFreeze) {
+    Board b;
+    b.gm->SetIsGameplay(true);
+    for (int kind : {0, 0}) ASSERT_TRUE(b.spawner->DoSpawnEnemy(kind));
+    b.Run(0.5f);
+    auto enemies = b.AliveEnemies();
+    ASSERT_EQ(enemies.size(), 2u);
+    Enemy* before = enemies[0];
+    Enemy* during = enemies[1];
+    before->Death();
+    b.Run(0.1f);
+    b.gm->timeRemainingFreeze = 100;
+    b.gm->timerStartFreeze = true;
+    b.Run(0.2f);
+    EXPECT_EQ(before->Movement->Animate()->currentState(), "Death");
+    EXPECT_FALSE(before->Movement->freezeEffect->activeSelf());
+    EXPECT_EQ(during->Movement->Animate()->currentState(), "Idle");
+    during->Death();
+    b.Run(0.1f);
+    b.gm->timerStartFreeze = false;
+    b.Run(0.2f);
+    for (Enemy* e : {before, during}) {
+        EXPECT_EQ(e->Movement->Animate()->currentState(), "Death");
+        EXPECT_FALSE(e->Movement->freezeEffect->activeSelf());
+        for (const auto& r : e->renderer) EXPECT_FALSE(r->flags.frozen);
+    }
+}
+
 TEST(EnemyMovement, AFrozenWandererPicksAFreshGoalOnceTheFreezeEnds) {
     Board b;
     b.gm->SetIsGameplay(true);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace pf {
 namespace {
 
@@ -299,7 +301,7 @@ TEST(AudioClipDecode, CutDataChunkKeepsItsWholeFrames) {
 }
 
 TEST(AudioClipDecode, FileErrorsNameTheFile) {
-    const auto folder = std::filesystem::temp_directory_path() / "beamduo_audio_test";
+    const auto folder = std::filesystem::temp_directory_path() / ("beamduo_audio_test." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const auto garbage = folder / "Garbage.wav";
     std::ofstream(garbage, std::ios::binary) << "RIFF\x10\0\0\0WAVEjunk";

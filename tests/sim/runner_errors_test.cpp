@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         std::error_code ec;
         program_ = fs::read_symlink("/proc/self/exe", ec).parent_path() / "beamduo-sim";
-        if (!fs::exists(program_)) GTEST_SKIP() << "the runner is not built";
+        ASSERT_TRUE(fs::exists(program_)) << "the runner is not built beside this test";
         dir_ = fs::temp_directory_path() / ("beamduo_runner_errors_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -74,6 +74,31 @@ TEST_F(RunnerErrorsTest, BadOptionsAndScriptsStopWithStatusTwoAndSayWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome run = Sim(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+}
+
+// Conditions joined by "and" and "or" on the running game: "and" binds closer, a failure names the first
+// comparison that failed in the first alternative, and an `until` waits for the whole condition.
+TEST_F(RunnerErrorsTest, ConditionsJoinedByAndAndOrHoldAsWritten) {
+    struct Case {
+        const char* script;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {"expect frame == 2 and timeScale == 1", 0, "ran 2 frames"},
+        {"expect frame == 2 and timeScale == 0", 1, "failed, timeScale is 1"},
+        {"expect frame == 3 or timeScale == 1", 0, "ran 2 frames"},
+        {"expect frame == 3 or timeScale == 0", 1, "failed, frame is 2"},
+        {"expect frame == 3 and timeScale == 1 or frame == 2 and timeScale == 1", 0, "ran 2 frames"},
+        {"expect frame == 2 or frame == 3 and timeScale == 0", 0, "ran 2 frames"},
+        {"until frame >= 5 and frame >= 7 within 10", 0, "ran 7 frames"},
+        {"until frame >= 50 or frame == 6 within 10", 0, "ran 6 frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const Outcome run = Sim(Quote(Write("and_or.txt", std::string("frames 2\n") + c.script + "\n").string()));
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
     }
