@@ -292,6 +292,38 @@ async function levelPaysAndIsKept(context, url, tag) {
   await page.close();
 }
 
+// A page that cannot run the game says why instead of showing a blank canvas: no WebGL 2, content missing.
+async function messages(browser, url) {
+  console.log('== messages');
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true });
+  const cases = [
+    ['without WebGL 2', async (page) => page.addInitScript(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+      };
+    }), /no WebGL 2/],
+    ['when the content fails to arrive', async (page) => page.route('**/beamduo.data', (r) => r.fulfill({ status: 404 })),
+      /content could not be loaded/],
+    ['when the program fails to arrive', async (page) => page.route('**/beamduo.js', (r) => r.fulfill({ status: 404 })),
+      /could not be loaded/],
+  ];
+  for (const [name, arrange, expected] of cases) {
+    const page = await context.newPage();
+    await arrange(page);
+    await page.goto(url);
+    let text = '';
+    for (let i = 0; i < 100 && !expected.test(text); i++) {
+      await page.waitForTimeout(100);
+      text = await page.locator('#status').textContent();
+    }
+    const shown = await page.locator('#status').isVisible();
+    check(expected.test(text) && shown, `the page says so ${name}`, JSON.stringify(text));
+    await page.close();
+  }
+  await context.close();
+}
+
 (async () => {
   const exe = findChromium();
   if (!exe) {
@@ -303,6 +335,7 @@ async function levelPaysAndIsKept(context, url, tag) {
   try {
     browser = await chromium.launch({ executablePath: exe, headless: true,
       args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox'] });
+    await messages(browser, url);
     await phone(browser, url, 360, 640, false);
     await phone(browser, url, 390, 844, true);
   } catch (e) {
