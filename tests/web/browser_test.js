@@ -160,10 +160,15 @@ async function phone(browser, url, width, height, full) {
   const plate = { x: 0, y: 0, w: Math.round(o.w * 0.45), h: Math.round(o.h * 0.1) };
   check(await colourShare(page, menuPng, plate, kCoin, 60) > 0.02, `${tag}: the coin shows at the top left`);
 
+  const silent = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+  check(silent === 'suspended', `${tag}: the sound waits for a touch`, silent);
   // Play, then the boy, then the character screen's play.
   await tapWidget(page, 'UIMenu.play');
   s = await until(page, (x) => x.state === 'CHOOSECHARACTER', 15);
   check(s !== null, `${tag}: a tap on play opens the character choice`);
+  // Browsers hold sound back until the page is touched; the first tap lets it run.
+  const audio = await page.evaluate(() => Module.SDL2.audioContext.state);
+  check(audio === 'running', `${tag}: the first touch starts the sound`, audio);
   await page.waitForTimeout(600);
   const boy = await query(page, 'where boy');
   if (check(boy.x !== undefined, `${tag}: the boy stands on the screen`, boy.error))
@@ -230,6 +235,9 @@ async function phone(browser, url, width, height, full) {
 async function levelPaysAndIsKept(context, url, tag) {
   const page = await context.newPage();
   await page.addInitScript(() => {
+    // The browser's vibration call, counted.
+    self.beamduoVibrations = 0;
+    navigator.vibrate = () => { self.beamduoVibrations++; return true; };
     // Each animation frame's own time (the game's step and draw) and the frames of each second.
     const raf = window.requestAnimationFrame.bind(window);
     self.beamduoFrames = [];
@@ -279,6 +287,9 @@ async function levelPaysAndIsKept(context, url, tag) {
   figures[`busiestAlive_${tag}`] = busiest.alive;
   figures[`fpsAtBusiest_${tag}`] = busy.length;
   figures[`frameMsAtBusiest_${tag}`] = busy.reduce((a, f) => a + f[1], 0) / Math.max(1, busy.length);
+  const vibrated = await page.evaluate(() => self.beamduoVibrations);
+  check(vibrated === won.vibrations && vibrated > 0, `${tag}: the game's vibrations reach the browser's vibration call`,
+    `${vibrated} calls for ${won.vibrations} vibrations`);
   // Reload the person's page: the saved store in IndexedDB has what the level paid.
   const flushes = await page.evaluate(() => Module.beamduoFlushes || 0);
   check(flushes > 0, `${tag}: the store was written to IndexedDB after the commit`, `${flushes} writes`);
