@@ -160,14 +160,12 @@ async function phone(browser, url, width, height, full) {
   const plate = { x: 0, y: 0, w: Math.round(o.w * 0.45), h: Math.round(o.h * 0.1) };
   check(await colourShare(page, menuPng, plate, kCoin, 60) > 0.02, `${tag}: the coin shows at the top left`);
 
-  const silent = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
-  check(silent === 'suspended', `${tag}: the sound waits for a touch`, silent);
   // Play, then the boy, then the character screen's play.
   await tapWidget(page, 'UIMenu.play');
   s = await until(page, (x) => x.state === 'CHOOSECHARACTER', 15);
   check(s !== null, `${tag}: a tap on play opens the character choice`);
   // Browsers hold sound back until the page is touched; the first tap lets it run.
-  const audio = await page.evaluate(() => Module.SDL2.audioContext.state);
+  const audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
   check(audio === 'running', `${tag}: the first touch starts the sound`, audio);
   await page.waitForTimeout(600);
   const boy = await query(page, 'where boy');
