@@ -196,6 +196,12 @@ L.append("## Desktop")
 L.append("")
 L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) at 540x960 under Xvfb: $render; goal >= 60 fps.")
 L.append("")
+# The browser build's section (tools/web_report.sh writes it) is kept from the last run that made it.
+try:
+    L.append(open("$root/build-web/web-results.md").read().strip())
+    L.append("")
+except OSError:
+    pass
 L.append("## Build")
 L.append("")
 if len(jt) == 2:

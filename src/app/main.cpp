@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.h"
+#include "app/web/page.h"
 #include "platform/log.h"
 #include "session/about.h"
 
@@ -72,5 +73,7 @@ int main(int argc, char** argv) {
     }
     // Before anything else can log: the store's own warnings come first.
     if (o.run.log) pf::Log::SetEnabled(true);
-    return app::RunApp(o);
+    const int rc = app::RunApp(o);
+    app::page::Ended(rc);  // a page says why the game is not there
+    return rc;
 }
