@@ -46,7 +46,7 @@ struct LevelResult {
     long long frames = 0;    // frames from the previous result (or start-up) to this one
     uint64_t seed = 0;
     int grabbedSteered = 0, grabbedPartner = 0;  // grabs of the steered character and of its partner
-    double crowded = 0;  // share of the game time with at least two enemies alive
+    double crowded = 0;                          // share of the game time with at least two enemies alive
 };
 
 // "level  1  won   kills 9/9   lives 3/3  earned 1080  game 48.2 s  wall 96 ms"

@@ -53,7 +53,7 @@ inline constexpr std::array<Person, 3> kPeople = {{
     // restless wander
     {0.f, 0.f, 60.f, 0.f, 0.f, 0.f, 0.f, 30.f, 0.8f, 1e9f, 3.f, 4.f, 1.f, 1e9f, 0.f},  // expert (not used)
     {0.30f, 0.25f, 4.f, 0.15f, 40.f, 10.f, 0.25f, 6.f, 0.6f, 2.5f, 1.5f, 2.5f, 1.3f, 25.f, 1.5f},  // casual
-    {0.45f, 0.40f, 3.f, 0.20f, 50.f, 12.f, 0.30f, 4.f, 0.6f, 1.5f, 0.5f, 2.f, 1.3f, 25.f, 1.5f},  // novice
+    {0.45f, 0.40f, 3.f, 0.20f, 50.f, 12.f, 0.30f, 4.f, 0.6f, 1.5f, 0.5f, 2.f, 1.3f, 25.f, 1.5f},   // novice
 }};
 
 inline const Person& PersonOf(Skill skill) {

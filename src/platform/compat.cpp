@@ -1,11 +1,11 @@
 #include "platform/compat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 
 namespace pf::fallback {
@@ -28,7 +28,8 @@ bool ReadsBack(const Digits& d, T value) {
     text[n++] = '.';
     for (int i = 1; i < d.count; ++i) text[n++] = d.d[i];
     std::snprintf(text + n, sizeof text - size_t(n), "e%d", d.exponent);
-    return (std::is_same_v<T, float> ? T(std::strtof(text, nullptr)) : T(std::strtod(text, nullptr))) == value;
+    return (std::is_same_v<T, float> ? T(std::strtof(text, nullptr)) : T(std::strtod(text, nullptr))) ==
+           value;
 }
 
 // The same count of digits one step up or down in the last place (false when the step leaves the count).
@@ -169,7 +170,8 @@ std::from_chars_result Parse(const char* first, const char* last, T& value) {
     if (sign < text.size() && std::strchr(" \t\n\v\f\r+", text[sign]) && text[sign] != '\0') return invalid;
     errno = 0;
     char* end = nullptr;
-    const T v = std::is_same_v<T, float> ? T(std::strtof(text.c_str(), &end)) : T(std::strtod(text.c_str(), &end));
+    const T v =
+        std::is_same_v<T, float> ? T(std::strtof(text.c_str(), &end)) : T(std::strtod(text.c_str(), &end));
     if (end == text.c_str()) return invalid;
     const char* ptr = first + (end - text.c_str());
     // A subnormal result is a value; only one lost to zero or to infinity is out of range.
@@ -180,8 +182,12 @@ std::from_chars_result Parse(const char* first, const char* last, T& value) {
 
 }  // namespace
 
-std::to_chars_result ToChars(char* first, char* last, double value) { return Format(first, last, value, Mode::Plain); }
-std::to_chars_result ToChars(char* first, char* last, float value) { return Format(first, last, value, Mode::Plain); }
+std::to_chars_result ToChars(char* first, char* last, double value) {
+    return Format(first, last, value, Mode::Plain);
+}
+std::to_chars_result ToChars(char* first, char* last, float value) {
+    return Format(first, last, value, Mode::Plain);
+}
 std::to_chars_result ToChars(char* first, char* last, double value, std::chars_format format) {
     return Format(first, last, value, ModeOf(format));
 }

@@ -11,7 +11,7 @@
 namespace pf {
 class Engine;
 class Selectable;
-}
+}  // namespace pf
 
 namespace sim {
 

@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FirstLevelBySeed, ::testing::Values(1u, 2u, 3u, 
 
 // Every skill: the same seed sends the same inputs twice, and each press lands on a widget shown.
 TEST(Skills, EachPlaysTheSameForASeedAndPressesOnlyWidgets) {
-    for (autoplay::Skill skill : {autoplay::Skill::Expert, autoplay::Skill::Casual, autoplay::Skill::Novice}) {
+    for (autoplay::Skill skill :
+         {autoplay::Skill::Expert, autoplay::Skill::Casual, autoplay::Skill::Novice}) {
         SCOPED_TRACE(int(skill));
         const FirstLevel first = PlayFirstLevel(4, skill);
         const FirstLevel again = PlayFirstLevel(4, skill);

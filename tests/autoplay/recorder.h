@@ -16,7 +16,8 @@ struct Sent {
 
 class Recorder final : public autoplay::Controls {
 public:
-    explicit Recorder(const long long& frame, autoplay::Controls* pass = nullptr) : frame_(frame), pass_(pass) {}
+    explicit Recorder(const long long& frame, autoplay::Controls* pass = nullptr)
+        : frame_(frame), pass_(pass) {}
     void Stick(float x, float z) override {
         sent.push_back({Sent::Stick, frame_, {x, z}});
         if (pass_) pass_->Stick(x, z);

@@ -12,9 +12,15 @@ namespace app::page {
 
 namespace {
 // The page's own functions (web/shell.js), where it has them.
-EM_JS(void, JsFlush, (), { if (Module.beamduoFlush) Module.beamduoFlush(); });
-EM_JS(void, JsVibrate, (int ms), { if (navigator.vibrate) navigator.vibrate(ms); });
-EM_JS(void, JsEnded, (int status), { if (Module.beamduoEnded) Module.beamduoEnded(status); });
+EM_JS(void, JsFlush, (), {
+    if (Module.beamduoFlush) Module.beamduoFlush();
+});
+EM_JS(void, JsVibrate, (int ms), {
+    if (navigator.vibrate) navigator.vibrate(ms);
+});
+EM_JS(void, JsEnded, (int status), {
+    if (Module.beamduoEnded) Module.beamduoEnded(status);
+});
 
 std::function<bool()> g_frame;
 std::function<std::string(const std::string&)> g_query;
@@ -22,7 +28,9 @@ std::string g_stateText;
 uint64_t g_flushedSaves = 0;
 }  // namespace
 
-bool InPage() { return true; }
+bool InPage() {
+    return true;
+}
 
 void RunFrames(std::function<bool()> frame) {
     g_frame = std::move(frame);
@@ -45,7 +53,9 @@ void Vibrate(int milliseconds) {
     JsVibrate(milliseconds);
 }
 
-void SetQuery(std::function<std::string(const std::string&)> answer) { g_query = std::move(answer); }
+void SetQuery(std::function<std::string(const std::string&)> answer) {
+    g_query = std::move(answer);
+}
 
 void Ended(int status) {
     JsEnded(status);
@@ -53,7 +63,9 @@ void Ended(int status) {
 
 #else
 
-bool InPage() { return false; }
+bool InPage() {
+    return false;
+}
 void RunFrames(std::function<bool()>) {}
 void AfterCommit(uint64_t) {}
 void Vibrate(int) {}
