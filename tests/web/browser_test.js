@@ -202,27 +202,31 @@ async function phone(browser, url, width, height, full) {
   const lowHalf = { x: 0, y: Math.round(o.h * 0.5), w: Math.round(o.w), h: Math.round(o.h * 0.5) };
   check(await colourShare(page, playPng, lowHalf, kHeart, 30) < 0.01, `${tag}: and not over the board`);
 
-  // A hidden page stops the game clock; shown again, it runs on.
-  const before = (await query(page, 'state')).gameTime;
+  // A hidden page stops the game clock; shown again, it runs on. Both clocks are read: the game's own (scaled)
+  // time, and the unscaled one, since a grab's slow motion can all but stop the scaled clock on its own.
+  const clocks = async () => { const st = await query(page, 'state'); return [st.gameTime, st.realTime]; };
+  const [before] = await clocks();
   await page.evaluate(() => {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
     document.dispatchEvent(new Event('visibilitychange'));
   });
   await page.waitForTimeout(100);
-  const hidden0 = (await query(page, 'state')).gameTime;
+  const [hidden0, real0] = await clocks();
   await page.waitForTimeout(1000);
-  const hidden1 = (await query(page, 'state')).gameTime;
-  check(hidden1 === hidden0 && hidden0 - before < 0.3, `${tag}: the game clock stops while the page is hidden`,
-    `${before.toFixed(3)} -> ${hidden0.toFixed(3)} -> ${hidden1.toFixed(3)} s`);
+  const [hidden1, real1] = await clocks();
+  check(hidden1 === hidden0 && real1 === real0 && hidden0 - before < 0.3,
+    `${tag}: the game clock stops while the page is hidden`,
+    `${before.toFixed(3)} -> ${hidden0.toFixed(3)} -> ${hidden1.toFixed(3)} s (unscaled ${real0.toFixed(3)} -> ${real1.toFixed(3)} s)`);
   await page.evaluate(() => {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
     document.dispatchEvent(new Event('visibilitychange'));
   });
   await page.waitForTimeout(500);
-  const shown = (await query(page, 'state')).gameTime;
-  check(shown > hidden1 + 0.2, `${tag}: and runs on once shown`, `${hidden1.toFixed(3)} -> ${shown.toFixed(3)} s`);
+  const [shown, realShown] = await clocks();
+  check(realShown > real1 + 0.2 && shown > hidden1, `${tag}: and runs on once shown`,
+    `${hidden1.toFixed(3)} -> ${shown.toFixed(3)} s (unscaled ${real1.toFixed(3)} -> ${realShown.toFixed(3)} s)`);
   check(errors.length === 0, `${tag}: no errors on the page`, errors.join('; '));
   if (full) await levelPaysAndIsKept(context, url, tag);
   await context.close();
