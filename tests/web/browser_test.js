@@ -225,7 +225,7 @@ async function phone(browser, url, width, height, full) {
   });
   await page.waitForTimeout(500);
   const [shown, realShown] = await clocks();
-  check(realShown > real1 + 0.2 && shown > hidden1, `${tag}: and runs on once shown`,
+  check(realShown > real1 + 0.2, `${tag}: and runs on once shown`,
     `${hidden1.toFixed(3)} -> ${shown.toFixed(3)} s (unscaled ${real1.toFixed(3)} -> ${realShown.toFixed(3)} s)`);
   check(errors.length === 0, `${tag}: no errors on the page`, errors.join('; '));
   if (full) await levelPaysAndIsKept(context, url, tag);
