@@ -258,6 +258,12 @@ if "$render" == "ok":
 else:
     L.append("Desktop frame rate: not measured (no bench_render, beamduo or xvfb-run, or a run failed).")
 L.append("")
+# The browser build's section (tools/web_report.sh writes it) is kept from the last run that made it.
+try:
+    L.append(open("$root/build-web/web-results.md").read().strip())
+    L.append("")
+except OSError:
+    pass
 L.append("## Build")
 L.append("")
 if len(jt) == 2:

@@ -384,10 +384,13 @@ void AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard()
 void TheWinIsCelebratedWithConfettiOverTheCheeringPair() {
     const Image& im = Picture("celebrate");
     EXPECT_GT(Count(im, 0, 0.33, 1, 0.78, kConfettiYellow), 300);
-    EXPECT_GT(Count(im, 0, 0.33, 1, 0.78, kConfettiSky), 300);
+    // The sky-blue pieces: some 220 to 320 whether the two bursts overlap (the pair close at the last kill)
+    // or lie apart; a board in play shows a dozen (the boy's shirt).
+    EXPECT_GT(Count(im, 0, 0.33, 1, 0.78, kConfettiSky), 150);
     EXPECT_GT(Count(im, 0, 0.33, 1, 0.78, kConfettiPink), 80);
     EXPECT_GT(Count(im, 0, 0.25, 1, 0.78, kBoy), 20) << "the boy";
     EXPECT_LT(Count(Picture("level"), 0, 0.33, 1, 0.78, kConfettiYellow), 100) << "no confetti in play";
+    EXPECT_LT(Count(Picture("level"), 0, 0.33, 1, 0.78, kConfettiSky), 60) << "no sky-blue confetti in play";
 }
 
 void TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton() {
