@@ -18,12 +18,12 @@ inline std::atomic<long long> gOwnAllocations{0};
 extern "C" char __executable_start[];  // the program's image, from the linker
 extern "C" char etext[];
 
-#define BEAMDUO_COUNT_ALLOCATION()                                                             \
-    do {                                                                                       \
-        gAllocations.fetch_add(1, std::memory_order_relaxed);                                  \
-        const char* from = static_cast<const char*>(__builtin_return_address(0));              \
-        if (from >= __executable_start && from < etext)                                        \
-            gOwnAllocations.fetch_add(1, std::memory_order_relaxed);                           \
+#define BEAMDUO_COUNT_ALLOCATION()                                                \
+    do {                                                                          \
+        gAllocations.fetch_add(1, std::memory_order_relaxed);                     \
+        const char* from = static_cast<const char*>(__builtin_return_address(0)); \
+        if (from >= __executable_start && from < etext)                           \
+            gOwnAllocations.fetch_add(1, std::memory_order_relaxed);              \
     } while (false)
 
 // A sanitizer build has its own allocator in malloc's place: only operator new is counted there.

@@ -115,8 +115,8 @@ BENCHMARK(BM_FrameShowcase)->Unit(benchmark::kMillisecond)->UseRealTime();
 // with the same seed and script these are the very frames of the window's run, which plays the script and
 // then 600 frames.
 std::string HeaviestMomentScript(std::string& error) {
-    const auto path = std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() / "bench" /
-                      "heaviest_moment.txt";
+    const auto path =
+        std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() / "bench" / "heaviest_moment.txt";
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -145,7 +145,8 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     options.beforeScene = [w, h](pf::Engine&) { pf::Screen::SetSize(w, h); };
     std::unique_ptr<sim::Session> session = sim::Session::Start(options, error);
     const std::string moment = HeaviestMomentScript(error);
-    auto script = session && error.empty() ? sim::ParseScript(moment, "heaviest_moment.txt", error) : std::nullopt;
+    auto script =
+        session && error.empty() ? sim::ParseScript(moment, "heaviest_moment.txt", error) : std::nullopt;
     std::ostringstream out, err;
     if (!session || !script || sim::RunScript(*session, *script, {}, out, err) != 0) {
         state.SkipWithError(("cannot reach the heaviest moment: " + error + err.str()).c_str());

@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--max-fps", o.maxFps, "frame-rate ceiling; 0 for none (default: the game's target, 60)")
         ->check(CLI::Range(0, 1000));
-    cli.add_flag("--report-fps", o.reportFps,
-                 "when a script or replay ends, print the frame-rate meter's last reading (F3's) on standard error");
+    cli.add_flag(
+        "--report-fps", o.reportFps,
+        "when a script or replay ends, print the frame-rate meter's last reading (F3's) on standard error");
     // The runner's own options, with its meanings, so a script runs here as it does headless.
     sim::AddRunOptions(cli, o.run);
     cli.get_option("--prefs")->description(

@@ -63,8 +63,8 @@ private:
     struct WavLayout;
     static bool ReadWavLayout(const uint8_t* b, size_t have, size_t size, WavLayout& out, bool& cut,
                               std::string* error);
-    static std::shared_ptr<AudioClip> FromLayout(const WavLayout& w, const std::string& name, std::string bytes,
-                                                 std::string file);
+    static std::shared_ptr<AudioClip> FromLayout(const WavLayout& w, const std::string& name,
+                                                 std::string bytes, std::string file);
     AudioClip();
     void Decode() const;
 
