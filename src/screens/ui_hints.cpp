@@ -45,6 +45,10 @@ int EitherSeen(const int*, int theirs, int mine) {
 
 int UIHints::SeenMask() {
     pf::Prefs::Current().MergeInts(kSeenKey, EitherSeen);
+    return StoredMask();
+}
+
+int UIHints::StoredMask() {
     const int stored = pf::Prefs::GetInt(kSeenKey, 0);
     // A negative or oversized number was not written by this game: treat it as nothing seen rather than
     // guess which of its bits mean something.

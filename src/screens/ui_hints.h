@@ -39,6 +39,8 @@ public:
     int Current() const { return current_; }
     // The hints seen so far, as the store holds them (bits by Hint; anything else stored reads as none).
     static int SeenMask();
+    // The same, read only (SeenMask also has the store merge the key with another copy's).
+    static int StoredMask();
     // The line of a hint; `she` picks the grab hint's words for the girl.
     static const char* TextOf(int hint, bool she);
 

@@ -196,6 +196,29 @@ void Feedback(json& hud, const UIManager* ui, const UIGameplay* g) {
     // "" while no hint shows, null on a HUD without hints.
     hud["hint"] =
         !hints ? json(nullptr) : json(hints->Current() >= 0 && hints->text ? hints->text->text : "");
+    // Which hint shows, by what it teaches ("pickup" for any pick-up's), and which have been seen, by name:
+    // scripts then wait for "a pick-up's hint" or check one hint's bit without naming every kind.
+    const auto hintName = [](int bit) -> const char* {
+        switch (bit) {
+        case UIHints::kSteer: return "steer";
+        case UIHints::kBeam: return "beam";
+        case UIHints::kGrab: return "grab";
+        default: return nullptr;
+        }
+    };
+    if (!hints) {
+        hud["hintOf"] = nullptr;
+    } else {
+        const int bit = hints->Current();
+        const char* name = bit < 0 ? "" : hintName(bit);
+        hud["hintOf"] = name ? name : "pickup";
+    }
+    const int seen = UIHints::StoredMask();
+    json seenBy = json::object();
+    for (const int bit : {int(UIHints::kSteer), int(UIHints::kBeam), int(UIHints::kGrab)})
+        seenBy[hintName(bit)] = (seen >> bit & 1) != 0;
+    for (const PickUpKind& k : kPickUpKinds) seenBy[k.name] = (seen >> k.hintBit & 1) != 0;
+    hud["hintsSeen"] = std::move(seenBy);
     json labels = json::array();
     if (g)
         for (size_t i = 0; i < g->textEffect.size(); ++i) {
