@@ -106,6 +106,7 @@ public:
           overlay_(options.overlay),
           fullscreen_(options.window.fullscreen) {
         input_bridge_.SetDebugKeys(options.debugKeys);
+        samples_ = options.samples;
     }
 
     int Run() {
@@ -231,6 +232,7 @@ public:
         if (pad_) SDL_GameControllerClose(pad_);
         pad_ = nullptr;
         target_.Release();
+        multisampled_.Release();
         ui_.Shutdown();
         debug_.Shutdown();
         renderer_.Shutdown();
@@ -607,6 +609,18 @@ private:
             ReportSize();
             return DrawFrame();
         }
+        // Multisampled where the driver can: drawn into a target of several samples a pixel, resolved into
+        // the render target or the window after.
+        bool smooth = false;
+        if (samples_ > 1) {
+            smooth = multisampled_.Bind(w, h, samples_);
+            if (!smooth) {
+                std::cerr << "beamduo: no " << samples_ << "-sample target of " << w << "x" << h
+                          << "; drawing without multisampling\n";
+                samples_ = 0;
+                if (scaled) target_.Bind(w, h);
+            }
+        }
         const float aspect = h > 0 ? float(w) / float(h) : 1.f;
         const pf::Camera* cam = FindCamera();
         const CameraView view = cam ? ViewFromCamera(*cam, aspect) : DefaultView(aspect);
@@ -617,6 +631,7 @@ private:
             debug_.Draw(view.projection * view.view, w, h);
         }
         ui_.Draw(w, h);
+        if (smooth) multisampled_.ResolveTo(scaled ? target_.framebuffer() : 0);
         if (scaled) target_.BlitToWindow(ww, wh);
         if (paused_) renderer_.DrawVeil(ww, wh, {0.05f, 0.07f, 0.12f, 0.45f});
         fps_.Frame();
@@ -662,6 +677,8 @@ private:
     bool debugView_ = false;
     UIRenderer ui_;
     RenderTarget target_;
+    RenderTarget multisampled_;
+    int samples_ = 4;  // of the multisampled target; 0 once the driver refused one
     float renderScale_ = 1;  // render pixels per window pixel, (0, 1]
     int renderWidth_ = 1, renderHeight_ = 1;
     InputBridge input_bridge_;

@@ -15,6 +15,8 @@ void PlayerSkin::Reflect(pf::TypeInfoBuilder<PlayerSkin>& b) {
     b.Field("bodySkin", &PlayerSkin::bodySkin);
     b.Field("weaponType", &PlayerSkin::weaponType);
     b.Field("bodySkinInvul", &PlayerSkin::bodySkinInvul);
+    b.Field("hairStyles", &PlayerSkin::hairStyles);
+    b.Field("styles", &PlayerSkin::styles);
 }
 
 void SkinPreview::Reflect(pf::TypeInfoBuilder<SkinPreview>& b) {

@@ -72,6 +72,10 @@ void Dress(PlayerSkin* skin, const std::vector<pf::Material>& hair, const std::v
         pf::Renderer* r = skin->bodySkin[j].Get();
         if (r != nullptr) r->material = j == 0 ? hair[size_t(type)] : body[size_t(type)];
     }
+    // The look's shapes: its hair style and dress cut shown, the others' hidden.
+    for (const std::vector<pf::Ref<pf::GameObject>>* list : {&skin->hairStyles, &skin->styles})
+        for (size_t j = 0; j < list->size(); ++j)
+            if (pf::GameObject* style = (*list)[j].Get()) style->SetActive(int(j) == type);
 }
 
 void ArmWith(PlayerSkin* skin, int type) {

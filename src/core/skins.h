@@ -12,6 +12,10 @@ public:
     std::vector<pf::Ref<pf::Renderer>> bodySkin;       // 0 hair, 1 body, further ones never changed
     std::vector<pf::Ref<pf::GameObject>> weaponType;   // one weapon model per index; exactly one active
     std::vector<pf::Ref<pf::Renderer>> bodySkinInvul;  // renderers tinted while invulnerable
+    // The shapes of each look, one per index, exactly one of each list shown: a hair style (or a hat) and a
+    // dress cut. Either list may be empty (a figure without that choice).
+    std::vector<pf::Ref<pf::GameObject>> hairStyles;
+    std::vector<pf::Ref<pf::GameObject>> styles;
 
     static void Reflect(pf::TypeInfoBuilder<PlayerSkin>& b);
 };

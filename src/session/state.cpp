@@ -203,6 +203,7 @@ void Characters(json& s, const GameManager* gm) {
                             {"skin", SkinOf(pc->playerSkin)},
                             {"weapon", WeaponOf(pc->playerSkin)},
                             {"ring", RingOf(*pc)},
+                            {"warned", pc->threatened},
                             {"agentOn", pc->agent && pc->agent->isActiveAndEnabled()}});
         }
     s["characters"] = std::move(list);

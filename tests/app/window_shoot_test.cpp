@@ -56,8 +56,8 @@ const PixelTest kGold = [](Rgb p) {
 const PixelTest kWhite = [](Rgb p) { return p.r > 235 && p.g > 235 && p.b > 235; };
 const PixelTest kCream = [](Rgb p) { return Near(p, {255, 246, 229}, 12); };
 const PixelTest kLoadingPurple = [](Rgb p) { return Near(p, {91, 60, 196}, 25); };
-// The beam's hot core: additive orange-white over the ground.
-const PixelTest kBeam = [](Rgb p) { return p.r >= 230 && p.g >= 120 && p.b >= 80 && p.r - p.b >= 45; };
+// The beam's cyan glow and core over the ground (the whitest of its centre, like the steering ring, left out).
+const PixelTest kBeam = [](Rgb p) { return p.b >= 220 && p.g >= 200 && p.r <= 235; };
 // The boy's blue clothes and the girl's pink dress on the board, in shade or light.
 const PixelTest kBoy = [](Rgb p) { return p.b > 100 && p.b > p.r + 60 && p.b > p.g + 40 && p.g < 140; };
 const PixelTest kGirl = [](Rgb p) { return p.r > p.g + 40 && p.b > p.g + 25 && p.r < 200; };
@@ -291,9 +291,13 @@ void TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoard() {
 
 void TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard() {
     const Image& im = Picture("beam_pickup");
-    EXPECT_GT(Count(im, 0, 0.25, 1, 0.78, kPickUp), 50) << "a pick-up";
-    const std::vector<Point> beam = LargestGroup(Pixels(im, 0.25, 0.78, kBeam), 2);
+    // Below the pick-up's label, whose letters are the beam's cyan.
+    const std::vector<Point> beam = LargestGroup(Pixels(im, 0.36, 0.78, kBeam), 2);
     ASSERT_GT(beam.size(), 30u) << "no beam-coloured pixels on the board";
+    // A pick-up away from the beam, whose cyan glow is near the long beam's arrow.
+    int pickUp = 0;
+    for (const Point& p : Pixels(im, 0.25, 0.78, kPickUp)) pickUp += Nearest(beam, p) > 8;
+    EXPECT_GT(pickUp, 50) << "a pick-up";
     // The beam's two ends: the pair of its pixels farthest apart.
     Point a = beam.front(), b = beam.front();
     for (const Point& p : beam)
@@ -401,7 +405,7 @@ void TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin() {
 }
 
 // The debug view's colours (app/debug_draw.h), drawn over the board.
-const PixelTest kNavEdge = [](Rgb p) { return p.g > 200 && p.r < 140 && p.b > 90 && p.b < 190; };
+const PixelTest kNavEdge = [](Rgb p) { return p.b > 200 && p.r < 110 && p.g < 120 && p.b > p.r + 120; };
 const PixelTest kWireOrange = [](Rgb p) { return p.r > 220 && p.g > 100 && p.g < 175 && p.b < 70; };
 const PixelTest kWireCyan = [](Rgb p) { return p.b > 220 && p.g > 185 && p.r < 90; };
 
