@@ -18,6 +18,7 @@
 
 #include "alloc_counter.h"
 #include "app/draw/gl.h"
+#include "app/draw/render_target.h"
 #include "app/draw/renderer.h"
 #include "app/draw/showcase.h"
 #include "app/draw/ui_renderer.h"
@@ -154,14 +155,19 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     const float aspect = float(w) / float(h);
     // Kept as the window keeps it: looking the main camera up searches the scene (and allocates).
     pf::Ref<pf::Camera> mainCamera;
+    // Multisampled as the window draws (4 samples a pixel), resolved into the window's framebuffer.
+    const int samples = int(state.range(0));
+    app::RenderTarget multisampled;
     auto frame = [&] {
         KeepInvulnerable();
         engine.Step(1.f / 60.f);
         if (!mainCamera) mainCamera = pf::Camera::main();
         const pf::Camera* camera = mainCamera.Get();
         const app::CameraView view = camera ? app::ViewFromCamera(*camera, aspect) : app::DefaultView(aspect);
+        const bool smooth = samples > 1 && multisampled.Bind(w, h, samples);
         renderer.DrawScene(engine.scene, view, w, h, float(engine.clock.time));
         ui.Draw(w, h);
+        if (smooth) multisampled.ResolveTo(0);
         app::gl::Finish();
         window->Swap();
     };
@@ -178,9 +184,10 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = renderer.stats().drawCalls + ui.stats().drawCalls;
     state.counters["triangles"] = double(renderer.stats().triangles);
-    state.SetLabel(window->glRenderer() + ", " + std::to_string(w) + "x" + std::to_string(h));
+    state.SetLabel(window->glRenderer() + ", " + std::to_string(w) + "x" + std::to_string(h) + ", " +
+                   std::to_string(samples) + " samples");
 }
-BENCHMARK(BM_FrameHeaviestLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+BENCHMARK(BM_FrameHeaviestLevel)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }  // namespace
 

@@ -27,4 +27,9 @@ void SkinPreview::Reflect(pf::TypeInfoBuilder<SkinPreview>& b) {
 
 void LevelController::Reflect(pf::TypeInfoBuilder<LevelController>& b) {
     b.Field("stageEnv", &LevelController::stageEnv);
+    b.Field("ground", &LevelController::ground);
+    b.Field("walls", &LevelController::walls);
+    b.Field("groundColors", &LevelController::groundColors);
+    b.Field("wallColors", &LevelController::wallColors);
+    b.Field("blockColors", &LevelController::blockColors);
 }

@@ -378,7 +378,10 @@ void GameManager::SelectStage(int level) {
     const size_t active = PositiveMod(level, 10) < 6 ? 0 : 1;
     for (size_t i = 0; i < levelController_.size(); ++i)
         if (levelController_[i]) levelController_[i]->gameObject().SetActive(i == active);
-    if (levelController_[active]) levelController_[active]->CallStage(PositiveMod(level, kStageObjects));
+    if (LevelController* env = levelController_[active].Get()) {
+        env->CallStage(PositiveMod(level, kStageObjects));
+        env->ShowLook(LevelController::LookFor(level, int(env->groundColors.size())));
+    }
 
     EnemySpawner* spawner = EnemySpawner::Instance();
     ResourceManager* resources = ResourceManager::Instance();

@@ -40,6 +40,7 @@ const Vec3 kSkyAmbient{0.50f, 0.55f, 0.64f};
 const Vec3 kGroundAmbient{0.34f, 0.31f, 0.29f};
 constexpr float kFogStart = 18.f, kFogEnd = 70.f;
 constexpr size_t kMaxParticlesPerSystem = 512;
+constexpr float kSmallestOutlined = 0.16f;  // [units] a figure's part whose every extent is under it has no rim
 
 uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
@@ -473,11 +474,17 @@ void SceneRenderer::DrawMeshes() {
     }
 }
 
-// Whether a listed mesh is a part of a figure: opaque, solid and moved by a body.
+// Whether a listed mesh is a part of a figure big enough to outline: opaque, solid, moved by a body, and
+// not a detail as small as an eye (its rim would only blot it, at the price of a draw).
 bool SceneRenderer::IsFigurePart(const DrawItem& item) {
     const pf::Renderer& r = *item.item->renderer;
-    return item.pass == Pass::Opaque && item.item->body && r.mesh != pf::MeshKind::Ring &&
-           r.mesh != pf::MeshKind::Plane && r.mesh != pf::MeshKind::Quad;
+    if (item.pass != Pass::Opaque || !item.item->body || r.mesh == pf::MeshKind::Ring ||
+        r.mesh == pf::MeshKind::Plane || r.mesh == pf::MeshKind::Quad)
+        return false;
+    const Mat4& m = item.item->model;
+    const float largest = std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                                    glm::dot(Vec3(m[2]), Vec3(m[2]))});
+    return largest > kSmallestOutlined * kSmallestOutlined;
 }
 
 void SceneRenderer::DrawOutlines() {
@@ -518,7 +525,7 @@ void SceneRenderer::DrawSilhouettes() {
     for (const DrawItem& item : items_) {
         if (item.pass != Pass::Opaque) break;
         const pf::Renderer& r = *item.item->renderer;
-        if (!r.seeThrough) continue;
+        if (!r.seeThrough || !IsFigurePart(item)) continue;  // the eyes add nothing to a silhouette
         if (!bound) {
             bound = true;
             gl::Enable(GL_STENCIL_TEST);
