@@ -401,7 +401,7 @@ def main():
             "name": "Warning", "active": False,
             "transform": {"position": [0, 0.06, 0], "scale": [2.1, 1, 2.1]},
             "components": [{"type": "Renderer", "mesh": "Ring", "castShadows": False,
-                            "material": {"shader": "Unlit", "color": [1.0, 0.27, 0.12, 0.92]}}]}]
+                            "material": {"shader": "Unlit", "color": [1.0, 0.46, 0.08, 0.92]}}]}]
         save("Prefabs/Characters/%s.json" % who, doc)
 
     doc = load("Prefabs/ChooseCharacter.json")

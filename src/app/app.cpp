@@ -630,8 +630,10 @@ private:
             debug_.Build(view.position);
             debug_.Draw(view.projection * view.view, w, h);
         }
-        ui_.Draw(w, h);
+        // The interface after the samples are resolved: its sprites have soft edges of their own, and a
+        // software rasteriser pays for every sample it writes.
         if (smooth) multisampled_.ResolveTo(scaled ? target_.framebuffer() : 0);
+        ui_.Draw(w, h);
         if (scaled) target_.BlitToWindow(ww, wh);
         if (paused_) renderer_.DrawVeil(ww, wh, {0.05f, 0.07f, 0.12f, 0.45f});
         fps_.Frame();

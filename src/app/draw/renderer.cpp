@@ -322,9 +322,6 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
     gl::ClearColor(horizon_.r, horizon_.g, horizon_.b, 1);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-    // Sky behind everything.
-    DrawSky();
-
     // Gather what is visible this frame.
     lines_.clear();
     systems_.clear();
@@ -352,7 +349,11 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
 }
 
 void SceneRenderer::DrawSky() {
-    gl::Disable(GL_DEPTH_TEST);
+    // After the opaque meshes, on the far plane: only what they left uncovered is shaded (the high game
+    // camera sees little sky, and a software rasteriser pays for every covered pixel it shades).
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
     gl::Disable(GL_CULL_FACE);
     gl::Disable(GL_BLEND);
     gl::UseProgram(sky_.id);
@@ -368,6 +369,7 @@ void SceneRenderer::DrawSky() {
     gl::Uniform3f(sky_.ground, ground.r, ground.g, ground.b);
     gl::BindVertexArray(emptyVao_);
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    gl::DepthFunc(GL_LESS);
     ++stats_.drawCalls;
 }
 
@@ -412,6 +414,7 @@ void SceneRenderer::DrawMeshes() {
             gl::Disable(GL_STENCIL_TEST);
             DrawOutlines();
             DrawSilhouettes();
+            DrawSky();
             DrawShadows();
             shadowsDrawn = true;
             bound = nullptr;
@@ -470,6 +473,7 @@ void SceneRenderer::DrawMeshes() {
         gl::Disable(GL_STENCIL_TEST);
         DrawOutlines();
         DrawSilhouettes();
+        DrawSky();
         DrawShadows();
     }
 }
@@ -478,8 +482,9 @@ void SceneRenderer::DrawMeshes() {
 // not a detail as small as an eye (its rim would only blot it, at the price of a draw).
 bool SceneRenderer::IsFigurePart(const DrawItem& item) {
     const pf::Renderer& r = *item.item->renderer;
+    // A dissolving part burns away fragment by fragment; a rim round its whole shape would stay behind.
     if (item.pass != Pass::Opaque || !item.item->body || r.mesh == pf::MeshKind::Ring ||
-        r.mesh == pf::MeshKind::Plane || r.mesh == pf::MeshKind::Quad)
+        r.mesh == pf::MeshKind::Plane || r.mesh == pf::MeshKind::Quad || r.flags.dissolve > 0.f)
         return false;
     const Mat4& m = item.item->model;
     const float largest = std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),

@@ -173,13 +173,14 @@ void main() {
 }
 )";
 
-// One triangle covering the viewport, made from gl_VertexID; the colour follows the height of the view ray.
+// One triangle covering the viewport on the far plane, made from gl_VertexID; the colour follows the height of
+// the view ray.
 inline constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn where nothing else is
 }
 )";
 
