@@ -106,7 +106,8 @@ public:
           overlay_(options.overlay),
           fullscreen_(options.window.fullscreen) {
         input_bridge_.SetDebugKeys(options.debugKeys);
-        samples_ = options.samples;
+        autoSamples_ = options.samples < 0;
+        samples_ = autoSamples_ ? kDefaultSamples : options.samples;
     }
 
     int Run() {
@@ -610,7 +611,18 @@ private:
             return DrawFrame();
         }
         // Multisampled where the driver can: drawn into a target of several samples a pixel, resolved into
-        // the render target or the window after.
+        // the render target or the window after. Chosen for the player (no --samples), it goes once frames
+        // have taken longer than a 60 Hz frame for two seconds running, so the game keeps its frame rate.
+        if (autoSamples_ && samples_ > 1) {
+            slowFrames_ = limiter_.lastWork() > 1.0 / kDefaultFrameRate ? slowFrames_ + 1 : 0;
+            if (slowFrames_ >= 2 * kDefaultFrameRate) {
+                std::cerr << "beamduo: frames take longer than 1/" << kDefaultFrameRate
+                          << " s with multisampling; drawing without it\n";
+                samples_ = 0;
+                multisampled_.Release();  // leaves the window's framebuffer bound
+                if (scaled) target_.Bind(w, h);
+            }
+        }
         bool smooth = false;
         if (samples_ > 1) {
             smooth = multisampled_.Bind(w, h, samples_);
@@ -680,7 +692,10 @@ private:
     UIRenderer ui_;
     RenderTarget target_;
     RenderTarget multisampled_;
-    int samples_ = 4;  // of the multisampled target; 0 once the driver refused one
+    static constexpr int kDefaultSamples = 4;
+    int samples_ = kDefaultSamples;  // of the multisampled target; 0 once the driver refused one
+    bool autoSamples_ = true;        // chosen for the player: dropped when frames are slow
+    int slowFrames_ = 0;             // frames in a row slower than the default frame rate
     float renderScale_ = 1;  // render pixels per window pixel, (0, 1]
     int renderWidth_ = 1, renderHeight_ = 1;
     InputBridge input_bridge_;
