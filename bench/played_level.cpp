@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
 #include "alloc_counter.h"
+#include "autoplay/autoplay.h"
 #include "core/game_manager.h"
 #include "platform/resources.h"
 #include "session/session.h"
@@ -33,7 +35,7 @@ void BM_PlayedLevel(benchmark::State& state) {
     std::string path;
     const std::string text = ReadScript("level_win.txt", path);
     std::string error;
-    auto script = sim::ParseScript(text, path, error);
+    auto script = sim::ParseScript(text, path, error, std::span(&autoplay::ScriptAutoplay::kExtra, 1));
     if (!script) {
         state.SkipWithError(("cannot read " + path + ": " + error).c_str());
         return;
@@ -48,7 +50,9 @@ void BM_PlayedLevel(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
+        autoplay::ScriptAutoplay pilot(session->engine().Get<pf::InputState>(), options.seed);
         sim::Driver driver;
+        driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
         bool wasInGame = false;
         driver.stepFrame = [&] {
             const GameManager* gm = GameManager::Instance();
@@ -57,7 +61,9 @@ void BM_PlayedLevel(benchmark::State& state) {
             wasInGame = inGame;
             const long long before = gAllocations.load();
             // The session counts the frame itself once this returns.
+            pilot.BeforeFrame();
             session->engine().Step(1.f / float(session->options().fps));
+            pilot.AfterFrame();
             if (!playing) return;
             const long long made = gAllocations.load() - before;
             ++inPlay;

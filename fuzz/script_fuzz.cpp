@@ -49,14 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "command " + a.name + " " + a.rest);
         FUZZ_CHECK(!a.name.empty() && a.name.find_first_of(" \t\r\n\v\f") == std::string::npos, a.name);
         if (a.name == "expect") {
-            sim::Expr e;
-            FUZZ_CHECK(sim::ParseExpr(a.rest, e, error), a.rest + ": " + error);
-            CheckExprRoundTrip(e);
+            sim::Condition condition;
+            FUZZ_CHECK(sim::ParseCondition(a.rest, condition, error), a.rest + ": " + error);
+            for (const auto& all : condition.any)
+                for (const sim::Expr& e : all) CheckExprRoundTrip(e);
         } else if (a.name == "until") {
             sim::UntilGoal goal;
             FUZZ_CHECK(sim::ParseUntil(a, goal, error), a.rest + ": " + error);
             FUZZ_CHECK(goal.within >= 1 && goal.within <= 1'000'000'000, a.rest);
-            if (!goal.state) CheckExprRoundTrip(goal.expr);
+            if (!goal.state)
+                for (const auto& all : goal.condition.any)
+                    for (const sim::Expr& e : all) CheckExprRoundTrip(e);
         } else if (a.name == "frames") {
             const long long n = std::strtoll(a.args.at(0).c_str(), nullptr, 10);
             FUZZ_CHECK(n >= 0 && n <= 10'000'000, a.args[0]);

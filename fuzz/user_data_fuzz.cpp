@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Through the store, as the game does it: load, save, load.
     pf::Prefs::DeleteAll();
     pf::Prefs::SetString(USER_DATA_KEY, text);
-    const UserData loaded = UserData::Load();
+    UserData loaded = UserData::Load();
     // Whatever was stored, the record the game plays with is within its ranges.
     const auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
     FUZZ_CHECK(loaded.money >= 0 && loaded.level >= 1, "money or level out of range: " + loaded.ToJson());

@@ -81,8 +81,8 @@ if [ -x "$build/bench_render" ] && command -v xvfb-run >/dev/null; then
     --benchmark_format=json >"$tmp/render.json" 2>/dev/null; then
     render=$(python3 -c '
 import json, sys
-b = json.load(open(sys.argv[1]))["benchmarks"][0]
-print("%.0f fps (%s)" % (b["fps"], b.get("label", "")))' "$tmp/render.json")
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+print("; ".join("%.0f fps (%s)" % (b["fps"], b.get("label", "")) for b in runs))' "$tmp/render.json")
   fi
 fi
 
@@ -194,7 +194,8 @@ L.append("| the won level, boot included (%.1f s of play) | %.0f ms (%.0f-%.0f) 
 L.append("")
 L.append("## Desktop")
 L.append("")
-L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) at 540x960 under Xvfb: $render; goal >= 60 fps.")
+L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) at 540x960 under Xvfb, by samples a pixel: $render; goal >= 60 fps.")
+L.append("The window multisamples with 4 until frames miss 60 a second for two seconds running, then draws without (\`--samples\` fixes it).")
 L.append("")
 L.append("## Build")
 L.append("")

@@ -12,6 +12,8 @@ import math
 import os
 import sys
 
+import json_style
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 PREFABS = os.path.join(ROOT, "assets", "Prefabs")
 
@@ -107,9 +109,7 @@ def main():
                 mesh = next(k["mesh"] for k in block["components"] if k["type"] == "Renderer")
                 scale = block["transform"]["scale"]
                 block["children"] = dressings(mesh, scale)
-        with open(path, "w") as f:
-            json.dump(doc, f, indent=2)
-            f.write("\n")
+        json_style.save(path, doc)
     return 0
 
 

@@ -15,6 +15,8 @@ import json
 import os
 import sys
 
+import json_style
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 ASSETS = os.path.join(ROOT, "assets")
 
@@ -371,9 +373,7 @@ def load(path):
 
 
 def save(path, doc):
-    with open(os.path.join(ASSETS, path), "w") as f:
-        json.dump(doc, f, indent=2)
-        f.write("\n")
+    json_style.save(os.path.join(ASSETS, path), doc)
 
 
 def find(node, name):
@@ -417,6 +417,10 @@ def main():
         figure = hero(girl, 0, 0, with_weapons=False)
         figure += scaled([pivot("Weapon", [0.0, 0.82, 0.3], weapon(0, WEAPON[0]))], HERO_SCALE)
         replace_figure(node, only_style(figure, 0))
+    for c in doc["components"]:
+        if c["type"] == "MainMenu":  # the figures the menu dresses in the equipped skins
+            c["figureHair"] = [{"ref": who + "/Neck/Hair", "component": "Renderer"} for who in ("Boy", "Girl")]
+            c["figureBody"] = [{"ref": who + "/Body", "component": "Renderer"} for who in ("Boy", "Girl")]
     save("Prefabs/MainMenu.json", doc)
 
     doc = load("Prefabs/UI/Shop.json")

@@ -98,11 +98,23 @@ void AddNoise(Samples& out, double start, double length, double centreHz, double
     }
 }
 
-// Scales to `peak` and fades both ends to exactly zero.
-void Finish(Samples& s, double peak = 0.7, double fadeIn = 0.003, double fadeOut = 0.012) {
+// The level every effect is brought to, RMS over the clip [dBFS], unless its peak would pass kPeak first
+// (a short click with a long quiet tail stays a little under it).
+constexpr double kClipRms = -13;
+constexpr double kPeak = 0.89;  // -1 dBFS
+
+// The gain that brings the clip to kClipRms, or its peak to `peak`, whichever is lower.
+double LevelGain(const Samples& s, double peak) {
     float max = 0;
-    for (float v : s) max = std::max(max, std::fabs(v));
-    const double gain = max > 0 ? peak / max : 0;
+    double sum = 0;
+    for (float v : s) max = std::max(max, std::fabs(v)), sum += double(v) * v;
+    const double rms = std::sqrt(sum / double(std::max<size_t>(1, s.size())));
+    return max > 0 ? std::min(peak / max, std::pow(10.0, kClipRms / 20) / rms) : 0;
+}
+
+// Brings the clip to its level (LevelGain) and fades both ends to exactly zero.
+void Finish(Samples& s, double peak = kPeak, double fadeIn = 0.003, double fadeOut = 0.012) {
+    const double gain = LevelGain(s, peak);
     const size_t in = size_t(fadeIn * kRate), out = size_t(fadeOut * kRate);
     for (size_t i = 0; i < s.size(); ++i) {
         double g = gain;
@@ -153,7 +165,7 @@ Samples Coin() {
 
 Samples Decline() {
     Samples s = Silence(0.24);
-    AddTone(s, 0.0, 0.24, 520, 250, 1.0, {1, 0, 0.11, 0, 0.04}, 0.004, 0.12, 0.04);
+    AddTone(s, 0.0, 0.24, 700, 330, 1.0, {1, 0.3, 0.15, 0.06}, 0.004, 0.12, 0.04);
     Finish(s);
     return s;
 }
@@ -222,45 +234,55 @@ Samples FinishCheer() {
 
 Samples FinishHole() {
     Samples s = Silence(0.55);
-    AddTone(s, 0.0, 0.3, 1200, 320, 0.5, kPure, 0.02, 0.0, 0.04);
-    // The drop: a hollow low thunk with a short rattle.
-    AddTone(s, 0.3, 0.25, 190, 85, 1.0, {1, 0.25}, 0.002, 0.06, 0.04);
+    AddTone(s, 0.0, 0.3, 1200, 320, 0.5, kBright, 0.02, 0.0, 0.04);
+    // The drop: a hollow knock with a short rattle, pitched where a small speaker still plays it.
+    AddTone(s, 0.3, 0.25, 420, 170, 1.0, {0.5, 1, 0.5, 0.25}, 0.002, 0.06, 0.04);
     AddNoise(s, 0.3, 0.08, 1500, 2, 0.3, 31, [](double t) { return Pluck(t, 0.08, 0.001, 0.015, 0.01); });
     Finish(s);
     return s;
 }
 
-// The beam hum. Loop length 0.5 s: every frequency below is a multiple of 2 Hz, so each partial, the
-// beating and the tremolo complete whole periods and the end joins the start without a seam.
+// The beam hum: an electric buzz on 220 Hz whose energy lies in its partials from 440 Hz up, where a phone
+// plays it. Loop length 0.5 s: every frequency below is a multiple of 2 Hz, so each partial, the beating and
+// the tremolo complete whole periods and the end joins the start without a seam.
 Samples Laser() {
     const int n = kRate / 2;
     struct Partial {
         int cycles;  // per loop, i.e. frequency / 2 Hz
         double amp;
+        double phase;  // spread, so the loop point is not where every partial swings at once
     };
-    const Partial partials[] = {{55, 1.0},   {56, 0.35},  {110, 0.6},  {165, 0.45},
-                                {220, 0.25}, {275, 0.12}, {330, 0.08}, {440, 0.04}};
-    const int tremoloCycles = 3;  // 6 Hz
+    const Partial partials[] = {{110, 0.25, 0},   {220, 1.0, 2.1},  {221, 0.4, 4.2}, {330, 0.7, 0.9},
+                                {440, 0.5, 3.0},  {550, 0.35, 5.1}, {660, 0.3, 1.7}, {880, 0.18, 3.8},
+                                {1100, 0.1, 5.9}, {1320, 0.06, 2.6}};
+    const int tremoloCycles = 3;   // 6 Hz
+    const int flutterCycles = 11;  // 22 Hz: the sizzle of the top partials
     Samples s(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         double v = 0;
-        for (const Partial& p : partials) v += p.amp * std::sin(kTau * double(p.cycles) * i / n);
+        for (const Partial& p : partials) {
+            const double flutter = p.cycles >= 660 ? 0.7 + 0.3 * std::sin(kTau * flutterCycles * i / n) : 1;
+            v += p.amp * flutter * std::sin(kTau * double(p.cycles) * i / n + p.phase);
+        }
         v *= 1 + 0.2 * std::sin(kTau * tremoloCycles * i / n);
         s[size_t(i)] = float(v);
     }
-    float max = 0;
-    for (float v : s) max = std::max(max, std::fabs(v));
-    for (float& v : s) v *= 0.7f / max;
+    const double gain = LevelGain(s, kPeak);
+    for (float& v : s) v = float(v * gain);
     return s;
 }
 
-Samples EnemyDead() {
-    Samples s = Silence(0.26);
-    AddTone(s, 0.0, 0.2, 620, 90, 1.0, {1, 0.2}, 0.002, 0.06, 0.04);
-    AddNoise(s, 0.0, 0.12, 2500, 1.2, 0.8, 41, [](double t) { return Pluck(t, 0.12, 0.001, 0.025, 0.03); });
-    // A small squelch after the pop.
-    AddNoise(s, 0.05, 0.2, 500, 5, 0.5, 42, [](double t) { return Pluck(t, 0.2, 0.01, 0.04, 0.05); });
-    Finish(s);
+// A kill: a sharp click and a bright zap falling an octave and a half, over a short pop of noise. `pitch`
+// sets the take, so kills in a row do not sound the same note.
+Samples EnemyDead(double pitch, uint32_t seed) {
+    Samples s = Silence(0.24);
+    AddNoise(s, 0.0, 0.03, 4000, 0.8, 1.2, seed,
+             [](double t) { return Pluck(t, 0.03, 0.0005, 0.006, 0.01); });
+    AddTone(s, 0.0, 0.16, 1400 * pitch, 520 * pitch, 0.9, {1, 0.5, 0.35, 0.2, 0.12}, 0.001, 0.06, 0.03);
+    AddTone(s, 0.005, 0.1, 2100 * pitch, 1800 * pitch, 0.25, kPure, 0.001, 0.03, 0.03);
+    AddNoise(s, 0.02, 0.2, 900 * pitch, 3, 0.6, seed + 1,
+             [](double t) { return Pluck(t, 0.2, 0.004, 0.04, 0.05); });
+    Finish(s, kPeak, 0.0005);
     return s;
 }
 
@@ -268,12 +290,14 @@ Samples Thunder() {
     Samples s = Silence(0.9);
     // The crack: bright, very short.
     AddNoise(s, 0.0, 0.12, 3000, 0.8, 0.8, 51, [](double t) { return Pluck(t, 0.12, 0.002, 0.03, 0.04); });
-    // The rumble: low noise rolling in slow swells.
-    AddNoise(s, 0.0, 0.9, 90, 1.5, 6.0, 52, [](double t) {
+    // The rumble, rolling in slow swells: a low-mid body that a small speaker can play, over a little of
+    // the true low end.
+    AddNoise(s, 0.0, 0.9, 420, 1.2, 3.0, 52, [](double t) {
         return Ease(t / 0.04) * std::exp(-t / 0.35) * (0.75 + 0.25 * std::sin(kTau * 3.1 * t + 1.3));
     });
-    AddNoise(s, 0.02, 0.88, 220, 1.0, 2.0, 53, [](double t) { return Pluck(t, 0.88, 0.03, 0.2, 0.2); });
-    Finish(s, 0.75, 0.002, 0.1);
+    AddNoise(s, 0.02, 0.88, 900, 1.0, 1.2, 53, [](double t) { return Pluck(t, 0.88, 0.03, 0.2, 0.2); });
+    AddNoise(s, 0.0, 0.9, 120, 1.5, 1.5, 54, [](double t) { return Pluck(t, 0.9, 0.04, 0.3, 0.2); });
+    Finish(s, kPeak, 0.002, 0.1);
     return s;
 }
 
@@ -285,6 +309,54 @@ Samples Collect() {
     Finish(s);
     return s;
 }
+
+// Seized: a short alarm, two quick rising cries over a rustle.
+Samples Grab() {
+    Samples s = Silence(0.42);
+    for (int i = 0; i < 2; ++i)
+        AddTone(s, 0.12 * i, 0.16, 620, 1250, 0.8, kSoftSquare, 0.004, 0.0, 0.04, 18, 0.02);
+    AddNoise(s, 0.0, 0.42, 1800, 1.5, 0.5, 61, [](double t) { return Pluck(t, 0.42, 0.01, 0.15, 0.1); });
+    Finish(s);
+    return s;
+}
+
+// One escape tap: a dry wooden knock, short enough for seven in a second and a half.
+Samples Tap() {
+    Samples s = Silence(0.1);
+    AddTone(s, 0.0, 0.07, 1500, 1150, 1.0, {1, 0.25, 0, 0.1}, 0.0008, 0.012, 0.01);
+    AddNoise(s, 0.0, 0.02, 3500, 1, 0.5, 71, [](double t) { return Pluck(t, 0.02, 0.0005, 0.004, 0.006); });
+    Finish(s, kPeak, 0.0005, 0.008);
+    return s;
+}
+
+// A heart lost: a crack and two falling notes.
+Samples HeartLost() {
+    Samples s = Silence(0.6);
+    AddNoise(s, 0.0, 0.05, 2500, 1, 0.8, 81, [](double t) { return Pluck(t, 0.05, 0.0005, 0.01, 0.02); });
+    AddTone(s, 0.02, 0.22, E5, E5 * 0.98, 0.9, kMellow, 0.004, 0.15, 0.04);
+    AddTone(s, 0.22, 0.38, B5 / 2, B5 / 2 * 0.96, 1.0, kMellow, 0.004, 0.25, 0.12, 5, 0.01);
+    Finish(s);
+    return s;
+}
+
+// A purchase the money does not reach: two short buzzes on 233 Hz, heard through their partials.
+Samples Refuse() {
+    Samples s = Silence(0.3);
+    for (int i = 0; i < 2; ++i)
+        AddTone(s, 0.14 * i, 0.11, 233, 220, 0.9, {0.3, 1, 0.8, 0.6, 0.4, 0.25, 0.15}, 0.003, 0.0, 0.02);
+    Finish(s);
+    return s;
+}
+
+Samples EnemyDead1() {
+    return EnemyDead(1.0, 41);
+}
+Samples EnemyDead2() {
+    return EnemyDead(1.189, 43);
+}  // a minor third up
+Samples EnemyDead3() {
+    return EnemyDead(0.891, 45);
+}  // a whole tone down
 
 }  // namespace
 
@@ -301,9 +373,15 @@ int main(int argc, char** argv) {
         {"Finish_Cheer", FinishCheer},
         {"Finish_Hole_01", FinishHole},
         {"Laser", Laser},
-        {"Enemy dead", EnemyDead},
+        {"Enemy dead", EnemyDead1},
         {"Thunder", Thunder},
         {"Collect", Collect},
+        {"Grab", Grab},
+        {"Tap", Tap},
+        {"HeartLost", HeartLost},
+        {"Refuse", Refuse},
+        {"Enemy dead_2", EnemyDead2},
+        {"Enemy dead_3", EnemyDead3},
     };
     return tools::WriteClips(argc, argv, clips, kRate);
 }

@@ -1,7 +1,8 @@
 // The saving process of the kill test (tools/kill_test.sh), and its checker.
 //
-//   prefs_writer PATH FIRST          saves 1, 2, 3, ... (numbered from FIRST) into the store at PATH, as fast
-//                                    as it can, until killed; prints each number once its save has returned
+//   prefs_writer PATH FIRST          opens (or makes) the store at PATH and prints "open", then saves FIRST,
+//                                    FIRST + 1, ... as fast as it can, until killed; prints each number once
+//                                    its save has returned
 //   prefs_writer --check PATH LAST   checks the store: it opens without being moved aside, holds one whole
 //                                    save numbered LAST or LAST + 1 (the one a kill may have caught in flight
 //                                    after it committed), and every key agrees with that number; prints it
@@ -46,6 +47,8 @@ void Apply(pf::PrefStore& store, long n) {
 int Write(const std::string& path, long first) {
     auto store = pf::PrefStore::Open(path);
     if (!store) return 2;
+    // Tells the kill test whether a kill came during the open (a new store being made) or after it.
+    if (::write(1, "open\n", 5) != 5) return 1;
     for (long n = first; n < 2'000'000'000; ++n) {
         Apply(*store, n);
         if (!store->Save()) return 1;

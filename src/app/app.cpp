@@ -31,6 +31,7 @@
 #include "autoplay/autoplay.h"
 #include "content/screen_optimizer.h"
 #include "platform/audio.h"
+#include "platform/echo.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/device.h"
@@ -67,13 +68,11 @@ bool ReadFile(const std::string& path, std::string& text) {
 
 constexpr float kSmallestRenderScale = 0.1f;
 
-// The store's warning for the overlay: a headline, then the reason in lines that fit a phone-wide window
-// (about 40 glyphs of the overlay font), at most 8 lines so the statistics still fit beside it.
-std::string OverlayNote(const std::string& warning) {
+// A note for the overlay: a headline, then the reason in lines that fit a phone-wide window (about 40 glyphs
+// of the overlay font), at most 8 lines so the statistics still fit beside it.
+std::string WrapNote(const std::string& headline, const std::string& reason) {
     constexpr size_t kColumns = 40, kMaxLines = 8;
-    std::string reason = warning;  // "progress will not be kept: <why>"
-    if (const size_t colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
-    std::vector<std::string> lines{"PROGRESS WILL NOT BE KEPT"};
+    std::vector<std::string> lines{headline};
     std::string line;
     std::istringstream words(reason);
     for (std::string word; words >> word;) {
@@ -93,6 +92,13 @@ std::string OverlayNote(const std::string& warning) {
     std::string note;
     for (const std::string& l : lines) note += l + "\n";
     return note;
+}
+
+// The store's warning ("progress will not be kept: <why>") for the overlay.
+std::string OverlayNote(const std::string& warning) {
+    std::string reason = warning;
+    if (const size_t colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
+    return WrapNote("PROGRESS WILL NOT BE KEPT", reason);
 }
 
 // Thrown out of a script's frame when the window is closed: the script cannot go on.
@@ -148,6 +154,24 @@ public:
             std::cerr << error << "\n";
             return kExitUsage;
         }
+        // What the run reads and writes, checked before the window opens and again (with the store) as the
+        // game starts: no output may be written over an input.
+        std::vector<sim::NamedFile> reads, writes;
+        if (script) {
+            reads.push_back({"--script", options_.scriptPath});
+            for (const sim::Command& c : script->commands)
+                if (c.name == "screenshot") writes.push_back({"screenshot", c.args[0]});
+        }
+        if (replay) reads.push_back({"--replay", options_.replayPath});
+        {
+            sim::RunOptions files = options_.run;
+            files.readFiles = reads;
+            files.writtenFiles = writes;
+            if (!sim::CheckRunFiles(files, error)) {
+                std::cerr << "beamduo: " << error << "\n";
+                return kExitUsage;
+            }
+        }
 
         if (!window_.Open(options_.window, &error)) {
             std::cerr << "beamduo: " << error << "\n";
@@ -173,6 +197,8 @@ public:
             // The autoplay's progress is not the person's: like a script it keeps a store of its own.
             if (run.prefsPath.empty() && !script && !replay && !options_.autoplay)
                 run.prefsPath = pf::DefaultPrefsPath(&noStore);
+            run.readFiles = reads;
+            run.writtenFiles = writes;
             // A player's game starts even where its store cannot be written, and says so.
             run.prefsFallback = true;
             // Played by a person: kept in memory too, so F9 can save the game so far as a replay.
@@ -188,8 +214,11 @@ public:
             if (!session) {
                 std::cerr << "beamduo: " << error << "\n";
                 rc = kExitUsage;
+            } else if (std::string hashError; replay && sim::ContentHash(run.assetsDir, &hashError).empty()) {
+                std::cerr << "beamduo: " << hashError << "\n";
+                rc = kExitUsage;
             } else if (replay && sim::ContentHash(run.assetsDir) != replay->assetsHash) {
-                std::cerr << options_.replayPath << ":6: recorded on content " << replay->assetsHash
+                std::cerr << pf::Echo(options_.replayPath) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40)
                           << ", this content differs\n";
                 rc = kExitUsage;
             } else {
@@ -207,6 +236,12 @@ public:
                     autoStart_ = SDL_GetPerformanceCounter();
                 }
                 rc = replay ? PlayReplay(*replay) : script ? RunGameScript(*script) : Play();
+                // The replay's and the trace's last lines: a write that failed fails the run, named.
+                std::string writeError;
+                if (!session->Finish(writeError)) {
+                    std::cerr << "beamduo: " << writeError << "\n";
+                    if (rc == kExitOk) rc = kExitFailure;
+                }
                 autopilot_.reset();
                 autoControls_.reset();
                 session_ = nullptr;
@@ -470,9 +505,19 @@ private:
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_FINGERDOWN:
                 case SDL_CONTROLLERBUTTONDOWN:
+                    if (!notice_.empty() && !replaying_) {
+                        // The press that closes the notice is not the game's.
+                        notice_.clear();
+                        continue;
+                    }
                     HandBack();
                     break;
                 case SDL_KEYDOWN:
+                    if (!notice_.empty() && !e.key.repeat && !replaying_ && e.key.keysym.sym != SDLK_F3) {
+                        // The press that closes the notice is not the game's.
+                        notice_.clear();
+                        continue;
+                    }
                     // The window's own keys leave the autoplay playing; any other hands control back.
                     if (!e.key.repeat && e.key.keysym.sym != SDLK_F3 && e.key.keysym.sym != SDLK_F4 &&
                         e.key.keysym.sym != SDLK_F11)
@@ -610,6 +655,7 @@ private:
             ReportSize();
             return DrawFrame();
         }
+        TakeNotices();
         // Multisampled where the driver can: drawn into a target of several samples a pixel, resolved into
         // the render target or the window after. Chosen for the player (no --samples), it goes once frames
         // have taken longer than a 60 Hz frame for two seconds running, so the game keeps its frame rate.
@@ -649,12 +695,16 @@ private:
         if (scaled) target_.BlitToWindow(ww, wh);
         if (paused_) renderer_.DrawVeil(ww, wh, {0.05f, 0.07f, 0.12f, 0.45f});
         fps_.Frame();
-        if (overlay_ || paused_) {
+        if (!notice_.empty() && !overlay_ && !paused_) {
+            renderer_.DrawOverlay(notice_.c_str(), ww, wh, 2.f * std::max(1.f, window_.pixelScale()));
+        } else if (overlay_ || paused_) {
             const RenderStats s = renderer_.stats();
             const pf::Vec2 p = input_->pointerPosition();
             int n = 0;
             if (paused_) n = std::snprintf(text_, sizeof text_, "PAUSED\n\n");
-            if (overlay_ && !prefsNote_.empty())
+            if (overlay_ && !notice_.empty())
+                n += std::snprintf(text_ + n, sizeof text_ - size_t(n), "%s\n", notice_.c_str());
+            if (overlay_ && !prefsNote_.empty() && notice_.find(prefsNote_) == std::string::npos)
                 n += std::snprintf(text_ + n, sizeof text_ - size_t(n), "%s\n", prefsNote_.c_str());
             if (overlay_) {
                 n += std::snprintf(
@@ -713,6 +763,20 @@ private:
     int appliedSleep_ = pf::Screen::kSystemSetting;
     std::vector<uint8_t> pixels_;
     std::string prefsNote_;  // why progress will not be kept, wrapped for the overlay; empty when it will
+    std::string notice_;     // what the player must know about their saved game, until a press dismisses it
+
+    // The session's notices about the saved game: on standard error, and over the game until dismissed.
+    void TakeNotices() {
+        if (session_ == nullptr) return;
+        for (const sim::Session::Notice& n : session_->TakeNotices()) {
+            // A store on memory only is said on standard error as the game starts.
+            if (n.kind != sim::Session::Notice::Kind::MemoryOnly)
+                std::cerr << "beamduo: " << n.headline << ": " << n.text << "\n";
+            notice_ = n.kind == sim::Session::Notice::Kind::MemoryOnly ? OverlayNote(n.text)
+                                                                       : WrapNote(n.headline, n.text);
+            notice_ += "\nANY KEY OR TAP CLOSES THIS\n";
+        }
+    }
     char text_[1024] = {};
     bool overlay_ = false;
     bool fullscreen_ = false;

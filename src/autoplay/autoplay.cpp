@@ -143,6 +143,10 @@ int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostr
             err << "autoplay: frame " << session.frame() << ": " << why << "\n";
             return false;
         }
+        if (!session.writeError().empty()) {
+            err << session.writeError() << "\n";
+            return false;
+        }
         return true;
     };
     while (won + lost < options.levels) {
@@ -172,7 +176,10 @@ int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostr
 
 bool ScriptAutoplay::Command(const std::string& arg, std::string& error) {
     if (arg == "on") {
-        if (!pilot_) pilot_.emplace(controls_, seed_);
+        if (!pilot_) {
+            pilot_.emplace(controls_, seed_);
+            pilot_->Prepare();
+        }
         return true;
     }
     if (arg == "off") {

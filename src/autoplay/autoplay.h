@@ -13,6 +13,7 @@
 #include "autoplay/controls.h"
 #include "autoplay/player.h"
 #include "autoplay/view.h"
+#include "session/script.h"
 
 namespace sim {
 class Session;
@@ -79,6 +80,10 @@ public:
     Autopilot(Controls& controls, uint64_t seed);
     // Looks at the screen and sends the player's inputs for the next frame.
     void BeforeFrame();
+    // Looks once without acting, between frames: what a first look takes from the heap (its lists, the
+    // board's blocks, the camera's search) is taken then, not in a frame of play. The next look sees the
+    // same moment, so the player acts as it would have.
+    void Prepare() { eyes_.Look(view_); }
     // Watches the frame just stepped; answers the level's result on the frame its result screen shows.
     std::optional<LevelResult> AfterFrame() { return referee_.After(); }
     // Lets go of every input (a person takes over).
@@ -97,6 +102,8 @@ private:
 class ScriptAutoplay {
 public:
     static constexpr const char* kCommand = "autoplay";
+    // The command as sim::ParseScript is told of it (one word: on or off).
+    static constexpr sim::ExtraCommand kExtra{kCommand, 1, 1};
     // The input service must outlive this object.
     ScriptAutoplay(pf::InputState& input, uint64_t seed) : controls_(input), seed_(seed) {}
     // "on" or "off"; anything else answers false with `error`.

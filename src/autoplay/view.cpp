@@ -1,7 +1,6 @@
 #include "autoplay/view.h"
 
 #include <algorithm>
-#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -12,6 +11,7 @@
 #include "enemies/enemy.h"
 #include "enemies/enemy_config.h"
 #include "enemies/enemy_spawner.h"
+#include "platform/assert.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -32,50 +32,11 @@ pf::Vec2 Ground(const pf::Vec3& v) {
     return {v.x, v.z};
 }
 
-bool Shown(const pf::Ref<pf::GameObject>& go) {
-    return go && go->activeSelf();
-}
-
-// The screen that is up and takes presses: the same test as the runner's `until STATE`.
-std::optional<UISTATE> ScreenUp(const UIManager* ui, const GameManager* gm) {
-    if (!ui || !ui->raycast || ui->raycast->activeInHierarchy()) return std::nullopt;
-    if (Shown(ui->loadingScreen) || Shown(ui->transition)) return std::nullopt;
-    const pf::Ref<pf::GameObject>* screen = nullptr;
-    switch (ui->currState) {
-        case UISTATE::MENU:
-            screen = &ui->mainMenu;
-            break;
-        case UISTATE::LEAVE:
-            screen = &ui->leave;
-            break;
-        case UISTATE::INGAME:
-            screen = gm && gm->disableUIGameplay ? nullptr : &ui->gameplay;
-            break;
-        case UISTATE::SETTINGS:
-            screen = &ui->settings;
-            break;
-        case UISTATE::WIN:
-            screen = &ui->win;
-            break;
-        case UISTATE::LOSE:
-            screen = &ui->lose;
-            break;
-        case UISTATE::SHOP:
-            screen = &ui->shop;
-            break;
-        case UISTATE::CHOOSECHARACTER:
-            screen = &ui->chooseCharacter;
-            break;
-    }
-    if (screen && !Shown(*screen)) return std::nullopt;
-    return ui->currState;
-}
-
 sim::WidgetPath Parsed(const char* name) {
     sim::WidgetPath path;
     std::string error;
     [[maybe_unused]] const bool known = sim::ParseWidgetPath(name, path, error);
-    assert(known && "the player presses widgets the runner knows");
+    PF_ASSERT(known, "the player presses widgets the runner knows");
     return path;
 }
 
@@ -119,7 +80,8 @@ struct Eyes::Paths {
 };
 
 std::optional<UISTATE> ScreenTakingInput() {
-    return ScreenUp(UIManager::Instance(), GameManager::Instance());
+    const UIManager* ui = UIManager::Instance();
+    return ui ? ui->StateTakingInput() : std::nullopt;
 }
 
 const Figure* View::Steered() const {
@@ -151,7 +113,7 @@ void Eyes::Look(View& v) {
         v.blocks.reserve(32);
     }
 
-    v.screen = ScreenUp(ui, gm);
+    v.screen = ui ? ui->StateTakingInput() : std::nullopt;
     v.level = gm ? gm->Level() : 0;
     v.playing = gm && gm->IsGameplay();
     v.grabbed = gm && gm->grab.isAttacked();

@@ -8,8 +8,8 @@ struct Const {
     static constexpr const char* BGM_PATH = "Audio/BGM/";
     static constexpr const char* PARTICLE_PATH = "Prefabs/VFX/";
     static constexpr const char* STAGE_PATH = "Prefabs/Stages/Stage";
-    static constexpr int32_t TOTAL_SFX = 15;
-    static constexpr int32_t TOTAL_BGM = 2;
+    static constexpr int32_t TOTAL_SFX = 21;
+    static constexpr int32_t TOTAL_BGM = 3;
     static constexpr int32_t TOTAL_LEVEL = 50;
     static constexpr float MAX_LENGTH = 10.0f;
 };

@@ -1,35 +1,51 @@
 #include "base/enums.h"
 
-std::string_view ToString(UISTATE state) {
-    switch (state) {
-        case UISTATE::MENU: return "MENU";
-        case UISTATE::LEAVE: return "LEAVE";
-        case UISTATE::INGAME: return "INGAME";
-        case UISTATE::SETTINGS: return "SETTINGS";
-        case UISTATE::WIN: return "WIN";
-        case UISTATE::LOSE: return "LOSE";
-        case UISTATE::SHOP: return "SHOP";
-        case UISTATE::CHOOSECHARACTER: return "CHOOSECHARACTER";
-    }
-    return "?";
+#include "platform/assert.h"
+
+namespace {
+
+template <class Table, class E>
+std::string_view NameIn(const Table& table, E value) {
+    const size_t i = size_t(value);
+    return i < table.size() ? std::string_view(table[i].name) : std::string_view("?");
 }
 
-std::string_view ToString(Enums::PLAYER player) { return player == Enums::PLAYER_2 ? "PLAYER_2" : "PLAYER_1"; }
+}  // namespace
+
+const PickUpKind& KindOf(Enums::POWERUPTYPE type) {
+    PF_ASSERT(size_t(type) < kPickUpKinds.size(), "a POWERUPTYPE of the table");
+    return kPickUpKinds[size_t(type)];
+}
+
+const EnemyKind& KindOf(Enums::EnemyType type) {
+    PF_ASSERT(size_t(type) < kEnemyKinds.size(), "an EnemyType of the table");
+    return kEnemyKinds[size_t(type)];
+}
+
+const PickUpKind* PickUpKindOfTag(std::string_view tag) {
+    for (const PickUpKind& k : kPickUpKinds)
+        if (tag == k.tag) return &k;
+    return nullptr;
+}
+
+const PickUpKind* PickUpKindOfLabel(int label) {
+    for (const PickUpKind& k : kPickUpKinds)
+        if (k.label == label) return &k;
+    return nullptr;
+}
+
+std::string_view ToString(UISTATE state) {
+    return NameIn(kStateKinds, state);
+}
+
+std::string_view ToString(Enums::PLAYER player) {
+    return player == Enums::PLAYER_2 ? "PLAYER_2" : "PLAYER_1";
+}
 
 std::string_view ToString(Enums::EnemyType type) {
-    switch (type) {
-        case Enums::EnemyType::NORMAL: return "NORMAL";
-        case Enums::EnemyType::CHASE: return "CHASE";
-        case Enums::EnemyType::RANDOM: return "RANDOM";
-    }
-    return "?";
+    return NameIn(kEnemyKinds, type);
 }
 
 std::string_view ToString(Enums::POWERUPTYPE type) {
-    switch (type) {
-        case Enums::POWERUPTYPE::LASERBEAM: return "LASERBEAM";
-        case Enums::POWERUPTYPE::INVUL: return "INVUL";
-        case Enums::POWERUPTYPE::FREEZE: return "FREEZE";
-    }
-    return "?";
+    return NameIn(kPickUpKinds, type);
 }

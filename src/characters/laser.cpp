@@ -1,11 +1,11 @@
 #include "characters/laser.h"
 
-#include <cassert>
 
 #include "base/mdl.h"
 #include "content/particle_manager.h"
 #include "core/game_manager.h"
 #include "enemies/enemy.h"
+#include "platform/assert.h"
 #include "platform/layers.h"
 #include "platform/physics.h"
 
@@ -72,7 +72,7 @@ void Laser::Update() {
             const pf::Vec3 at = hit.transform ? hit.transform->position() : hit.point;
             ParticleManager::Instance()->StartParticle("Hit", {at.x, 0.35f, at.z}, pf::Quat(1, 0, 0, 0), 0.5f);
             Enemy* enemy = col->gameObject().GetComponent<Enemy>();
-            assert(enemy && "an object on a killable layer carries an Enemy component");
+            PF_ASSERT(enemy, "an object on a killable layer carries an Enemy component");
             if (enemy) enemy->Death();
         }
     } else {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +14,7 @@
 #include "enemies/enemy.h"
 #include "enemies/enemy_spawner.h"
 #include "enemies/object_pool.h"
+#include "platform/assert.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/mathf.h"
@@ -32,6 +32,17 @@ constexpr pf::Quat kNoRotation{1, 0, 0, 0};
 // Enough for every enemy and pick-up that can stand within a thunder's reach.
 constexpr size_t kThunderCapacity = 64;
 // The jolts of a grab and of the thunder: world units at their strongest, real seconds to fade.
+// A pick-up's effect is one the particle manager keeps built, so taking one reaches no heap.
+constexpr bool PickUpEffectsKeptReady() {
+    for (const PickUpKind& kind : kPickUpKinds)
+        if (std::find_if(ParticleManager::kEffects.begin(), ParticleManager::kEffects.end(),
+                         [&](const char* e) { return std::string_view(e) == kind.effect; }) ==
+            ParticleManager::kEffects.end())
+            return false;
+    return true;
+}
+static_assert(PickUpEffectsKeptReady(), "every pick-up's effect is in ParticleManager::kEffects");
+
 constexpr float kGrabShake = 0.12f;
 constexpr float kThunderShake = 0.2f;
 constexpr float kShakeSeconds = 0.35f;
@@ -58,11 +69,16 @@ void StartEffect(std::string name, pf::Vec3 pos, pf::Quat rot, float time) {
                                           ParticleManager::Placement::PositionRotation));
 }
 
-// One life gone; the level is lost on the last one unless it has just been won.
+// One life gone; the level is lost on the last one unless it has just been won. The last heart is heard as
+// the level's end (FinishGame), not as one more heart.
 void LoseLife(GameManager& gm) {
     gm.lives -= 1;
     if (UIGameplay* hud = Hud()) hud->EraseHeart(gm.lives);
-    if (gm.lives == 0 && !gm.isWin) gm.FinishGame(false);
+    if (gm.lives == 0 && !gm.isWin) {
+        gm.FinishGame(false);
+        return;
+    }
+    AudioManager::Instance()->PlaySFX(SFX::HEART_LOST);
 }
 
 }  // namespace
@@ -314,6 +330,7 @@ void PlayerControl::Attacked() {
     if (rb) rb->SetVelocity(pf::Vec3(0));
     DisableLaser();
     AudioManager::Instance()->StopLaser();
+    AudioManager::Instance()->PlaySFX(SFX::GRAB);
     gm.StartSpecialEffect();
     CanTap();
     if (anim) anim->Play("Scared");
@@ -371,7 +388,7 @@ void PlayerControl::CallThunder() {
         pf::Collider* col = hits[size_t(i)].Get();
         if (!col || !col->gameObject().CompareTag("Enemy")) continue;
         Enemy* enemy = col->gameObject().GetComponent<Enemy>();
-        assert(enemy && "objects tagged \"Enemy\" carry an Enemy component");
+        PF_ASSERT(enemy, "objects tagged \"Enemy\" carry an Enemy component");
         if (enemy) enemy->Death();
     }
 
@@ -381,7 +398,7 @@ void PlayerControl::CallThunder() {
 void PlayerControl::StartInvul() {
     if (invul) invul->SetActive(true);
     isInvul = true;
-    timeRemaining = 2;
+    timeRemaining = KindOf(Enums::POWERUPTYPE::INVUL).seconds;
 }
 
 void PlayerControl::DisableThunder() {
@@ -401,28 +418,25 @@ void PlayerControl::OnTriggerEnter(pf::Collider& other) {
     if (gm.timerStartFreeze) return;
 
     pf::GameObject& pickUp = other.gameObject();
-    const pf::Vec3 at = dummy ? dummy->transform().position() : transform().position();
-    const pf::Quat up = pf::QuatFromEuler({-90.f, 0, 0});
-    if (pickUp.CompareTag("Invul")) {
-        AudioManager::Instance()->PlaySFX(SFX::COLLECT);
-        pickUp.SetActive(false);
-        for (const auto& pc : gm.PlayerControls())
-            if (pc) pc->StartInvul();
-        gm.SetTransparancyCharacter(true, 0.5f);
-        if (UIGameplay* hud = Hud()) hud->SetTextEffect(0);
-        StartEffect("Upgrade_Green", at, up, 1.f);
-    } else if (pickUp.CompareTag("LaserBeam")) {
-        AudioManager::Instance()->PlaySFX(SFX::COLLECT);
-        pickUp.SetActive(false);
-        gm.StartLaser();
-        StartEffect("Upgrade_Red", at, up, 1.f);
-        if (Laser* beam = laserScript.Get()) beam->SetLaserWidth(true);
-        if (UIGameplay* hud = Hud()) hud->SetTextEffect(1);
-    } else if (pickUp.CompareTag("Freeze")) {
-        AudioManager::Instance()->PlaySFX(SFX::COLLECT);
-        pickUp.SetActive(false);
-        gm.StartFreeze();
-        StartEffect("Upgrade_Blue", at, up, 1.f);
-        if (UIGameplay* hud = Hud()) hud->SetTextEffect(2);
+    const PickUpKind* kind = PickUpKindOfTag(pickUp.tag());
+    if (!kind) return;
+    AudioManager::Instance()->PlaySFX(SFX::COLLECT);
+    pickUp.SetActive(false);
+    switch (kind->type) {
+        case Enums::POWERUPTYPE::INVUL:
+            for (const auto& pc : gm.PlayerControls())
+                if (pc) pc->StartInvul();
+            gm.SetTransparancyCharacter(true, 0.5f);
+            break;
+        case Enums::POWERUPTYPE::LASERBEAM:
+            gm.StartLaser();
+            if (Laser* beam = laserScript.Get()) beam->SetLaserWidth(true);
+            break;
+        case Enums::POWERUPTYPE::FREEZE:
+            gm.StartFreeze();
+            break;
     }
+    const pf::Vec3 at = dummy ? dummy->transform().position() : transform().position();
+    StartEffect(kind->effect, at, pf::QuatFromEuler({-90.f, 0, 0}), 1.f);
+    if (UIGameplay* hud = Hud()) hud->SetTextEffect(kind->label);
 }

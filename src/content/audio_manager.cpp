@@ -1,17 +1,17 @@
 #include "content/audio_manager.h"
 
 #include <algorithm>
-#include <cassert>
+#include <iterator>
 #include <string>
 
 #include "content/preloader.h"
 #include "core/game_manager.h"
+#include "platform/assert.h"
 #include "platform/audio_source.h"
 #include "platform/time.h"
 
 namespace {
 
-constexpr float kLaserAudible = 0.05f;
 constexpr float kLaserSilent = 0.f;
 // Set when the players are made and overwritten before the hum starts; never heard.
 constexpr float kLaserInitialVolume = 0.3f;
@@ -39,13 +39,16 @@ pf::Routine AudioManager::Preload() {
     SFXClip.fill(nullptr);
     BGMClip.fill(nullptr);
     // The music loads beside the effects rather than after them: start-up takes no longer for it, and the
-    // first track is wanted only at the menu, a second and more after the loads are done.
-    for (int tag = 0; tag < Const::TOTAL_BGM; ++tag) StartCoroutine(LoadMusic(tag));
+    // first track is wanted only at the menu, a second and more after the loads are done. So do the effects
+    // added after the first fifteen tags (grab, taps, hearts, refusals, kill takes): none is wanted before
+    // play, and start-up keeps its length.
+    for (int tag = 0; tag < Const::TOTAL_BGM; ++tag) StartCoroutine(LoadBeside(true, tag));
+    for (int tag = kSerialSFX; tag < Const::TOTAL_SFX; ++tag) StartCoroutine(LoadBeside(false, tag));
 
     co_await pf::WaitForFixedUpdate{};
 
     // One clip after another, never in parallel.
-    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag) {
+    for (int tag = 0; tag < kSerialSFX; ++tag) {
         if (!self) co_return;
         const std::string_view name = SBSFX(tag);
         if (name.empty()) continue;
@@ -66,24 +69,34 @@ pf::Routine AudioManager::Preload() {
     }
 }
 
-pf::Routine AudioManager::LoadMusic(int tag) {
-    auto keep = [self = pf::Ref<AudioManager>(this), tag](std::shared_ptr<const pf::AudioClip> clip) {
-        if (AudioManager* m = self.Get()) m->BGMClip[size_t(tag)] = std::move(clip);
+pf::Routine AudioManager::LoadBeside(bool music, int tag) {
+    auto keep = [self = pf::Ref<AudioManager>(this), music, tag](std::shared_ptr<const pf::AudioClip> clip) {
+        if (AudioManager* m = self.Get())
+            (music ? m->BGMClip[size_t(tag)] : m->SFXClip[size_t(tag)]) = std::move(clip);
     };
-    co_await PreLoader::LoadAudio(std::string(Const::BGM_PATH) + std::string(SBBGM(tag)), keep);
+    const std::string path = music ? std::string(Const::BGM_PATH) + std::string(SBBGM(tag))
+                                   : std::string(Const::SFX_PATH) + std::string(SBSFX(tag));
+    co_await PreLoader::LoadAudio(path, keep);
 }
 
 void AudioManager::PlaySFX(SFX sfx) {
-    const int index = int(sfx);
+    int index = int(sfx);
     if (index < 0 || index >= Const::TOTAL_SFX) return;
     pf::AudioSource* player = audioSourceSFX.Get();
     if (!player) return;  // before Preload
+    if (sfx == SFX::ENEMY_DEAD) {
+        static constexpr SFX kTakes[] = {SFX::ENEMY_DEAD, SFX::ENEMY_DEAD_2, SFX::ENEMY_DEAD_3};
+        index = int(kTakes[size_t(killTake_)]);
+        killTake_ = (killTake_ + 1) % int(std::size(kTakes));
+    }
     const auto& clip = SFXClip[size_t(index)];
-    if (clip) player->PlayOneShot(clip, 1.f);
+    if (!clip) return;
+    player->PlayOneShot(clip, 1.f);
+    if (!player->mute) ++plays_[size_t(index)];
 }
 
 void AudioManager::PlayLaser() {
-    if (pf::AudioSource* hum = audioSourceSFXLaser.Get()) hum->volume = kLaserAudible;
+    if (pf::AudioSource* hum = audioSourceSFXLaser.Get()) hum->volume = AudioManager::kLaserAudible;
 }
 
 void AudioManager::StopLaser() {
@@ -105,7 +118,7 @@ void AudioManager::MuteBGM(bool sound) {
 
 void AudioManager::PlayBGM(BGM bgm) {
     const int index = int(bgm);
-    assert(index >= 0 && index < Const::TOTAL_BGM && "PlayBGM: no such music track");
+    PF_ASSERT(index >= 0 && index < Const::TOTAL_BGM, "PlayBGM: no such music track");
     if (index < 0 || index >= Const::TOTAL_BGM) return;
     pf::AudioSource* current = audioSourceBGM.Get();
     pf::AudioSource* spare = audioSourceBGMFade.Get();
@@ -148,31 +161,27 @@ void AudioManager::Update() {
     }
 }
 
+static_assert(
+    [] {
+        for (size_t i = 0; i < kSoundKinds.size(); ++i)
+            if (int(kSoundKinds[i].sfx) != int(i)) return false;
+        return true;
+    }(),
+    "kSoundKinds lists every tag once, in tag order");
+
 std::string_view AudioManager::SBSFX(int tag) {
-    switch (tag) {
-        case 0: return "Button";
-        case 1: return "BuyButton";
-        case 2: return "Coin";
-        case 3: return "Decline";
-        case 4: return "Win";
-        case 5: return "Lose";
-        case 6: return "Random";
-        case 7: return "GetSkin";
-        case 8: return "Finish_Cheer";
-        case 9: return "Finish_Hole_01";
-        case 10: return "Laser";
-        case 11: return "";  // GETHIT has no clip
-        case 12: return "Enemy dead";
-        case 13: return "Thunder";
-        case 14: return "Collect";
-        default: return "";
-    }
+    return tag >= 0 && tag < Const::TOTAL_SFX ? kSoundKinds[size_t(tag)].clip : std::string_view();
 }
 
 std::string_view AudioManager::SBBGM(int tag) {
     switch (tag) {
         case 0: return "Menu";
         case 1: return "Level";
+        case 2: return "Level_2";
         default: return "";
     }
+}
+
+BGM AudioManager::LevelTrack(int level) {
+    return level % 2 == 0 ? BGM::LEVEL_2 : BGM::LEVEL;
 }

@@ -58,6 +58,12 @@ pf::Routine ParticleManager::LoadParticle(std::string path, std::function<void(p
     return PreLoader::_LoadObject(std::move(path), std::move(act), parent, false, false, false);
 }
 
+void ParticleManager::EndParticle(std::string_view obj) {
+    const std::string* kept = EffectPath(obj);
+    if (!kept) return;
+    if (pf::GameObject* go = newest_[size_t(kept - EffectPaths().data())].Get()) go->scene().Destroy(*go);
+}
+
 pf::Routine ParticleManager::_StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot, float time,
                                             pf::Ref<pf::Transform> parent, Placement placement) {
     pf::Ref<pf::GameObject> instance;
@@ -74,6 +80,7 @@ pf::Routine ParticleManager::_StartParticle(std::string obj, pf::Vec3 pos, pf::Q
 
     pf::GameObject* go = instance.Get();
     if (!go) co_return;  // no such effect: nothing shown, nothing to destroy
+    if (kept) newest_[size_t(kept - EffectPaths().data())] = instance;
     switch (placement) {
         case Placement::PositionRotation:
             go->transform().SetPosition(pos);

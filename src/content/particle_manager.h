@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/chronos.h"
 #include "base/singleton.h"
@@ -34,6 +35,10 @@ public:
     void StartParticle(std::string obj, pf::Vec3 pos, float time, pf::Ref<pf::Transform> parent);
     void StartParticle(std::string obj, float time, pf::Ref<pf::Transform> parent);
 
+    // Destroys the newest instance of the game's effect `obj` now, before its lifetime ends (the confetti
+    // when the win screen shows); nothing when none is in the scene.
+    void EndParticle(std::string_view obj);
+
     // The request routine behind every StartParticle variant (callers may start it directly).
     enum class Placement { PositionRotation, Position, PositionParent, Parent };
     pf::Routine _StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot, float time,
@@ -43,4 +48,7 @@ public:
     // the root), but an empty result comes without a warning.
     static pf::Routine LoadParticle(std::string path, std::function<void(pf::Ref<pf::GameObject>)> act,
                                     pf::Ref<pf::Transform> parent);
+
+private:
+    std::array<pf::Ref<pf::GameObject>, kEffects.size()> newest_;  // by kEffects index
 };

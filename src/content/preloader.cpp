@@ -1,9 +1,9 @@
 #include "content/preloader.h"
 
-#include <cassert>
 #include <utility>
 
 #include "base/mdl.h"
+#include "platform/assert.h"
 #include "platform/template.h"
 
 std::string PreLoader::MissingText(const std::string& path) {
@@ -24,7 +24,7 @@ pf::Routine PreLoader::_LoadObject(std::string path, ObjectAction act, pf::Ref<p
 
 pf::Routine PreLoader::LoadObjectAt(std::string_view path, ObjectAction act, pf::Ref<pf::Transform> parent,
                                     bool setActive, bool active, bool warn) {
-    assert(act && "PreLoader: a load needs a callback");
+    PF_ASSERT(act, "PreLoader: a load needs a callback");
     pf::ResourceRequest request = pf::Resources::Current().LoadAsync(path, pf::AssetKind::Template);
     co_await WaitFor(request);
 
@@ -62,7 +62,7 @@ pf::Routine PreLoader::Load(std::string path, ObjectAction act, pf::Ref<pf::Tran
 }
 
 pf::Routine PreLoader::LoadRaw(std::string path, TemplateAction act) {
-    assert(act && "PreLoader: a load needs a callback");
+    PF_ASSERT(act, "PreLoader: a load needs a callback");
     pf::ResourceRequest request = pf::Resources::Current().LoadAsync(path, pf::AssetKind::Template);
     co_await WaitFor(request);
     std::shared_ptr<const pf::Template> asset = request.asset<pf::Template>();
@@ -71,7 +71,7 @@ pf::Routine PreLoader::LoadRaw(std::string path, TemplateAction act) {
 }
 
 pf::Routine PreLoader::LoadAudio(std::string path, AudioAction act) {
-    assert(act && "PreLoader: a load needs a callback");
+    PF_ASSERT(act, "PreLoader: a load needs a callback");
     pf::ResourceRequest request = pf::Resources::Current().LoadAsync(path, pf::AssetKind::AudioClip);
     co_await WaitFor(request);
     std::shared_ptr<const pf::AudioClip> clip = request.asset<pf::AudioClip>();

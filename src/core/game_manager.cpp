@@ -31,8 +31,6 @@ constexpr float kPhysicsStepAtFullSpeed = 0.02f;
 constexpr float kMinTimeScale = 0.001f;
 constexpr float kSlowFloor = 0.1f;
 constexpr float kLaserPickUpLength = 20;
-constexpr float kLaserPickUpSeconds = 5;
-constexpr float kFreezePickUpSeconds = 3;
 constexpr int kLivesPerLevel = 3;
 constexpr int kStageObjects = 5;
 constexpr int kStageConfigs = 25;
@@ -61,21 +59,37 @@ bool HasEntry(const List& list, int index, const char* what) {
     return false;
 }
 
+// Gives a hair and a body renderer (either may be missing) the materials of skin `type`.
+void Dress(pf::Renderer* hairRenderer, pf::Renderer* bodyRenderer, const std::vector<pf::Material>& hair,
+           const std::vector<pf::Material>& body, int type, const char* who) {
+    if (hairRenderer == nullptr && bodyRenderer == nullptr) return;
+    const std::string hairName = std::string(who) + " hair material";
+    const std::string bodyName = std::string(who) + " body material";
+    if (!HasEntry(hair, type, hairName.c_str()) || !HasEntry(body, type, bodyName.c_str())) return;
+    if (hairRenderer) hairRenderer->material = hair[size_t(type)];
+    if (bodyRenderer) bodyRenderer->material = body[size_t(type)];
+}
+
 // Sets hair (0) and body (1) of a look; further renderers keep their materials.
 void Dress(PlayerSkin* skin, const std::vector<pf::Material>& hair, const std::vector<pf::Material>& body,
            int type, const char* who) {
     if (skin == nullptr) return;
-    const std::string hairName = std::string(who) + " hair material";
-    const std::string bodyName = std::string(who) + " body material";
-    if (!HasEntry(hair, type, hairName.c_str()) || !HasEntry(body, type, bodyName.c_str())) return;
-    for (size_t j = 0; j < skin->bodySkin.size() && j < 2; ++j) {
-        pf::Renderer* r = skin->bodySkin[j].Get();
-        if (r != nullptr) r->material = j == 0 ? hair[size_t(type)] : body[size_t(type)];
-    }
+    auto at = [skin](size_t j) { return j < skin->bodySkin.size() ? skin->bodySkin[j].Get() : nullptr; };
+    Dress(at(0), at(1), hair, body, type, who);
     // The look's shapes: its hair style and dress cut shown, the others' hidden.
     for (const std::vector<pf::Ref<pf::GameObject>>* list : {&skin->hairStyles, &skin->styles})
         for (size_t j = 0; j < list->size(); ++j)
             if (pf::GameObject* style = (*list)[j].Get()) style->SetActive(int(j) == type);
+}
+
+// The menu's figure at `index` (0 the boy, 1 the girl), dressed as the characters are.
+void Dress(const pf::Ref<MainMenu>& menu, size_t index, const std::vector<pf::Material>& hair,
+           const std::vector<pf::Material>& body, int type, const char* who) {
+    if (!menu) return;
+    auto at = [index](const std::vector<pf::Ref<pf::Renderer>>& list) {
+        return index < list.size() ? list[index].Get() : nullptr;
+    };
+    Dress(at(menu->figureHair), at(menu->figureBody), hair, body, type, who);
 }
 
 void ArmWith(PlayerSkin* skin, int type) {
@@ -189,8 +203,8 @@ void GameManager::StartGame() {
     EnemySpawner* spawner = EnemySpawner::Instance();
     if (spawner == nullptr) return;
     spawner->totalCurrentSpawn = 0;
-    spawner->StartCoroutine(spawner->SpawnEnemies());
-    spawner->StartCoroutine(spawner->SpawnBuffs());
+    spawner->StartSpawnEnemies();
+    spawner->StartSpawnBuff();
     spawner->SetTotalEnemy();
 }
 
@@ -212,7 +226,11 @@ void GameManager::FinishGame(bool win) {
     // A level finishes once: a kill and a lost life in the same frame give one result.
     if (!IsGameplay()) return;
     SetIsGameplay(false);
-    if (AudioManager* audio = AudioManager::Instance()) audio->StopLaser();
+    if (AudioManager* audio = AudioManager::Instance()) {
+        audio->StopLaser();
+        // The cheer comes with the confetti; a lost level drops with its last heart.
+        audio->PlaySFX(win ? SFX::FINISH : SFX::FINISH_HOLE);
+    }
 
     for (const auto& ref : playerControls) {
         PlayerControl* pc = ref.Get();
@@ -307,12 +325,24 @@ void GameManager::Reset() {
 }
 
 void GameManager::StartFreeze() {
-    timeRemainingFreeze = kFreezePickUpSeconds;
+    timeRemainingFreeze = KindOf(Enums::POWERUPTYPE::FREEZE).seconds;
     timerStartFreeze = true;
 }
 
+GameManager::Countdown GameManager::PickUpCountdown(Enums::POWERUPTYPE type) const {
+    switch (type) {
+        case Enums::POWERUPTYPE::LASERBEAM:
+            return {timerStartLaser, timeRemainingLaser};
+        case Enums::POWERUPTYPE::FREEZE:
+            return {timerStartFreeze, timeRemainingFreeze};
+        case Enums::POWERUPTYPE::INVUL:
+            break;
+    }
+    return {};
+}
+
 void GameManager::StartLaser() {
-    timeRemainingLaser = kLaserPickUpSeconds;
+    timeRemainingLaser = KindOf(Enums::POWERUPTYPE::LASERBEAM).seconds;
     timerStartLaser = true;
     MAX_LENGTH = kLaserPickUpLength;
 }
@@ -523,6 +553,7 @@ void GameManager::SwapBoySkin(int type) {
     if (resources == nullptr) return;
     Dress(SkinOf(playerControls[0]), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
     Dress(DummySkin(chooseCharacter, 0), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
+    Dress(mainMenu, 0, resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
 }
 
 void GameManager::SwapGirlSkin(int type) {
@@ -530,15 +561,12 @@ void GameManager::SwapGirlSkin(int type) {
     if (resources == nullptr) return;
     Dress(SkinOf(playerControls[1]), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
     Dress(DummySkin(chooseCharacter, 1), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+    Dress(mainMenu, 1, resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
 }
 
 void GameManager::SwapSkin(int type) {
-    ResourceManager* resources = ResourceManager::Instance();
-    if (resources == nullptr) return;
-    Dress(SkinOf(playerControls[0]), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
-    Dress(SkinOf(playerControls[1]), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
-    Dress(DummySkin(chooseCharacter, 0), resources->hairMaleSkin, resources->bodyMaleSkin, type, "boy");
-    Dress(DummySkin(chooseCharacter, 1), resources->hairFemaleSkin, resources->bodyFemaleSkin, type, "girl");
+    SwapBoySkin(type);
+    SwapGirlSkin(type);
 }
 
 void GameManager::SwapWeapon(int type) {

@@ -65,6 +65,13 @@ public:
     void SwitchPlayer();
     void StartFreeze();
     void StartLaser();
+    // The countdown of a pick-up kind that keeps one here (PickUpKind::timer): whether it runs and the
+    // seconds of game time left; {false, 0} for a kind whose effect is kept per character.
+    struct Countdown {
+        bool running = false;
+        float remaining = 0;
+    };
+    Countdown PickUpCountdown(Enums::POWERUPTYPE type) const;
     void StartSpecialEffect();
     void StopSpecialEffect();
     void SetTransparancyCharacter(bool isInvul, float time);

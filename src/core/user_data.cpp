@@ -17,11 +17,19 @@ namespace {
 constexpr size_t kMaxTextBytes = 64 * 1024;
 constexpr int kMaxDepth = 32;
 
+// How a member changed by two copies of the game at once is merged (UserData::Merge).
+enum class Merging {
+    Choice,   // a setting or an equipped skin: the copy that changed it wins
+    Count,    // money and purchase counts: both copies' changes add up
+    Highest,  // progress that only grows: the higher one
+};
+
 // The members in stored order; each names either a bool or an int field.
 struct Member {
     const char* name;
     bool UserData::*flag;
     int UserData::*number;
+    Merging merging = Merging::Choice;
 };
 constexpr Member kMembers[] = {
     {"sound", &UserData::sound, nullptr},
@@ -31,13 +39,13 @@ constexpr Member kMembers[] = {
     {"boySkinUsed", nullptr, &UserData::boySkinUsed},
     {"girlSkinUsed", nullptr, &UserData::girlSkinUsed},
     {"weaponUsed", nullptr, &UserData::weaponUsed},
-    {"totalSkin", nullptr, &UserData::totalSkin},
-    {"totalWeapon", nullptr, &UserData::totalWeapon},
-    {"level", nullptr, &UserData::level},
-    {"money", nullptr, &UserData::money},
-    {"upgradeIncome", nullptr, &UserData::upgradeIncome},
-    {"upgradeHP", nullptr, &UserData::upgradeHP},
-    {"upgradeReload", nullptr, &UserData::upgradeReload},
+    {"totalSkin", nullptr, &UserData::totalSkin, Merging::Count},
+    {"totalWeapon", nullptr, &UserData::totalWeapon, Merging::Count},
+    {"level", nullptr, &UserData::level, Merging::Highest},
+    {"money", nullptr, &UserData::money, Merging::Count},
+    {"upgradeIncome", nullptr, &UserData::upgradeIncome, Merging::Highest},
+    {"upgradeHP", nullptr, &UserData::upgradeHP, Merging::Highest},
+    {"upgradeReload", nullptr, &UserData::upgradeReload, Merging::Highest},
 };
 
 void AddProblem(std::string* problems, const std::string& text) {
@@ -183,13 +191,61 @@ UserData UserData::FromJson(std::string_view text, std::string* problems) {
     return data;
 }
 
-void UserData::Save() const {
-    pf::Prefs::SetString(USER_DATA_KEY, ToJson());
-    pf::Prefs::Save();
+UserData UserData::Merge(const UserData& base, const UserData& theirs, const UserData& mine) {
+    UserData out = theirs;
+    for (const Member& m : kMembers) {
+        if (m.flag != nullptr) {
+            if (mine.*m.flag != base.*m.flag) out.*m.flag = mine.*m.flag;
+            continue;
+        }
+        const int b = base.*m.number, t = theirs.*m.number, my = mine.*m.number;
+        if (my == b) continue;
+        switch (m.merging) {
+            case Merging::Choice:
+                out.*m.number = my;
+                break;
+            case Merging::Count: {
+                // What this copy earned or spent, on top of what the other one has now; never below nothing.
+                const int64_t sum = int64_t(t) + (int64_t(my) - int64_t(b));
+                out.*m.number = int(std::clamp<int64_t>(sum, 0, INT_MAX));
+                break;
+            }
+            case Merging::Highest:
+                out.*m.number = std::max(t, my);
+                break;
+        }
+    }
+    out.Mend();
+    return out;
+}
+
+std::string UserData::MergeStored(const std::string* base, std::string_view theirs, std::string_view mine) {
+    std::string theirProblems, myProblems;
+    const UserData t = FromJson(theirs, &theirProblems);
+    const UserData m = FromJson(mine, &myProblems);
+    // A text that is not a whole record is not merged into: this copy's own record is written, as before.
+    if (!theirProblems.empty() || !myProblems.empty()) return std::string(mine);
+    // No record when this copy loaded: it began from the defaults.
+    const UserData b = base != nullptr ? FromJson(*base) : UserData();
+    return Merge(b, t, m).ToJson();
+}
+
+void UserData::Save() {
+    pf::PrefStore& store = pf::Prefs::Current();
+    store.MergeText(USER_DATA_KEY, MergeStored);
+    std::string text = ToJson();
+    store.SetString(USER_DATA_KEY, text);
+    store.Save();
+    // Another copy of the game saved meanwhile: the live record is the merged one from now on.
+    if (store.KindOf(USER_DATA_KEY) == pf::PrefKind::String) {
+        std::string stored = store.GetString(USER_DATA_KEY);
+        if (stored != text) *this = FromJson(stored);
+    }
 }
 
 UserData UserData::Load() {
     pf::PrefStore& store = pf::Prefs::Current();
+    store.MergeText(USER_DATA_KEY, MergeStored);
     const std::optional<pf::PrefKind> kind = store.KindOf(USER_DATA_KEY);
     if (!kind) return UserData();
     // An int under the record's key is no record, but it is still the player's data: keep it aside too.

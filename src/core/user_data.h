@@ -36,8 +36,9 @@ public:
     static constexpr int kMaxTotalSkin = 2 * (kSkinsPerKind - 1);  // boy and girl skins together
     static constexpr int kMaxTotalWeapon = kSkinsPerKind - 1;
 
-    // Writes ToJson() under "_data" and flushes the store.
-    void Save() const;
+    // Writes ToJson() under "_data" and flushes the store. When another copy of the game saved a record
+    // since, the store merges the two (MergeStored) and this record becomes the merged one.
+    void Save();
     // The stored record, or the defaults when "_data" is absent or empty. A stored text that is not a valid
     // record is copied aside (see USER_DATA_UNREADABLE_KEY; unflushed, the next save carries it) with a
     // warning, and the record keeps every member that is valid on its own. Fields out of their range are
@@ -57,6 +58,15 @@ public:
     // their defaults and are described in *problems, which stays empty for a valid record. Text that is not
     // a JSON object, is over 64 KiB or nests deeper than 32 levels gives all defaults.
     static UserData FromJson(std::string_view text, std::string* problems = nullptr);
+
+    // The record two copies of the game make together: `base` is what this copy last read or wrote, `theirs`
+    // what the other copy saved since, `mine` this copy's record now. Each field this copy left alone is
+    // theirs; a setting or equipped skin it changed is its own; money and purchase counts add both copies'
+    // changes (never below 0 nor past their ranges); the level and the upgrades take the higher. Mended.
+    static UserData Merge(const UserData& base, const UserData& theirs, const UserData& mine);
+    // Merge over stored texts, as the preference store asks for "_data" (PrefStore::MergeText). When either
+    // text is not a whole record, `mine`.
+    static std::string MergeStored(const std::string* base, std::string_view theirs, std::string_view mine);
 
     bool operator==(const UserData&) const = default;
 };

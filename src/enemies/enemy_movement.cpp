@@ -71,21 +71,23 @@ pf::Routine EnemyMovement::FindDestination() {
 
 void EnemyMovement::Update() {
     const bool freeze = FreezeActive();
-    if (freeze && canUpdate) {
-        canUpdate = false;
-        if (Agent && Agent->isOnNavMesh()) Agent->SetIsStopped(true);
-        if (animator) animator->Play("Idle");
-        nextPos = transform().position();
-        if (freezeEffect) freezeEffect->SetActive(true);
-        if (Enemy* e = GetComponent<Enemy>()) e->ShowFrozen(true);
+    // canUpdate is whether the enemy was free to move: only a change of the freeze does anything.
+    if (freeze != canUpdate) return;
+    canUpdate = !freeze;
+    Enemy* e = GetComponent<Enemy>();
+    // A dying body keeps its fall and its switched-off agent: a freeze neither stills it nor wakes it to
+    // walk.
+    const bool dying = e && e->isDeath;
+    if (freeze) nextPos = transform().position();
+    if (!dying) {
+        if (Agent && Agent->isOnNavMesh()) Agent->SetIsStopped(freeze);
+        if (animator) animator->Play(freeze ? "Idle" : "Walk");
     }
-    if (!freeze && !canUpdate) {
-        canUpdate = true;
-        if (Agent && Agent->isOnNavMesh()) Agent->SetIsStopped(false);
-        if (animator) animator->Play("Walk");
-        if (freezeEffect) freezeEffect->SetActive(false);
-        if (Enemy* e = GetComponent<Enemy>()) e->ShowFrozen(false);
-    }
+    // Held where it stands for the freeze: an enemy walking or spawned into it must not push it. Let go of
+    // at the thaw whatever the body is doing, so no pin outlives its freeze.
+    if (Agent) Agent->SetPinned(freeze && !dying);
+    if (freezeEffect) freezeEffect->SetActive(freeze && !dying);
+    if (e) e->ShowFrozen(freeze && !dying);
 }
 
 pf::Vec3 EnemyMovement::GetRandomGameBoardLocation(std::span<const pf::Ref<pf::Transform>> avoid) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/mdl.h"
+#include "content/audio_manager.h"
 #include "content/resource_manager.h"
 #include "core/game_manager.h"
 #include "enemies/board_location.h"
@@ -122,11 +123,16 @@ float EnemySpawner::PickUpInterval(int level, float delay) {
     return interval;
 }
 
+// A level's routine ends only when it wakes to find no level played; one still waiting out its delay when
+// the next level starts would carry on beside the new one (pick-ups twice as often after a quick restart),
+// so each start stops the one before.
 void EnemySpawner::StartSpawnEnemies() {
-    StartCoroutine(SpawnEnemies());
+    StopCoroutine(enemyRoutine_);
+    enemyRoutine_ = StartCoroutine(SpawnEnemies());
 }
 void EnemySpawner::StartSpawnBuff() {
-    StartCoroutine(SpawnBuffs());
+    StopCoroutine(buffRoutine_);
+    buffRoutine_ = StartCoroutine(SpawnBuffs());
 }
 
 pf::Routine EnemySpawner::SpawnEnemies() {
@@ -265,6 +271,8 @@ void EnemySpawner::DoSpawnRandomBuff(int SpawnIndex) {
     pf::NavMeshHit hit;
     if (pf::NavMesh::SamplePosition(p, hit, kSampleDistance, pf::NavMesh::AllAreas))
         powerUp->transform().SetPosition(hit.position);
+    // A pick-up arriving is heard, so the player looks for it.
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::RANDOM);
 }
 
 void EnemySpawner::KillEnemyCounter() {

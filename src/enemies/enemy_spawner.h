@@ -58,6 +58,7 @@ public:
     void BuildPools();
     pf::Routine SpawnEnemies();
     pf::Routine SpawnBuffs();
+    // Start the enemy (pick-up) routine, stopping the one a previous start left running.
     void StartSpawnEnemies();
     void StartSpawnBuff();
     // The spawn choices answer whether an enemy was placed: a failed placement puts the instance back in
@@ -81,4 +82,6 @@ private:
     static int SavedEnemyType(const std::shared_ptr<const pf::Template>& entry);
     // The POWERUPTYPE saved in the pick-up template of resource entry `entry`.
     static int BuffType(int entry);
+
+    pf::RoutineHandle enemyRoutine_, buffRoutine_;  // the routines the last starts made
 };

@@ -1,9 +1,9 @@
 #include "platform/animation.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
+#include "platform/assert.h"
 #include "platform/render.h"
 #include "platform/time.h"
 
@@ -15,10 +15,12 @@ struct ClipName {
     std::string_view name;
     PoseClip clip;
 };
-constexpr ClipName kClips[] = {{"Idle", PoseClip::Idle},         {"Walk", PoseClip::Walk},
-                               {"IdlePose", PoseClip::IdlePose}, {"Start", PoseClip::Start},
-                               {"Death", PoseClip::Death},       {"Scared", PoseClip::Scared},
-                               {"Winning", PoseClip::Winning},   {"Lose", PoseClip::Lose}};
+constexpr ClipName kClips[] = {{"Breathe", PoseClip::Breathe}, {"Bob", PoseClip::Bob},
+                               {"Sway", PoseClip::Sway},       {"Rise", PoseClip::Rise},
+                               {"Topple", PoseClip::Topple},   {"Tremble", PoseClip::Tremble},
+                               {"Hop", PoseClip::Hop},         {"Slump", PoseClip::Slump}};
+
+std::span<const StateClip> gStateClips;
 
 constexpr float kTau = 6.28318530718f;
 
@@ -55,7 +57,13 @@ float Cycle(float u, float period) {
 
 }  // namespace
 
+void SetStateClips(std::span<const StateClip> table) {
+    gStateClips = table;
+}
+
 PoseClip ClipForState(std::string_view state) {
+    for (const StateClip& c : gStateClips)
+        if (c.state == state) return c.clip;
     for (const ClipName& c : kClips)
         if (c.name == state) return c.clip;
     return PoseClip::Still;
@@ -77,7 +85,7 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
     switch (clip) {
         case PoseClip::Still:
             break;
-        case PoseClip::Walk: {
+        case PoseClip::Bob: {
             const float step = u * kTau * 1.8f;
             p.phase = Cycle(u, 1.f / 1.8f);
             if (withMotion)
@@ -85,11 +93,11 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
                            RotateX(3.f);
             break;
         }
-        case PoseClip::Idle:
+        case PoseClip::Breathe:
             p.phase = Cycle(u, kTau / 2.4f);
             if (withMotion) p.motion = Scale(1, 1 + 0.018f * breath, 1);
             break;
-        case PoseClip::IdlePose: {
+        case PoseClip::Sway: {
             const float sway = std::sin(u * 1.1f);
             p.phase = Cycle(u, kTau / 1.1f);
             if (withMotion)
@@ -97,27 +105,27 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
                            Scale(1, 1 + 0.02f * breath, 1);
             break;
         }
-        case PoseClip::Start: {  // rises out of the ground with a little overshoot
+        case PoseClip::Rise: {  // rises out of the ground with a little overshoot
             const float k = Clamp01(t / 0.45f);
             const float s = std::max(EaseOutBack(k), 0.02f);
             p.phase = k;
             if (withMotion) p.motion = Move(0, -0.35f * (1.f - EaseOutCubic(k)), 0) * Scale(s, s, s);
             break;
         }
-        case PoseClip::Death: {  // topples backwards and settles; its shadow fades with it
+        case PoseClip::Topple: {  // topples backwards and settles; its shadow fades with it
             const float k = EaseOutCubic(Clamp01(t / 0.55f));
             p.phase = Clamp01(t / 0.55f);
             p.shadow = Clamp01(1.f - (t - 0.4f) / 1.4f);
             if (withMotion) p.motion = Move(0, -0.06f * k, -0.15f * k) * RotateX(-82.f * k);
             break;
         }
-        case PoseClip::Scared:  // trembles, crouched
+        case PoseClip::Tremble:  // trembles, crouched
             p.phase = Cycle(u, kTau / 31.f);
             if (withMotion)
                 p.motion = Move(std::sin(u * 47.f) * 0.035f, 0, std::sin(u * 31.f + 1.f) * 0.02f) *
                            RotateZ(std::sin(u * 53.f) * 5.f) * Scale(1.04f, 0.92f, 1.04f);
             break;
-        case PoseClip::Winning: {  // hops, squashing a little on each landing
+        case PoseClip::Hop: {  // hops, squashing a little on each landing
             const float k = Cycle(t + offset * 0.1f, 0.7f);
             const float h = 4.f * k * (1.f - k);
             const float squash = 1.f - 0.12f * std::max(0.f, 1.f - h * 6.f);
@@ -127,7 +135,7 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
                            Scale(1.f / std::sqrt(squash), squash, 1.f / std::sqrt(squash));
             break;
         }
-        case PoseClip::Lose: {  // slumps forward, then breathes heavily
+        case PoseClip::Slump: {  // slumps forward, then breathes heavily
             const float k = EaseOutCubic(Clamp01(t / 0.7f));
             p.phase = Clamp01(t / 0.7f);
             if (withMotion)
@@ -147,40 +155,40 @@ Mat4 LimbMotion(const AnimPose& pose, Limb limb) {
     float swing = 0, spread = 0, nod = 0;  // degrees about x (forward), about z (outwards), the head's nod
     switch (pose.clip) {
         case PoseClip::Still:
-        case PoseClip::Start:
+        case PoseClip::Rise:
             break;
-        case PoseClip::Walk: {
+        case PoseClip::Bob: {
             // Legs in opposition, each arm against its own leg; arms that hold the weapon swing less.
             const float s = std::sin(pose.phase * kTau);
             swing = arm ? -side * s * 14.f : side * s * 34.f;
             nod = std::sin(pose.phase * kTau * 2.f) * 4.f;
             break;
         }
-        case PoseClip::Idle:
-        case PoseClip::IdlePose:
+        case PoseClip::Breathe:
+        case PoseClip::Sway:
             swing = arm ? std::sin(u * 2.4f) * 3.f : 0.f;
             nod = std::sin(u * 2.4f) * 3.f;
             break;
-        case PoseClip::Death: {  // arms fly up and legs kick as the body topples
+        case PoseClip::Topple: {  // arms fly up and legs kick as the body topples
             const float k = std::min(pose.phase * 1.6f, 1.f);
             swing = arm ? -150.f * k : side * 25.f * k;
             spread = arm ? side * 30.f * k : 0.f;
             nod = -30.f * k;
             break;
         }
-        case PoseClip::Scared:  // hands to the face, knees shaking
+        case PoseClip::Tremble:  // hands to the face, knees shaking
             swing = arm ? -115.f + std::sin(u * 41.f) * 6.f : side * std::sin(u * 37.f) * 6.f;
             spread = arm ? -side * 25.f : 0.f;
             nod = 12.f;
             break;
-        case PoseClip::Winning: {  // arms up in the air, legs tucked at the top of each hop
+        case PoseClip::Hop: {  // arms up in the air, legs tucked at the top of each hop
             const float h = 4.f * pose.phase * (1.f - pose.phase);
             swing = arm ? -160.f + std::sin(u * 9.f) * 10.f : -30.f * h;
             spread = arm ? side * 20.f : 0.f;
             nod = -10.f;
             break;
         }
-        case PoseClip::Lose:  // arms hang, head down
+        case PoseClip::Slump:  // arms hang, head down
             swing = arm ? 8.f : 0.f;
             spread = arm ? -side * 4.f : 0.f;
             nod = 28.f * std::min(pose.phase * 1.5f, 1.f);
@@ -223,7 +231,7 @@ void Animator::SetFloat(std::string_view name, float value) {
             params_[i].value = value;
             return;
         }
-    assert(paramCount_ < params_.size() && "Animator: too many float parameters");
+    PF_ASSERT(paramCount_ < params_.size(), "Animator: too many float parameters");
     if (paramCount_ == params_.size()) return;
     params_[paramCount_++] = {std::string(name), value};
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Animator: the state machine's current state by name and its float parameters, and the pose it shows.
-// Each state name picks one of a few procedural clips; the pose (clip, how far into it, the motion it makes)
-// is evaluated every frame in the engine, so headless runs see the same pose the front end draws.
+// Each state name picks one of a few procedural clips through the game's table of state names
+// (SetStateClips); the pose (clip, how far into it, the motion it makes) is evaluated every frame in the
+// engine, so headless runs see the same pose the front end draws.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,13 +14,21 @@
 
 namespace pf {
 
-// The procedural clips: "Walk" bobs, "Idle" breathes, "IdlePose" sways, "Start" rises out of the ground,
-// "Death" topples, "Scared" trembles, "Winning" hops, "Lose" slumps; any other state stands still.
-enum class PoseClip : uint8_t { Still, Idle, Walk, IdlePose, Start, Death, Scared, Winning, Lose };
+// The procedural clips: Bob (a walk), Breathe, Sway, Rise (out of the ground), Topple (backwards, its shadow
+// fading), Tremble (crouched), Hop, Slump (forward, breathing heavily); Still stands.
+enum class PoseClip : uint8_t { Still, Breathe, Bob, Sway, Rise, Topple, Tremble, Hop, Slump };
 
+// A state name of the game and the clip it plays.
+struct StateClip {
+    std::string_view state;
+    PoseClip clip;
+};
+// Installs the game's state names; the table must outlive every animator (a static one). Until one is
+// installed, and for a name it lacks, a clip's own name ("Topple") plays that clip.
+void SetStateClips(std::span<const StateClip> table);
 // The clip a state name plays (Still for a name without one).
 PoseClip ClipForState(std::string_view state);
-// The clip's name as the state line shows it ("Still" for none).
+// The clip's own name ("Still" for none).
 std::string_view ToString(PoseClip clip);
 
 // A body's pose at one moment. The motion is in the body's own space, pivoting on its origin (the feet).
@@ -48,7 +58,7 @@ Mat4 LimbMotion(const AnimPose& pose, Limb limb);
 class Animator final : public Component {
 public:
     Animator() { moments = 0; }
-    std::string defaultState = "Idle";
+    std::string defaultState;  // the state shown before the first Play (none: Still)
 
     // Plays the named state from its start; the same state again restarts it.
     void Play(std::string_view state);

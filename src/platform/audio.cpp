@@ -11,6 +11,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/echo.h"
+
 namespace pf {
 
 namespace {
@@ -169,9 +171,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std:
         // Only the samples may run past the end (a file cut off keeps its whole frames); any other chunk
         // claiming more than follows is not a WAV file but a few bytes asking for gigabytes.
         if (length > follow && std::memcmp(chunk, "data", 4) != 0) {
-            std::string id(reinterpret_cast<const char*>(chunk), 4);
-            for (char& c : id) c = c >= 0x20 && c < 0x7f ? c : '?';
-            SetError(error, "not a readable WAV file (its \"" + id + "\" chunk claims " + std::to_string(length) +
+            const std::string id(reinterpret_cast<const char*>(chunk), 4);
+            SetError(error, "not a readable WAV file (its \"" + Echo(id) + "\" chunk claims " + std::to_string(length) +
                                 " bytes, but only " + std::to_string(follow) + " follow)");
             return nullptr;
         }

@@ -1,8 +1,9 @@
 #include "platform/engine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
+
+#include "platform/assert.h"
 
 namespace pf {
 
@@ -37,7 +38,7 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
-    assert(gCurrent && "no engine: make a pf::Engine first");
+    PF_ASSERT(gCurrent, "no engine: make a pf::Engine first");
     return *gCurrent;
 }
 
@@ -61,7 +62,7 @@ void Engine::RunStage(Stage stage, FrameTimings* timed) {
 }
 
 void Engine::Step(float realDt) {
-    assert(!inFrame_ && "Engine::Step called from inside a frame");
+    PF_ASSERT(!inFrame_, "Engine::Step called from inside a frame");
     inFrame_ = true;
     scene.BeginWalk();  // nothing may free objects under the frame's feet until it is over
     // Read once: a frame is timed whole or not at all, even if a behaviour changes the pointer meanwhile.

@@ -1,3 +1,4 @@
+#include "platform/assert.h"
 #include "platform/field_codecs.h"
 
 #include <cxxabi.h>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/echo.h"
 #include "platform/layers.h"
 #include "platform/render.h"
 
@@ -22,9 +24,11 @@ namespace pf {
 // Errors and bounded JSON input
 
 std::string ContentError::ToString() const {
-    std::string s = file;
-    if (!pointer.empty()) s += ": " + pointer;
-    s += ": " + message;
+    // Keys and values quoted in a message come from the file: shown escaped, whole.
+    constexpr size_t kWhole = std::string_view::npos;
+    std::string s = Echo(file, kWhole);
+    if (!pointer.empty()) s += ": " + Echo(pointer, kWhole);
+    s += ": " + Echo(message, kWhole);
     return s;
 }
 
@@ -390,18 +394,18 @@ TypeInfo& TypeRegistry::Add(std::type_index type, std::string_view name, TypeInf
     if (auto it = r.byType.find(type); it != r.byType.end()) {
         TypeInfo& info = *it->second;
         if (!name.empty() && r.unnamed.count(type)) {
-            assert(!r.byName.count(name) && "TypeRegistry: one name registered for two types");
+            PF_ASSERT(!r.byName.count(name), "TypeRegistry: one name registered for two types");
             info.name = std::string(name);
             r.byName[info.name] = &info;
             r.unnamed.erase(type);
         }
-        assert((name.empty() || info.name == name) && "TypeRegistry: one type registered under two names");
+        PF_ASSERT((name.empty() || info.name == name), "TypeRegistry: one type registered under two names");
         return info;
     }
     // A record registered on first use is known by its type only: files cannot name it until it is
     // registered under a name.
     std::string n = name.empty() ? Demangle(type.name()) : std::string(name);
-    assert((name.empty() || !r.byName.count(n)) && "TypeRegistry: one name registered for two types");
+    PF_ASSERT((name.empty() || !r.byName.count(n)), "TypeRegistry: one name registered for two types");
     r.types.push_back(std::make_unique<TypeInfo>(type, n, category));
     TypeInfo* info = r.types.back().get();
     r.byType.emplace(type, info);

@@ -24,7 +24,6 @@
 // Game thread only. The registry lives for the process and is never cleared.
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <charconv>
 #include <concepts>
 #include <cstdint>
@@ -41,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/assert.h"
 #include "platform/fields_fwd.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -250,6 +250,15 @@ void DeclareEnum(std::string_view typeName, std::initializer_list<std::pair<std:
     for (const auto& [n, v] : values) info.values.emplace_back(std::string(n), int64_t(v));
 }
 
+// The same from a table with one row per value: `row.*value` and its name `row.*name`.
+template <class E, class Table, class Row>
+void DeclareEnum(std::string_view typeName, const Table& rows, E Row::*value, const char* Row::*name) {
+    EnumInfo& info = EnumInfoOf<E>();
+    info.name = std::string(typeName);
+    info.values.clear();
+    for (const Row& row : rows) info.values.emplace_back(std::string(row.*name), int64_t(row.*value));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Type information
 
@@ -343,7 +352,7 @@ const TypeInfo& TypeInfoOf() {
         if constexpr (HasReflect<T> && !std::is_base_of_v<Object, T>) {
             if (!found) found = &RegisterRecord<T>({});
         }
-        assert(found && "TypeInfoOf: the type is not registered; register it before reading it");
+        PF_ASSERT(found, "TypeInfoOf: the type is not registered; register it before reading it");
         return found;
     }();
     return *info;
@@ -387,7 +396,7 @@ public:
     FieldBuilder(TypeInfo& info, size_t index) : info_(&info), index_(index) {}
     // Inclusive bounds for numbers (each element of lists and vectors).
     FieldBuilder& Range(double min, double max) {
-        assert(min <= max && "Range: min must not exceed max");
+        PF_ASSERT(min <= max, "Range: min must not exceed max");
         FieldOptions& o = info_->fields[index_].options;
         o.hasRange = true;
         o.min = min;
@@ -473,12 +482,12 @@ private:
         return f;
     }
     FieldBuilder Add(FieldInfo f) {
-        assert(!f.name.empty() && "Field: a field needs a name");
-        assert(!info_.FindField(f.name) && "Field: the type declares this field twice");
-        assert((info_.isComponent() ? std::find(kComponentKeys.begin(), kComponentKeys.end(), f.name) ==
-                                           kComponentKeys.end()
-                                     : f.name != kRecordKey) &&
-               "Field: \"type\" and \"enabled\" frame a component, \"kind\" a record file");
+        PF_ASSERT(!f.name.empty(), "Field: a field needs a name");
+        PF_ASSERT(!info_.FindField(f.name), "Field: the type declares this field twice");
+        PF_ASSERT(info_.isComponent() ? std::find(kComponentKeys.begin(), kComponentKeys.end(), f.name) ==
+                                            kComponentKeys.end()
+                                      : f.name != kRecordKey,
+                  "Field: \"type\" and \"enabled\" frame a component, \"kind\" a record file");
         info_.fields.push_back(std::move(f));
         return FieldBuilder(info_, info_.fields.size() - 1);
     }

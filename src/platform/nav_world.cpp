@@ -13,6 +13,8 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
 
+#include "platform/assert.h"
+
 namespace pf {
 namespace {
 
@@ -28,10 +30,6 @@ constexpr float kMinAgentRadius = 0.05f;
 
 uint16_t FlagsFromMask(int mask) {
     return static_cast<uint16_t>(static_cast<uint32_t>(mask) & 0xffffu);
-}
-
-bool Finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 float* Ptr(Vec3& v) {
@@ -78,6 +76,7 @@ struct AgentSlot {
     bool used = false;
     bool enabled = true;
     bool stopped = false;
+    bool pinned = false;  // kept where it stood at the start of each step
     bool hasDestination = false;
     bool dirty = false;      // destination not yet sent to the crowd
     bool arrived = false;    // within stopping distance; the crowd is asked for zero velocity
@@ -86,6 +85,7 @@ struct AgentSlot {
     int filter = 0;
     AgentParams params;
     Vec3 position{0.f};  // feet; authoritative while out of the crowd
+    Vec3 pinnedAt{0.f};  // a pinned agent's feet before this step
     Vec3 facing = kForward;
     Vec3 requested{0.f};  // destination as asked, kept to re-snap after a rebuild
     Vec3 target{0.f};     // destination snapped onto the mesh
@@ -628,6 +628,7 @@ bool NavWorld::FindPath(const Vec3& a, const Vec3& b, int areaMask, std::vector<
 }
 
 AgentId NavWorld::AddAgent(const AgentParams& params, const Vec3& pos) {
+    PF_ASSERT(Finite(pos), "an agent is added at a finite position");
     Impl& w = *impl_;
     for (size_t i = 0; i < w.agents.size(); ++i) {
         AgentSlot& s = w.agents[i];
@@ -713,6 +714,7 @@ bool NavWorld::IsEnabled(AgentId id) const {
 }
 
 bool NavWorld::SetDestination(AgentId id, const Vec3& pos) {
+    PF_ASSERT(Finite(pos), "a destination is a finite point");
     Impl& w = *impl_;
     AgentSlot* s = w.Resolve(id);
     if (!s || !IsOnNavMesh(id)) return false;
@@ -751,6 +753,7 @@ void NavWorld::ResetPath(AgentId id) {
 
 bool NavWorld::Warp(AgentId id, const Vec3& pos) {
     Impl& w = *impl_;
+    PF_ASSERT(Finite(pos), "an agent is warped to a finite point");
     AgentSlot* s = w.Resolve(id);
     if (!s || !Finite(pos)) return false;
     if (!s->enabled || s->crowdIndex < 0) {
@@ -786,6 +789,15 @@ void NavWorld::Resume(AgentId id) {
     }
 }
 
+void NavWorld::SetPinned(AgentId id, bool pinned) {
+    if (AgentSlot* s = impl_->Resolve(id)) s->pinned = pinned;
+}
+
+bool NavWorld::IsPinned(AgentId id) const {
+    const AgentSlot* s = impl_->Resolve(id);
+    return s && s->pinned;
+}
+
 bool NavWorld::IsStopped(AgentId id) const {
     const AgentSlot* s = impl_->Resolve(id);
     return s && s->stopped;
@@ -808,6 +820,7 @@ float NavWorld::RemainingDistance(AgentId id) const {
 }
 
 int NavWorld::PathCorners(AgentId id, Vec3* out, int max) const {
+    PF_ASSERT(max >= 0 && (out || max == 0), "room for `max` corners at `out`");
     const Impl& w = *impl_;
     const AgentSlot* s = w.Resolve(id);
     const dtCrowdAgent* ag = s ? w.CrowdAgent(*s) : nullptr;
@@ -866,8 +879,22 @@ void NavWorld::Update(float dt) {
     for (AgentSlot& s : w.agents)
         if (s.used && s.crowdIndex >= 0 && s.dirty && !s.stopped) w.SendDestination(s);
 
-    // Plan, steer, avoid and move.
+    // Plan, steer, avoid and move. Detour pushes every walking agent out of its neighbours, and a stopped
+    // one still slows down over a few frames: a pinned agent is put back where it stood, still, and its
+    // neighbours are left to move out of it.
+    for (AgentSlot& s : w.agents)
+        if (s.used && s.pinned && s.crowdIndex >= 0) s.pinnedAt = ToVec(w.crowd->getAgent(s.crowdIndex)->npos);
     w.crowd->update(dt, nullptr);
+    for (AgentSlot& s : w.agents) {
+        if (!s.used || !s.pinned || s.crowdIndex < 0) continue;
+        dtCrowdAgent& ag = *w.crowd->getEditableAgent(s.crowdIndex);
+        if (ag.state == DT_CROWDAGENT_STATE_WALKING)
+            ag.corridor.movePosition(Ptr(s.pinnedAt), w.query.get(), w.crowd->getFilter(s.filter));
+        dtVcopy(ag.npos, Ptr(s.pinnedAt));
+        dtVset(ag.vel, 0, 0, 0);
+        dtVset(ag.dvel, 0, 0, 0);
+        dtVset(ag.nvel, 0, 0, 0);
+    }
 
     // Arrival and turning.
     for (AgentSlot& s : w.agents) {

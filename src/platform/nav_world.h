@@ -11,6 +11,7 @@
 // - Stopping distance. The crowd always walks onto the goal; we stop requesting once the remaining path
 //   length is within stoppingDistance.
 // - Stop/resume: stop requests zero velocity and keeps the destination; resume requests it again.
+// - Pinning: Detour pushes every agent out of its neighbours; a pinned agent is held where it stands.
 // - Area masks. Detour filters test poly flags, not area ids, so every poly is flagged 1 << area and each
 //   distinct mask takes one of the crowd's 16 filters (masks beyond 16 fall back to all areas).
 // - Avoidance priority. Detour has none; three bands of priority set separation weight and neighbour range.
@@ -148,6 +149,11 @@ public:
     void Stop(AgentId id);
     void Resume(AgentId id);
     bool IsStopped(AgentId id) const;
+    // A pinned agent ends every Update where it began it, at rest: neither its own steering nor the crowd's
+    // pushing moves it, while its neighbours still avoid it and move out of it. Warp still moves it. Survives
+    // disable and enable.
+    void SetPinned(AgentId id, bool pinned);
+    bool IsPinned(AgentId id) const;
 
     bool IsOnNavMesh(AgentId id) const;
     // Path length still to go: exact when the path's end is among the next corners, else a lower bound.

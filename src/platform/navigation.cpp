@@ -31,10 +31,6 @@ AgentParams ParamsOf(const NavMeshAgent& a) {
     return p;
 }
 
-bool Finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The source's box in world space. Only the object's yaw turns it: the mesh builder takes upright boxes.
 bool WorldBox(const NavMeshSource& s, NavBox& out) {
     const Transform& t = s.transform();
@@ -94,6 +90,7 @@ struct NavigationSystem::Impl {
         a.lastPosition_ = t.position();
         world.SetFacing(id, t.forward());
         if (a.isStopped_) world.Stop(id);
+        if (a.isPinned_) world.SetPinned(id, true);
         if (a.hasDestination_) {
             a.hasDestination_ = world.SetDestination(id, a.destination_);
             if (a.hasDestination_) a.destination_ = world.Destination(id);
@@ -316,6 +313,11 @@ void NavMeshAgent::SetIsStopped(bool stopped) {
         else
             w->Resume(AgentId::FromKey(agentKey));
     }
+}
+
+void NavMeshAgent::SetPinned(bool pinned) {
+    isPinned_ = pinned;
+    if (NavWorld* w = WorldOf(*this)) w->SetPinned(AgentId::FromKey(agentKey), pinned);
 }
 
 Vec3 NavMeshAgent::velocity() const {

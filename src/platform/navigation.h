@@ -73,6 +73,10 @@ public:
     bool Warp(const Vec3& position);
     bool isStopped() const { return isStopped_; }
     void SetIsStopped(bool stopped);
+    // A pinned agent stays exactly where it stands, whatever walks into it (others steer around it and
+    // move out of it); Warp still moves it. For a body a game rule holds still.
+    bool isPinned() const { return isPinned_; }
+    void SetPinned(bool pinned);
     Vec3 velocity() const;
     void SetVelocity(const Vec3& v);
     bool isOnNavMesh() const;
@@ -95,6 +99,7 @@ private:
     Vec3 destination_{0, 0, 0};
     bool hasDestination_ = false;
     bool isStopped_ = false;
+    bool isPinned_ = false;
     int slot_ = -1;           // index in the navigation system's list of enabled agents
     Vec3 lastPosition_{0.f};  // the object's position as last written; a different one was moved by game code
     Vec3 lastWritten_{NAN};   // the agent position last written to the object

@@ -4,11 +4,12 @@
 // Every scene object and component registers in one process-wide slot table and is known by an id with a
 // generation. A `Ref<T>` holds that id, never a pointer, so once its target is destroyed it reads as empty:
 // a stale reference is detectable and can never dangle.
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
+
+#include "platform/assert.h"
 
 namespace pf {
 
@@ -91,7 +92,7 @@ public:
     T* Get() const { return static_cast<T*>(ObjectTable::Resolve(id_)); }
     T* operator->() const {
         T* p = Get();
-        assert(p && "Ref: the target is empty (destroyed or never set); test the reference first");
+        PF_ASSERT(p, "Ref: the target is empty (destroyed or never set); test the reference first");
         return p;
     }
     T& operator*() const { return *operator->(); }

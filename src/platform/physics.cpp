@@ -49,17 +49,17 @@ Vec3 Abs(const Vec3& v) {
 // Shapes
 
 void BoxCollider::DescribeShape(ShapeOut& out) const {
-    out.kind = 0;
+    out.kind = Shape::Kind::Box;
     out.halfExtents = size * 0.5f;
 }
 
 void SphereCollider::DescribeShape(ShapeOut& out) const {
-    out.kind = 1;
+    out.kind = Shape::Kind::Sphere;
     out.radius = radius;
 }
 
 void CapsuleCollider::DescribeShape(ShapeOut& out) const {
-    out.kind = 2;
+    out.kind = Shape::Kind::Capsule;
     out.radius = radius;
     out.height = height;
 }
@@ -98,13 +98,14 @@ struct PhysicsSystem::Impl {
         c.DescribeShape(s);
         const Vec3 scale = Abs(c.transform().lossyScale());
         switch (s.kind) {
-            case 1:
+            case Shape::Kind::Sphere:
                 return Shape::Sphere(s.radius * std::max({scale.x, scale.y, scale.z}));
-            case 2:
+            case Shape::Kind::Capsule:
                 return Shape::Capsule(s.radius * std::max(scale.x, scale.z), s.height * scale.y);
-            default:
-                return Shape::Box(Abs(s.halfExtents) * scale);
+            case Shape::Kind::Box:
+                break;
         }
+        return Shape::Box(Abs(s.halfExtents) * scale);
     }
 
     static Vec3 ScaledCenter(const Collider& c) { return c.center * c.transform().lossyScale(); }
@@ -210,9 +211,7 @@ void PhysicsSystem::Shapes(std::vector<ColliderShape>& out) const {
         const Collider& c = *e.collider;
         const Shape shape = Impl::ScaledShape(c);
         ColliderShape d;
-        d.kind = shape.kind == Shape::Kind::Sphere    ? ColliderShape::Kind::Sphere
-                 : shape.kind == Shape::Kind::Capsule ? ColliderShape::Kind::Capsule
-                                                      : ColliderShape::Kind::Box;
+        d.kind = shape.kind;
         d.rotation = c.transform().rotation();
         d.center = c.transform().position() + d.rotation * Impl::ScaledCenter(c);
         d.halfExtents = shape.halfExtents;

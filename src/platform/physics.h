@@ -13,6 +13,11 @@
 //
 // Queries see the bodies where the last physics step left them: a transform moved during Update is
 // seen by rays from the next step on.
+//
+// Units: metres, seconds, kilograms; m/s for velocities; gravity is 9.81 m/s^2 down y. Sizes are the
+// collider's own, multiplied by its object's scale; a size that comes out below 1 mm is taken as 1 mm (an
+// object shrunk to nothing keeps a point-sized body). Authored sizes are limited to 0.001..1000 m by the
+// content loader.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,6 +26,7 @@
 #include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/math.h"
+#include "platform/physics_world.h"
 #include "platform/scene.h"
 
 namespace pf {
@@ -28,18 +34,19 @@ namespace pf {
 class Rigidbody;
 class PhysicsWorld;
 
+// A collider's own shape, before its object's scale: what DescribeShape fills in.
 struct ShapeOut {
-    int kind = 0;  // 0 box, 1 sphere, 2 capsule
-    Vec3 halfExtents{0.5f};
-    float radius = 0.5f;
-    float height = 2.f;
+    Shape::Kind kind = Shape::Kind::Box;
+    Vec3 halfExtents{0.5f};  // Box [Units: m, object space]
+    float radius = 0.5f;     // Sphere, Capsule [Units: m]
+    float height = 2.f;      // Capsule: along y, caps included [Units: m]
 };
 
 class Collider : public Component {
 public:
     Collider() { moments = 0; }
-    bool isTrigger = false;
-    Vec3 center{0, 0, 0};  // shape offset, local to the object
+    bool isTrigger = false;  // reports contacts (OnTriggerEnter) and pushes nothing
+    Vec3 center{0, 0, 0};    // shape offset from the object [Units: m, object space, scaled with it]
     // The Rigidbody on the same object, or nullptr. Colliders on children of a rigid body are not part of
     // it: they follow their own transform as static colliders.
     Rigidbody* attachedRigidbody() const;
@@ -49,7 +56,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Internal: the body of this collider in the physics world (none before the first enable).
+    // Internal: the body of this collider in the physics world (0: none before the first enable).
     uint64_t bodyKey = 0;
     // Size, center and object scale changes after the body exists take effect with this call.
     void RefreshShape();
@@ -65,7 +72,7 @@ private:
 
 class BoxCollider final : public Collider {
 public:
-    Vec3 size{1, 1, 1};
+    Vec3 size{1, 1, 1};  // full edge lengths [Units: m, object space] [Limit: > 0]
 
 protected:
     void DescribeShape(ShapeOut& out) const override;
@@ -73,7 +80,7 @@ protected:
 
 class SphereCollider final : public Collider {
 public:
-    float radius = 0.5f;
+    float radius = 0.5f;  // [Units: m, times the object's largest scale] [Limit: > 0]
 
 protected:
     void DescribeShape(ShapeOut& out) const override;
@@ -82,8 +89,8 @@ protected:
 // Upright capsule along the object's y axis.
 class CapsuleCollider final : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2.f;
+    float radius = 0.5f;  // [Units: m, times the larger of the object's x and z scales] [Limit: > 0]
+    float height = 2.f;   // total, caps included [Units: m, times the object's y scale] [Limit: > 0]
 
 protected:
     void DescribeShape(ShapeOut& out) const override;
@@ -98,12 +105,13 @@ protected:
 class Rigidbody final : public Component {
 public:
     Rigidbody() { moments = 0; }
-    bool isKinematic = false;
-    bool useGravity = true;
-    bool freezeRotation = true;  // characters stay upright
-    float mass = 1.f;
+    bool isKinematic = false;    // moved by its transform only
+    bool useGravity = true;      // pulled down y at 9.81 m/s^2
+    bool freezeRotation = true;  // characters stay upright (and slide without friction)
+    float mass = 1.f;            // [Units: kg] [Limit: > 0, finite; content 0.001..100000]
 
-    // The body's velocity; for a kinematic body, the last velocity set (the body itself does not use it).
+    // The body's velocity [Units: m/s, world]; for a kinematic body, the last velocity set (the body itself
+    // does not use it). [Limit: finite]
     Vec3 velocity() const;
     // Applies at once to a dynamic body; kept and applied when the body next becomes dynamic otherwise.
     void SetVelocity(const Vec3& v);
@@ -125,23 +133,25 @@ private:
 // A ray or overlap result. The references read empty if the collider is destroyed after the query.
 struct RaycastHit {
     Ref<Collider> collider;
-    Ref<Transform> transform;
-    Vec3 point{0, 0, 0};
-    Vec3 normal{0, 0, 0};
-    float distance = 0;
+    Ref<Transform> transform;  // the collider's
+    Vec3 point{0, 0, 0};       // where the ray met it [Units: m, world]
+    Vec3 normal{0, 0, 0};      // the surface's, unit, facing the ray
+    float distance = 0;        // from the ray's origin to point [Units: m]
 };
 
 
 class Physics {
 public:
-    static constexpr float kInfinity = 1e30f;
+    static constexpr float kInfinity = 1e30f;  // an unlimited ray (cut to 10 km) [Units: m]
 
     // First collider along the ray within maxDistance on the layers of layerMask (triggers excluded).
-    // No engine or no collider yet: no hit.
+    // No engine or no collider yet: no hit. `direction` need not be unit; a zero one hits nothing.
+    // [Units: m] [Limit: origin and direction finite, maxDistance >= 0]
     static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
                         float maxDistance = kInfinity, uint32_t layerMask = Layers::kDefaultRaycastLayers);
     // Colliders whose volume meets the sphere, triggers included; writes at most out.size(), answers count.
-    // The pointers are for use at once; keep a Ref to hold on to one.
+    // The pointers are valid until the next physics step or destruction; keep a Ref to hold on to one.
+    // [Units: m] [Limit: centre finite, radius >= 0]
     static int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> out,
                              uint32_t layerMask = Layers::kAllLayers);
     // Whether rays see trigger colliders (default false).
@@ -164,13 +174,13 @@ void RegisterPhysicsTypes();
 //   AfterPhysics:  OnTriggerEnter(other) on every enabled component of both objects, per contact start.
 // An enabled collider's shape in the world, as plain data (a debug view draws these as wire shapes).
 struct ColliderShape {
-    enum class Kind : uint8_t { Box, Sphere, Capsule };
+    using Kind = Shape::Kind;
     Kind kind = Kind::Box;
-    Vec3 center{0};  // world
-    Quat rotation{1, 0, 0, 0};
-    Vec3 halfExtents{0.5f};  // Box
-    float radius = 0.5f;     // Sphere, Capsule
-    float height = 2.f;      // Capsule: along the object's y axis, caps included
+    Vec3 center{0};             // [Units: m, world]
+    Quat rotation{1, 0, 0, 0};  // the object's, world
+    Vec3 halfExtents{0.5f};     // Box [Units: m, scaled]
+    float radius = 0.5f;        // Sphere, Capsule [Units: m, scaled]
+    float height = 2.f;         // Capsule: along the object's y axis, caps included [Units: m, scaled]
     bool trigger = false;
 };
 
@@ -185,7 +195,7 @@ public:
     // For set-up (collision matrix) and tests; bodies belong to their colliders.
     PhysicsWorld& world();
     // Colliders that own an enabled body.
-    int enabledColliderCount() const;
+    int enabledColliderCount() const;  // [Units: colliders]
     // The world shape of every enabled collider into `out` (cleared first; allocates only while it grows).
     void Shapes(std::vector<ColliderShape>& out) const;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/assert.h"
 #include "platform/pool_heap.h"
 
 namespace pf {
@@ -533,6 +534,11 @@ PhysicsWorld::PhysicsWorld(PhysicsWorld&&) noexcept = default;
 PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
 
 BodyId PhysicsWorld::Create(const ColliderDesc& desc, const Vec3& position, const Quat& rotation) {
+    PF_ASSERT(desc.type != BodyType::Dynamic || (std::isfinite(desc.mass) && desc.mass > 0),
+              "a dynamic body's mass is a finite number of kg above 0");
+    PF_ASSERT(desc.layer >= 0 && desc.layer < Layers::kCount, "a body's layer is in 0..31");
+    PF_ASSERT(std::isfinite(desc.friction) && desc.friction >= 0, "friction is finite and not negative");
+    PF_ASSERT(Finite(position) && Finite(rotation), "a body is made at a finite pose");
     Impl& w = *impl_;
     uint32_t index = w.freeHead;
     if (index != 0) {
@@ -547,14 +553,12 @@ BodyId PhysicsWorld::Create(const ColliderDesc& desc, const Vec3& position, cons
     b.type = desc.type;
     b.center = desc.center;
     b.userData = desc.userData;
-    b.mass = (desc.type == BodyType::Dynamic)
-                 ? ((std::isfinite(desc.mass) && desc.mass > 0) ? desc.mass : 1.f)
-                 : 0.f;
+    b.mass = desc.type == BodyType::Dynamic ? desc.mass : 0.f;
     b.shape = MakeShape(desc.shape);
 
     btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, b.shape.get());
     info.m_startWorldTransform = Impl::ShapeTransform(position, rotation, desc.center);
-    info.m_friction = std::isfinite(desc.friction) ? std::max(0.f, desc.friction) : 0.f;
+    info.m_friction = desc.friction;
     info.m_restitution = 0;
     if (b.mass > 0) b.shape->calculateLocalInertia(b.mass, info.m_localInertia);
     b.rigid = std::make_unique<btRigidBody>(info);
@@ -566,6 +570,7 @@ BodyId PhysicsWorld::Create(const ColliderDesc& desc, const Vec3& position, cons
     b.rigid->setCollisionFlags(flags);
     if (desc.type == BodyType::Dynamic && desc.freezeRotation) b.rigid->setAngularFactor(0);
     b.rigid->setUserIndex(static_cast<int>(index));
+    // The layer indexes the collision matrix: a release build that was given a bad one still reads in range.
     b.rigid->setUserIndex2((desc.layer >= 0 && desc.layer < Layers::kCount) ? desc.layer : 0);
 
     w.AddToWorld(b);
@@ -611,6 +616,7 @@ bool PhysicsWorld::IsEnabled(BodyId id) const {
 }
 
 void PhysicsWorld::SetTransform(BodyId id, const Vec3& position, const Quat& rotation) {
+    PF_ASSERT(Finite(position) && Finite(rotation), "a body is moved to a finite pose");
     Impl::Body* b = impl_->Find(id);
     if (!b) return;
     const btTransform xf = Impl::ShapeTransform(position, rotation, b->center);
@@ -636,6 +642,7 @@ Pose PhysicsWorld::GetTransform(BodyId id) const {
 }
 
 void PhysicsWorld::SetLinearVelocity(BodyId id, const Vec3& velocity) {
+    PF_ASSERT(Finite(velocity), "a velocity is finite");
     Impl::Body* b = impl_->Find(id);
     if (!b || b->type != BodyType::Dynamic) return;
     b->rigid->setLinearVelocity(ToBt(velocity));
@@ -650,6 +657,7 @@ Vec3 PhysicsWorld::GetLinearVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetLayer(BodyId id, int layer) {
+    PF_ASSERT(layer >= 0 && layer < Layers::kCount, "a body's layer is in 0..31");
     Impl::Body* b = impl_->Find(id);
     if (!b) return;
     layer = (layer >= 0 && layer < Layers::kCount) ? layer : 0;
@@ -722,6 +730,7 @@ bool PhysicsWorld::QueriesHitTriggers() const {
 }
 
 void PhysicsWorld::Step(float h) {
+    PF_ASSERT(h > 0 && std::isfinite(h), "a physics step is a finite number of seconds above 0");
     if (!(h > 0) || !std::isfinite(h)) return;
     impl_->world.stepSimulation(h, 1, h);
     impl_->boundsStale = false;
@@ -734,6 +743,8 @@ const std::vector<ContactPair>& PhysicsWorld::BeganContacts() const {
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                            BodyHit& out, QueryTriggers triggers) const {
+    PF_ASSERT(Finite(origin) && Finite(direction), "a ray has a finite origin and direction");
+    PF_ASSERT(maxDistance >= 0, "a ray's length is not negative (+infinity for unlimited)");
     const float length = glm::length(direction);
     if (!(length > 1e-6f) || !std::isfinite(length) || !(maxDistance > 0)) return false;
     const float reach = std::min(maxDistance, kMaxRayDistance);
@@ -756,6 +767,8 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
 
 int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask, std::span<BodyId> out,
                                 QueryTriggers triggers) const {
+    PF_ASSERT(Finite(center) && std::isfinite(radius) && radius >= 0,
+              "an overlap sphere has a finite centre and a finite radius, not negative");
     Impl& w = *impl_;
     if (out.empty() || !(radius >= 0) || !std::isfinite(radius)) return 0;
     w.probeShape.setUnscaledRadius(std::max(radius, kMinSize));

@@ -56,11 +56,11 @@ struct ColliderDesc {
     // A trigger reports contacts and pushes nothing.
     bool isTrigger = false;
     bool enabled = true;
-    int layer = 0;  // [Limit: 0..31]; out of range means 0
+    int layer = 0;  // [Limit: 0..31; asserted]
     BodyType type = BodyType::Static;
-    float mass = 1.f;             // Dynamic only, kg; <= 0 means 1
+    float mass = 1.f;             // Dynamic only [Units: kg] [Limit: > 0, finite; asserted]
     bool freezeRotation = false;  // Dynamic only: stays upright whatever hits it
-    float friction = 0.6f;        // combined by product with the other body's
+    float friction = 0.6f;        // combined by product with the other body's [Limit: >= 0, finite]
     uint64_t userData = 0;
 };
 
@@ -133,7 +133,7 @@ public:
     void SetQueriesHitTriggers(bool hit);
     bool QueriesHitTriggers() const;
 
-    // Exactly one simulation step of h seconds, gravity -9.81 on y. [Limit: h > 0]
+    // Exactly one simulation step of h seconds, gravity -9.81 on y. [Units: s] [Limit: h > 0, finite]
     void Step(float h);
 
     // Pairs that started touching during the last Step. Valid until the next Step; an entry may name a

@@ -3,14 +3,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
+#include "platform/assert.h"
 #include "platform/log.h"
 #include "platform/pool_heap.h"
 
@@ -23,12 +24,11 @@ constexpr int64_t kFormatVersion = 1;
 // Another process (a second copy of the game, a backup tool) may hold the file for a moment.
 constexpr int kBusyTimeoutMs = 2000;
 
+// Run inside the open's write transaction, which commits it.
 constexpr const char* kCreateSchema =
-    "BEGIN;"
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
     "PRAGMA application_id = 1111773254;"  // kApplicationId
-    "PRAGMA user_version = 1;"             // kFormatVersion
-    "COMMIT;";
+    "PRAGMA user_version = 1;";            // kFormatVersion
 static_assert(kApplicationId == 1111773254 && kFormatVersion == 1, "keep kCreateSchema in step");
 
 std::string Describe(sqlite3* db, int rc) {
@@ -218,6 +218,8 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, std::string*
         }
         Log::Warning("prefs: '" + path + "' is not a usable preference store (" + damage +
                      "); moved it to '" + aside + "' and started a fresh store");
+        store->movedAsideTo_ = aside;
+        store->movedAsideWhy_ = damage;
     }
     if (status != OpenStatus::Ok) {
         store->Close();
@@ -231,18 +233,13 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, std::string*
 
 PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
     values_.clear();
+    base_.clear();
     ClearDirty();
     clearAll_ = false;
     auto fail = [&](int rc) {
         why = Describe(db_, rc);
         return MeansUnusable(rc) ? OpenStatus::Unusable : OpenStatus::Failed;
     };
-
-    // What is on disk before SQLite looks: a file with bytes in it that reads as an empty database was
-    // not written by us (the first save writes the schema) but cut short or overwritten.
-    std::error_code sizeError;
-    const uintmax_t bytesOnDisk = IsFilePath(path_) ? std::filesystem::file_size(path_, sizeError) : 0;
-    const bool hadBytes = !sizeError && bytesOnDisk > 0;
 
     UseSqliteHeap();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -256,22 +253,48 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
 
     // Identify the file before writing anything to it: it may be someone else's.
     int64_t applicationId = 0, version = 0, objects = 0;
-    if ((rc = QueryOne(db_, "PRAGMA application_id", nullptr, &applicationId)) != SQLITE_OK) return fail(rc);
-    if ((rc = QueryOne(db_, "PRAGMA user_version", nullptr, &version)) != SQLITE_OK) return fail(rc);
-    if ((rc = QueryOne(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects)) != SQLITE_OK) {
-        return fail(rc);
-    }
-    if (applicationId == 0 && version == 0 && objects == 0 && hadBytes) {
-        why = "its " + std::to_string(bytesOnDisk) + " bytes hold no database (cut short?)";
-        return OpenStatus::Unusable;
-    } else if (applicationId == 0 && version == 0 && objects == 0) {
-        // A new or empty file: make it ours.
-        if ((rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
-            const OpenStatus status = fail(rc);
+    // In one read transaction: three looks on either side of another copy's commit would see half a store.
+    auto identify = [&] {
+        const bool own = sqlite3_get_autocommit(db_) != 0;
+        int code = own ? sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) : SQLITE_OK;
+        if (code == SQLITE_OK) code = QueryOne(db_, "PRAGMA application_id", nullptr, &applicationId);
+        if (code == SQLITE_OK) code = QueryOne(db_, "PRAGMA user_version", nullptr, &version);
+        if (code == SQLITE_OK) code = QueryOne(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects);
+        if (own && sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        return code;
+    };
+    auto empty = [&] { return applicationId == 0 && version == 0 && objects == 0; };
+    if ((rc = identify()) != SQLITE_OK) return fail(rc);
+    if (empty()) {
+        // A new or empty file: make it ours in one write transaction, looking again inside it. Another copy
+        // of the game may have made it in the meantime, and a kill during an earlier first open left a
+        // journal that SQLite has rolled back by now; only then does the file's size say what it holds.
+        if ((rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc);
+        auto abandon = [&](OpenStatus status) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return status;
+        };
+        if ((rc = identify()) != SQLITE_OK) return abandon(fail(rc));
+        std::error_code sizeError;
+        const uintmax_t bytes = IsFilePath(path_) ? std::filesystem::file_size(path_, sizeError) : 0;
+        if (empty() && !sizeError && bytes > 0) {
+            // Not written by us (the schema goes in with the first transaction) but cut short or overwritten.
+            why = "its " + std::to_string(bytes) + " bytes hold no database (cut short?)";
+            return abandon(OpenStatus::Unusable);
         }
-    } else if (applicationId != kApplicationId) {
+        if (empty()) {
+            if ((rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK ||
+                (rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+                return abandon(fail(rc));
+            }
+            applicationId = kApplicationId;
+            version = kFormatVersion;
+        } else {
+            abandon(OpenStatus::Ok);  // made by another copy just now: checked below like any store
+        }
+    }
+    if (applicationId != kApplicationId) {
         why = "another program's database";
         return OpenStatus::Unusable;
     } else if (version != kFormatVersion) {
@@ -304,39 +327,6 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
         const OpenStatus status = fail(code);
         return (code & 0xff) == SQLITE_ERROR ? OpenStatus::Unusable : status;
     };
-    sqlite3_stmt* load = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &load, nullptr);
-    if (rc != SQLITE_OK) return failPrepare(rc);
-    int skipped = 0;
-    std::string firstSkipped;
-    while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
-        const bool keyOk = sqlite3_column_type(load, 0) == SQLITE_TEXT;
-        const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(load, 0));
-        std::string key(keyText != nullptr ? keyText : "", size_t(sqlite3_column_bytes(load, 0)));
-        const int64_t kind = sqlite3_column_int64(load, 1);
-        const int type = sqlite3_column_type(load, 2);
-        if (keyOk && kind == int64_t(PrefKind::Int) && type == SQLITE_INTEGER) {
-            const int64_t v = sqlite3_column_int64(load, 2);
-            if (v >= INT_MIN && v <= INT_MAX) {
-                values_.emplace(std::move(key), int(v));
-                continue;
-            }
-        } else if (keyOk && kind == int64_t(PrefKind::String) && type == SQLITE_TEXT) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(load, 2));
-            values_.emplace(std::move(key),
-                            std::string(text != nullptr ? text : "", size_t(sqlite3_column_bytes(load, 2))));
-            continue;
-        }
-        // Rows we did not write (edited by hand, say) are left in the file and ignored.
-        if (skipped++ == 0) firstSkipped = key;
-    }
-    sqlite3_finalize(load);
-    if (rc != SQLITE_DONE) return fail(rc);
-    if (skipped > 0) {
-        Log::Warning("prefs: '" + path_ + "': ignored " + std::to_string(skipped) +
-                     " entries of unknown form (first: '" + firstSkipped + "')");
-    }
-
     const struct {
         sqlite3_stmt** stmt;
         const char* sql;
@@ -347,6 +337,8 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
         {&upsert_, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)"},
         {&erase_, "DELETE FROM prefs WHERE key = ?1"},
         {&eraseAll_, "DELETE FROM prefs"},
+        {&dataVersion_, "PRAGMA data_version"},
+        {&readAll_, "SELECT key, kind, value FROM prefs"},
     };
     for (const auto& s : statements) {
         if ((rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr)) !=
@@ -354,12 +346,18 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
             return failPrepare(rc);
         }
     }
+    if ((rc = LoadAll()) != SQLITE_OK) return fail(rc);
+
     // Only now that the file is known to be ours may we change its journal.
     // WAL with synchronous=FULL: a commit is one append plus one fsync of the log, and is durable when
     // COMMIT returns. The game saves on every settings or progress change, so the cheaper commit matters.
     std::string mode;
-    if ((rc = QueryOne(db_, "PRAGMA journal_mode = WAL", &mode, nullptr)) != SQLITE_OK) return fail(rc);
-    if (mode != "wal" && IsFilePath(path_)) {
+    rc = QueryOne(db_, "PRAGMA journal_mode = WAL", &mode, nullptr);
+    // The switch needs the file to itself: while other copies read a store just made, it stays in its
+    // rollback journal (as durable) and the next open switches it.
+    const bool othersHoldIt = (rc & 0xff) == SQLITE_BUSY;
+    if (rc != SQLITE_OK && !othersHoldIt) return fail(rc);
+    if (mode != "wal" && !othersHoldIt && IsFilePath(path_)) {
         Log::Warning("prefs: '" + path_ + "' cannot keep a write-ahead log here (journal mode " + mode +
                      "); saves stay durable but cost more");
     }
@@ -370,8 +368,147 @@ PrefStore::OpenStatus PrefStore::Connect(std::string& why) {
     return OpenStatus::Ok;
 }
 
+namespace {
+// A row as we write them, or nothing for a row of another form (edited by hand, say).
+std::optional<std::variant<int, std::string>> RowValue(sqlite3_stmt* row, std::string& key) {
+    if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return std::nullopt;
+    const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+    key.assign(keyText != nullptr ? keyText : "", size_t(sqlite3_column_bytes(row, 0)));
+    const int64_t kind = sqlite3_column_int64(row, 1);
+    const int type = sqlite3_column_type(row, 2);
+    if (kind == int64_t(PrefKind::Int) && type == SQLITE_INTEGER) {
+        const int64_t v = sqlite3_column_int64(row, 2);
+        if (v >= INT_MIN && v <= INT_MAX) return int(v);
+    } else if (kind == int64_t(PrefKind::String) && type == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+        return std::string(text != nullptr ? text : "", size_t(sqlite3_column_bytes(row, 2)));
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+int PrefStore::ReadDataVersion(int64_t& version) {
+    const int rc = sqlite3_step(dataVersion_);
+    if (rc == SQLITE_ROW) version = sqlite3_column_int64(dataVersion_, 0);
+    sqlite3_reset(dataVersion_);
+    return rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+int PrefStore::LoadAll() {
+    // One read transaction, so the version seen is that of the rows read.
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    int skipped = 0;
+    std::string firstSkipped, key;
+    while ((rc = sqlite3_step(readAll_)) == SQLITE_ROW) {
+        if (auto value = RowValue(readAll_, key)) {
+            values_.emplace(key, *value);
+            base_.emplace(key, std::move(*value));
+        } else if (skipped++ == 0) {
+            // Left in the file and ignored.
+            firstSkipped = key;
+        }
+    }
+    sqlite3_reset(readAll_);
+    if (rc == SQLITE_DONE) rc = ReadDataVersion(seenVersion_);
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    if (skipped > 0) {
+        Log::Warning("prefs: '" + path_ + "': ignored " + std::to_string(skipped) +
+                     " entries of unknown form (first: '" + firstSkipped + "')");
+    }
+    return SQLITE_OK;
+}
+
+int PrefStore::TakeTheirs() {
+    std::set<std::string, std::less<>> onDisk;
+    std::string key;
+    bool took = false;
+    int rc;
+    while ((rc = sqlite3_step(readAll_)) == SQLITE_ROW) {
+        auto theirs = RowValue(readAll_, key);
+        if (!theirs) continue;
+        onDisk.insert(key);
+        const auto base = base_.find(key);
+        if (base != base_.end() && base->second == *theirs) continue;  // as this store last saw it
+        took = true;
+        if (dirty_.find(key) == dirty_.end()) {
+            values_.insert_or_assign(key, *theirs);
+            base_.insert_or_assign(key, std::move(*theirs));
+            continue;
+        }
+        const auto mine = values_.find(key);
+        if (mine == values_.end()) continue;  // deleted here: the delete stands
+        if (base != base_.end() && mine->second == base->second) {
+            // Written here again unchanged: the other copy's change stands.
+            merged_.insert_or_assign(key, std::move(*theirs));
+            continue;
+        }
+        const int* intBase = base != base_.end() ? std::get_if<int>(&base->second) : nullptr;
+        const std::string* textBase = base != base_.end() ? std::get_if<std::string>(&base->second) : nullptr;
+        if (const int* m = std::get_if<int>(&mine->second);
+            m != nullptr && std::holds_alternative<int>(*theirs)) {
+            for (const auto& [prefix, merge] : intMerges_)
+                if (key.starts_with(prefix)) {
+                    merged_.insert_or_assign(key, merge(intBase, std::get<int>(*theirs), *m));
+                    break;
+                }
+        } else if (const std::string* t = std::get_if<std::string>(&mine->second);
+                   t != nullptr && std::holds_alternative<std::string>(*theirs)) {
+            for (const auto& [name, merge] : textMerges_)
+                if (key == name) {
+                    merged_.insert_or_assign(key, merge(textBase, std::get<std::string>(*theirs), *t));
+                    break;
+                }
+        }
+    }
+    sqlite3_reset(readAll_);
+    if (rc != SQLITE_DONE) return rc;
+    // Deleted by another copy: gone here too, unless this store changed it since.
+    for (auto it = base_.begin(); it != base_.end();) {
+        if (onDisk.find(it->first) != onDisk.end() || dirty_.find(it->first) != dirty_.end()) {
+            ++it;
+            continue;
+        }
+        took = true;
+        values_.erase(it->first);
+        it = base_.erase(it);
+    }
+    if (took) ++mergeCount_;
+    return SQLITE_DONE;
+}
+
+namespace {
+// Registers `merge` under `name`, replacing an earlier one of the same name.
+template <class Merge>
+void Register(std::vector<std::pair<std::string, Merge>>& merges, std::string_view name, Merge merge) {
+    for (auto& [known, m] : merges)
+        if (known == name) {
+            m = merge;
+            return;
+        }
+    merges.emplace_back(std::string(name), merge);
+}
+}  // namespace
+
+void PrefStore::MergeInts(std::string_view keyPrefix, IntMerge merge) {
+    Register(intMerges_, keyPrefix, merge);
+}
+
+void PrefStore::MergeText(std::string_view key, TextMerge merge) {
+    Register(textMerges_, key, merge);
+}
+
+const PrefStore::Value* PrefStore::MergedOrMine(const std::string& key) const {
+    if (!merged_.empty())
+        if (const auto it = merged_.find(key); it != merged_.end()) return &it->second;
+    const auto it = values_.find(key);
+    return it != values_.end() ? &it->second : nullptr;
+}
+
 void PrefStore::Close() {
-    for (sqlite3_stmt** stmt : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &eraseAll_}) {
+    for (sqlite3_stmt** stmt :
+         {&begin_, &commit_, &rollback_, &upsert_, &erase_, &eraseAll_, &dataVersion_, &readAll_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
@@ -383,6 +520,10 @@ PrefStore::~PrefStore() {
     // Only a store that finished opening has anything to save.
     if (commit_ != nullptr) Save();
     Close();
+}
+
+bool PrefStore::InMemory() const {
+    return !IsFilePath(path_);
 }
 
 void PrefStore::MarkDirty(std::string_view key) {
@@ -470,21 +611,25 @@ void PrefStore::DeleteAll() {
 bool PrefStore::Save() {
     ++saveCount_;
     if (!HasUnsavedChanges()) return true;
+    int64_t version = seenVersion_;
     int rc = StepOnce(begin_);
+    if (rc == SQLITE_DONE) rc = ReadDataVersion(version) == SQLITE_OK ? SQLITE_DONE : SQLITE_ERROR;
+    // Another copy committed since this store last looked: take in what it wrote (a clear wipes it anyway).
+    if (rc == SQLITE_DONE && version != seenVersion_ && !clearAll_) rc = TakeTheirs();
     if (rc == SQLITE_DONE && clearAll_) rc = StepOnce(eraseAll_);
     for (auto key = dirty_.begin(); rc == SQLITE_DONE && key != dirty_.end(); ++key) {
-        const auto it = values_.find(*key);
-        if (it == values_.end()) {
+        const Value* value = MergedOrMine(*key);
+        if (value == nullptr) {
             sqlite3_bind_text(erase_, 1, key->data(), int(key->size()), SQLITE_STATIC);
             rc = StepOnce(erase_);
             continue;
         }
         sqlite3_bind_text(upsert_, 1, key->data(), int(key->size()), SQLITE_STATIC);
-        if (const int* i = std::get_if<int>(&it->second)) {
+        if (const int* i = std::get_if<int>(value)) {
             sqlite3_bind_int(upsert_, 2, int(PrefKind::Int));
             sqlite3_bind_int(upsert_, 3, *i);
         } else {
-            const std::string& s = std::get<std::string>(it->second);
+            const std::string& s = std::get<std::string>(*value);
             sqlite3_bind_int(upsert_, 2, int(PrefKind::String));
             sqlite3_bind_text(upsert_, 3, s.data(), int(s.size()), SQLITE_STATIC);
         }
@@ -492,10 +637,36 @@ bool PrefStore::Save() {
     }
     if (rc == SQLITE_DONE) rc = StepOnce(commit_);
     if (rc != SQLITE_DONE) {
-        const std::string why = Describe(db_, rc);
+        std::string why = Describe(db_, rc);
+        // SQLite's "disk I/O error" does not say which: the system's reason does (a full disk, a file too large).
+        if (const int sys = sqlite3_system_errno(db_); sys != 0 && (rc & 0xff) == SQLITE_IOERR)
+            why += std::string(": ") + std::strerror(sys);
         if (sqlite3_get_autocommit(db_) == 0) StepOnce(rollback_);
+        // Merged again from the same base by the next try.
+        merged_.clear();
+        ++failedSaves_;
+        lastSaveError_ = why;
         Log::Error("prefs: cannot save '" + path_ + "': " + why + "; the changes are kept for the next save");
         return false;
+    }
+    seenVersion_ = version;
+    for (auto& [key, value] : merged_) values_.insert_or_assign(key, std::move(value));
+    merged_.clear();
+    if (clearAll_) {
+        base_ = values_;
+    } else {
+        // In place where the key was there already: a save in play takes no new storage.
+        for (const std::string& key : dirty_) {
+            const auto value = values_.find(key);
+            const auto base = base_.find(key);
+            if (value == values_.end()) {
+                if (base != base_.end()) base_.erase(base);
+            } else if (base != base_.end()) {
+                base->second = value->second;
+            } else {
+                base_.emplace(key, value->second);
+            }
+        }
     }
     ClearDirty();
     clearAll_ = false;
@@ -535,7 +706,7 @@ void Prefs::Use(std::unique_ptr<PrefStore> store) {
 PrefStore& Prefs::Current() {
     std::unique_ptr<PrefStore>& store = Bound();
     if (!store) store = PrefStore::Open(":memory:");
-    assert(store && "an in-memory store always opens");
+    PF_ASSERT(store, "an in-memory store always opens");
     return *store;
 }
 

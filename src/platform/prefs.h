@@ -5,7 +5,14 @@
 // On disk: one table `prefs(key, kind, value)` in WAL journal mode with synchronous=FULL, so each commit
 // costs a single fsync of the log and a committed save survives the process being killed right after it
 // returns. The file carries our application id; a file that is not a usable store is renamed aside, never
-// deleted.
+// deleted. A new store's table and id are made in one transaction, so a kill or a second copy opening the
+// same new file at the same moment never finds half a store.
+//
+// Several copies of the game may share one file (a second window, a second browser tab). A save re-reads,
+// inside its own write transaction, what other copies committed since this one last read or wrote: keys
+// this copy did not change take their value, and a key both changed is merged by the rule registered for
+// it (MergeInts, MergeText), else this copy's value wins. So progress another copy saved is never written
+// over by a stale copy of it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,6 +71,28 @@ public:
     // Save calls so far, whether anything was due or the disk took it: lets a checker look after each one.
     uint64_t saveCount() const { return saveCount_; }
 
+    // Three-way merges for keys that this store and another copy both changed since this store last read or
+    // wrote them. `base` is that last-seen value (nullptr when the key was absent), `theirs` what the other
+    // copy stored, `mine` what this store would write; the answer is written (and read back by this store).
+    // A merge sees only values of its own kind: a key whose kinds differ takes `mine`.
+    using IntMerge = int (*)(const int* base, int theirs, int mine);
+    using TextMerge = std::string (*)(const std::string* base, std::string_view theirs,
+                                      std::string_view mine);
+    // Every key starting with `keyPrefix` (a later registration for the same prefix replaces it).
+    void MergeInts(std::string_view keyPrefix, IntMerge merge);
+    void MergeText(std::string_view key, TextMerge merge);
+    // Saves that found another copy's changes and took them in.
+    uint64_t mergeCount() const { return mergeCount_; }
+    // Saves the disk refused so far, and the reason of the latest ("database or disk is full"): what the
+    // player is to be told (their progress may not be kept).
+    uint64_t failedSaves() const { return failedSaves_; }
+    const std::string& lastSaveError() const { return lastSaveError_; }
+    // Where Open moved a file that was not a usable store, and why; empty when it moved nothing.
+    const std::string& movedAsideTo() const { return movedAsideTo_; }
+    const std::string& movedAsideWhy() const { return movedAsideWhy_; }
+    // Whether the store lives only in this process (":memory:").
+    bool InMemory() const;
+
     // Every entry, sorted by key.
     std::vector<PrefEntry> Entries() const;
     const std::string& Path() const { return path_; }
@@ -74,6 +103,12 @@ private:
 
     explicit PrefStore(std::string path) : path_(std::move(path)) {}
     OpenStatus Connect(std::string& why);
+    int LoadAll();
+    int ReadDataVersion(int64_t& version);
+    // Inside a save's transaction: another copy's committed values into values_ and base_, merged values for
+    // keys this store changed too into merged_. Answers an SQLite code.
+    int TakeTheirs();
+    const Value* MergedOrMine(const std::string& key) const;
     void Close();
 
     std::string path_;
@@ -84,8 +119,22 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* eraseAll_ = nullptr;
+    sqlite3_stmt* dataVersion_ = nullptr;
+    sqlite3_stmt* readAll_ = nullptr;
 
     std::map<std::string, Value, std::less<>> values_;
+    // What the file held, as this store last read or wrote it: the base of a merge.
+    std::map<std::string, Value, std::less<>> base_;
+    // Merged values of the save in progress; they reach values_ only once it commits.
+    std::map<std::string, Value, std::less<>> merged_;
+    // SQLite's count of other connections' commits, when this store last looked.
+    int64_t seenVersion_ = 0;
+    std::vector<std::pair<std::string, IntMerge>> intMerges_;
+    std::vector<std::pair<std::string, TextMerge>> textMerges_;
+    uint64_t mergeCount_ = 0;
+    uint64_t failedSaves_ = 0;
+    std::string lastSaveError_;
+    std::string movedAsideTo_, movedAsideWhy_;
     // Keys set or deleted since the last save; a deleted key is one missing from values_.
     std::set<std::string, std::less<>> dirty_;
     // Nodes of dirty_ given back by saves, taken again by the next changes: a change in play (a hint seen,

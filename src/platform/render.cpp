@@ -1,7 +1,7 @@
 #include "platform/render.h"
 
-#include <cassert>
 
+#include "platform/assert.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 
@@ -25,7 +25,7 @@ void Material::SetFloat(std::string_view n, float value) {
             floats[i].value = value;
             return;
         }
-    assert(floatCount < kMaxFloats && "Material: too many float parameters");
+    PF_ASSERT(floatCount < kMaxFloats, "Material: too many float parameters");
     if (floatCount == kMaxFloats) return;
     floats[floatCount++] = {std::string(n), value};
 }
@@ -42,7 +42,7 @@ const TextureSlot* Material::FindTexture(std::string_view n) const {
 
 TextureSlot& Material::Texture(std::string_view n) {
     if (TextureSlot* t = FindTexture(n)) return *t;
-    assert(textureCount < kMaxTextures && "Material: too many textures");
+    PF_ASSERT(textureCount < kMaxTextures, "Material: too many textures");
     if (textureCount == kMaxTextures) return textures[kMaxTextures - 1];
     TextureSlot& t = textures[textureCount++];
     t = TextureSlot{};

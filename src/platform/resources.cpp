@@ -14,6 +14,9 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#ifndef BEAMDUO_BUILD_DIR
+#define BEAMDUO_BUILD_DIR "."
+#endif
 #ifndef BEAMDUO_ASSET_DIR
 #define BEAMDUO_ASSET_DIR "assets"
 #endif
@@ -85,9 +88,23 @@ std::string Resources::DefaultRoot() {
     if (!DefaultRootOverride().empty()) return DefaultRootOverride();
     if (const char* env = std::getenv("BEAMDUO_ASSETS"); env && *env) return env;
     // An installed game carries its content, wherever it was installed; a build tree has none there and
-    // reads the sources' folder.
+    // reads the sources' folder. A program copied out of both has none: the build machine's folder is not
+    // its content, so it is not read behind the player's back.
     if (std::string installed = InstalledRoot(); !installed.empty()) return installed;
-    return BEAMDUO_ASSET_DIR;
+    return RunsFromBuildTree() ? BEAMDUO_ASSET_DIR : std::string();
+}
+
+bool Resources::RunsFromBuildTree() {
+    static const bool inTree = [] {
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        // Where the program lies cannot be told (no such file where it runs): as built.
+        if (ec) return true;
+        const fs::path build = fs::weakly_canonical(BEAMDUO_BUILD_DIR, ec);
+        const fs::path rel = fs::weakly_canonical(self, ec).lexically_relative(build);
+        return !rel.empty() && *rel.begin() != "..";
+    }();
+    return inTree;
 }
 
 std::string Resources::InstalledRoot(const fs::path& program) {

@@ -19,7 +19,8 @@
 // from the image's top-left corner.
 //
 // The root comes from `--assets DIR` (SetDefaultRoot), else the environment variable BEAMDUO_ASSETS, else
-// the installed content beside the program (InstalledRoot), else the folder compiled in (BEAMDUO_ASSET_DIR).
+// the installed content beside the program (InstalledRoot), else, for a program of the build tree, the
+// folder compiled in (BEAMDUO_ASSET_DIR); else none (the empty path: name the content).
 // Absolute paths, "." and ".." segments, backslashes, colons, control characters and symlinks that lead out
 // of the root are refused.
 //
@@ -149,6 +150,9 @@ public:
     // when that folder exists; else "". Without an argument, for the running program.
     static std::string InstalledRoot(const std::filesystem::path& program);
     static std::string InstalledRoot();
+    // Whether the running program is one of the build tree's own (the one that may read the sources'
+    // content folder); true where that cannot be told.
+    static bool RunsFromBuildTree();
     // Points this store at another content folder; empties the cache.
     void SetRoot(const std::filesystem::path& dir);
     const std::filesystem::path& root() const { return root_; }

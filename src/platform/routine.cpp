@@ -1,9 +1,9 @@
 #include "platform/routine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <new>
 
+#include "platform/assert.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 
@@ -85,7 +85,7 @@ std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
 
 namespace {
 RoutineState& RootOf(Routine::Handle h) {
-    assert(h.promise().root && "routine awaited outside a started routine: start it with StartCoroutine");
+    PF_ASSERT(h.promise().root, "routine awaited outside a started routine: start it with StartCoroutine");
     return *h.promise().root;
 }
 void Suspend(Routine::Handle h, WaitKind kind) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 
+#include "platform/assert.h"
 #include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/sanitizer.h"
@@ -202,18 +202,29 @@ void Transform::DetachFromParent() {
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    PF_ASSERT(!newParent || &newParent->gameObject().scene() == &gameObject().scene(),
+              "SetParent: a parent of another scene");
     if (newParent == parent_) return;
     for (Transform* p = newParent; p; p = p->parent_)
         if (p == this) {
-            assert(false && "SetParent: a transform cannot become its own descendant");
+            PF_ASSERT(false, "SetParent: a transform cannot become its own descendant");
             return;
         }
     const Vec3 pos = position();
     const Quat rot = rotation();
     const Vec3 scale = lossyScale();
+    GameObject& moved = gameObject();
+    Scene& scene = moved.scene();
+    const bool intoDoomed = newParent && newParent->gameObject().destroyQueued_;
+    if (moved.destroyQueued_ && !intoDoomed) {
+        // Taken out of a tree queued for destruction: it was destroyed with that tree (lookups stopped
+        // finding it then), so it stays queued as a tree of its own.
+        auto& queue = scene.destroyQueue_;
+        if (std::find(queue.begin(), queue.end(), &moved) == queue.end()) queue.push_back(&moved);
+    }
     DetachFromParent();
     parent_ = newParent;
-    ++gameObject().scene().structure_;
+    ++scene.structure_;
     Touch();
     if (newParent)
         newParent->children_.push_back(this);
@@ -227,7 +238,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                        ps.z != 0 ? scale.z / ps.z : scale.z};
         Touch();
     }
-    GameObject& go = gameObject();
+    // Put under a tree queued for destruction, it goes with that tree.
+    if (intoDoomed && !moved.destroyQueued_) scene.MarkDestroy(moved);
+    GameObject& go = moved;
     const bool parentActive = newParent ? newParent->gameObject().activeInHierarchy_ : true;
     const bool was = go.activeInHierarchy_;
     go.UpdateActiveInHierarchy(parentActive);
@@ -305,7 +318,7 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetLayer(int layer) {
-    assert(layer >= 0 && layer < 32 && "layer must be in 0..31");
+    PF_ASSERT(layer >= 0 && layer < 32, "layer must be in 0..31");
     if (layer >= 0 && layer < 32) layer_ = layer;
 }
 
@@ -317,6 +330,8 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     scene_->Register(raw);
     ++scene_->structure_;
+    // A component added to an object queued for destruction goes with it, unfound meanwhile.
+    if (destroyQueued_) raw->destroyQueued_ = true;
     if (activeInHierarchy_ && constructing_ == 0 && !destroyQueued_) {
         Walk walk(*scene_);
         raw->awakened_ = true;
@@ -420,7 +435,7 @@ Scene::~Scene() {
 }
 
 Scene& Scene::Current() {
-    assert(gCurrentScene && "no scene: make a pf::Engine first");
+    PF_ASSERT(gCurrentScene, "no scene: make a pf::Engine first");
     return *gCurrentScene;
 }
 
@@ -432,6 +447,7 @@ void Scene::Register(Component* c) {
 }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+    PF_ASSERT(!parent || &parent->gameObject().scene() == this, "a parent of another scene");
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
     GameObject& go = *objects_.back();
     roots_.push_back(&go);
@@ -470,16 +486,18 @@ void Scene::MarkDestroy(GameObject& go) {
 }
 
 void Scene::Destroy(GameObject& object) {
+    PF_ASSERT(object.scene_ == this, "an object is destroyed by its own scene");
     if (object.destroyQueued_) return;
-    // Moments are delivered at the flush; until then the object is still there but no longer found.
+    // Moments are delivered at the flush; until then the tree is still there, but none of it is found: the
+    // whole tree is marked now, so a lookup of a child answers as it will after the flush.
     destroyQueue_.push_back(&object);
-    object.destroyQueued_ = true;
+    MarkDestroy(object);
 }
 
 void Scene::Destroy(Component& component) {
     if (component.destroyQueued_) return;
     if (&component == component.owner_->transform_) {
-        assert(false && "a transform goes only with its object: destroy the object");
+        PF_ASSERT(false, "a transform goes only with its object: destroy the object");
         return;
     }
     component.destroyQueued_ = true;
@@ -500,8 +518,8 @@ bool Scene::DestroyImmediate(GameObject& object) {
 }
 
 void Scene::DestroyTreeNow(GameObject& go) {
-    // OnDisable top-down for what was enabled, then OnDestroy for what was awakened.
-    go.destroyQueued_ = false;  // let Deactivate walk normally
+    // OnDisable top-down for what was enabled, then OnDestroy for what was awakened. The tree stays marked
+    // throughout, so the moments do not find it either.
     const bool wasActive = go.activeInHierarchy_;
     go.activeSelf_ = false;
     go.UpdateActiveInHierarchy(false);

@@ -14,7 +14,13 @@
 //   OnDestroy    once, when the object (or the component) is destroyed at the end of the frame; only for
 //                components that were awakened.
 // Activation goes parent first (enable top-down); deactivation likewise visits the parent first.
-// Destroy is deferred to the end of the frame; from then on every Ref to the object or its components is empty.
+// Destroy marks the object and its whole tree at once: from that call on no lookup (Find, FindObjectOfType,
+// GetComponent...) finds any of it and IsDestroyQueued is true throughout. The moments and the free wait for
+// the end of the frame; from then on every Ref to the objects or their components is empty.
+//
+// Units: positions in metres (world units), angles in degrees, scales as factors. Pointers and references
+// handed out (gameObject(), transform(), GetComponent, Find) are valid until the end of the frame in which
+// their object is destroyed; keep a Ref<T> to hold on across frames.
 // DestroyImmediate frees at once, so it is refused (logged, nothing destroyed) while the engine runs a frame
 // or the scene delivers moments: the walk in progress still reads what it would free. Use Destroy there.
 // Services sharing a stage, and where each stage falls in the frame, are listed in platform/engine.h.
@@ -50,7 +56,7 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool value);
     bool isActiveAndEnabled() const;
-    // Destroy was called on the component or its object; it goes at the end of the frame.
+    // Destroy was called on the component, its object or an object above it; it goes at the end of the frame.
     bool IsDestroyQueued() const { return destroyQueued_; }
     // Added to an object: made components are not in the scene until then (a template's defaults never are).
     bool attached() const { return owner_ != nullptr; }
@@ -76,7 +82,8 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-    // Which moments this type uses; the scene only calls into components that ask. Set in constructors.
+    // Which moments this type uses (bits of Moments); the scene only calls into components that ask. Set in
+    // constructors, never changed after the component is added.
     enum Moments : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
     uint8_t moments = kFixedUpdate | kUpdate | kLateUpdate;
 
@@ -96,10 +103,12 @@ public:
     Transform() { moments = 0; }
 
     Transform* parent() const { return parent_; }
-    // Reparent; with worldPositionStays the world pose is kept, else the local values are kept.
+    // Reparent; with worldPositionStays the world pose is kept, else the local values are kept. [Limit: a
+    // parent of the same scene, not this transform or one below it] Under a tree queued for destruction the
+    // object goes with it; taken out of one, it still goes at the flush.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const { return int(children_.size()); }
-    Transform* GetChild(int index) const { return children_[size_t(index)]; }
+    Transform* GetChild(int index) const { return children_[size_t(index)]; }  // [Limit: 0..childCount()-1]
     const std::vector<Transform*>& children() const { return children_; }
     int GetSiblingIndex() const;
     void SetAsLastSibling();
@@ -107,6 +116,8 @@ public:
     // Child by name, or by "a/b/c" path below this transform; nullptr when absent.
     Transform* Find(std::string_view path) const;
 
+    // The pose relative to the parent. [Units: m; rotations unit quaternions (normalised when set); scale
+    // factors, 0 allowed (a collider under it shrinks to its 1 mm floor)]
     Vec3 localPosition() const { return localPosition_; }
     void SetLocalPosition(const Vec3& p) {
         localPosition_ = p;
@@ -138,6 +149,8 @@ public:
         return stamp;
     }
 
+    // The world pose. [Units: m, degrees for Euler angles] lossyScale is the product of the scales above
+    // (exact without rotated, non-uniform parents).
     Vec3 position() const;
     void SetPosition(const Vec3& p);
     Quat rotation() const;
@@ -187,11 +200,11 @@ public:
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t) { tag_ = std::move(t); }
     bool CompareTag(std::string_view t) const { return tag_ == t; }
-    // Layer 0..31; see Layers for names and masks.
+    // [Limit: 0..31] see Layers for names and masks.
     int layer() const { return layer_; }
     void SetLayer(int layer);
-    uint32_t hideFlags = kHideNone;
-    bool dontDestroyOnLoad = false;
+    uint32_t hideFlags = kHideNone;  // bits of HideFlags
+    bool dontDestroyOnLoad = false;  // UnloadAll leaves it (and the tree below it)
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -302,13 +315,16 @@ public:
     // The scene of the running engine.
     static Scene& Current();
 
-    // A new empty active object at the origin, under `parent` when given (local pose zero).
+    // A new empty active object at the origin, under `parent` when given (local pose zero). [Limit: a parent
+    // of this scene] Never fails; the object lives until destroyed.
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     // Template instantiation: build a tree with moments held back, then Awaken it once its fields are set.
     GameObject& CreateObjectForConstruction(std::string name, Transform* parent = nullptr);
     void Awaken(GameObject& root);
 
-    // Deferred to the end of the frame. Children go with their parent.
+    // Marks the object and everything below it now (no lookup finds them from here on); OnDisable, OnDestroy
+    // and the free come at the end of the frame. Children go with their parent. [Limit: an object of this
+    // scene; a component that is not a transform]
     void Destroy(GameObject& object);
     void Destroy(Component& component);
     // Destroys now (only for teardown and tests): delivers OnDisable/OnDestroy and frees at once. Refused
@@ -349,7 +365,7 @@ public:
     size_t keptCount(uint64_t origin) const;
     // Frees the current scene's kept instances of a template that is going away.
     static void ForgetKept(uint64_t origin);
-    // At most this many instances are kept in all; past it destroyed instances are freed.
+    // At most this many instances are kept in all; past it destroyed instances are freed. [Units: instances]
     static constexpr size_t kMaxKept = 256;
 
     // Destroys every object not marked dontDestroyOnLoad (the next flush frees them).

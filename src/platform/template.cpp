@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/assert.h"
 #include "platform/field_codecs.h"
 #include "platform/layers.h"
 #include "platform/log.h"
@@ -463,7 +463,7 @@ BuildScratch& ScratchOf(const NodeTree& tree) {
 void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::vector<GameObject*>& made) {
     BuildScratch& b = ScratchOf(tree);
     // Nothing builds the same tree from inside its build (moments wait for Awaken); kept honest anyway.
-    assert(!b.inUse);
+    PF_ASSERT(!b.inUse, "a tree is not built from inside its own build");
     b.inUse = true;
     std::vector<ContentError>& errors = b.errors;
     ReadContext& ctx = b.ctx;

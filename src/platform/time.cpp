@@ -1,9 +1,9 @@
 #include "platform/time.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
+#include "platform/assert.h"
 #include "platform/engine.h"
 
 namespace pf {
@@ -30,12 +30,12 @@ bool Clock::NextFixedStep() {
 Clock& Time::Get() { return Engine::Current().clock; }
 
 void Time::SetTimeScale(float scale) {
-    assert(scale >= 0 && std::isfinite(scale) && "time scale must be finite and >= 0");
+    PF_ASSERT(scale >= 0 && std::isfinite(scale), "time scale must be finite and >= 0");
     Get().timeScale = std::isfinite(scale) ? std::max(0.f, scale) : 1.f;
 }
 
 void Time::SetFixedDeltaTime(float step) {
-    assert(step > 0 && std::isfinite(step) && "physics step must be > 0");
+    PF_ASSERT(step > 0 && std::isfinite(step), "physics step must be > 0");
     if (step > 0 && std::isfinite(step)) Get().fixedDeltaTime = step;
 }
 

@@ -3,10 +3,10 @@
 #include <tweeny/easing.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
+#include "platform/assert.h"
 #include "platform/render.h"
 
 namespace pf {
@@ -200,8 +200,8 @@ TweenRunner::Slot* TweenRunner::Resolve(const Tween& h) const {
 
 Tween TweenRunner::Start(Component& target, const TweenAccess& access, TweenMode mode, const Vec4& end,
                          float duration, std::string_view param) {
-    assert(std::isfinite(duration) && duration >= 0 && "tween duration must be finite and >= 0");
-    assert(param.size() <= kMaxParam && "tween parameter name longer than 31 characters");
+    PF_ASSERT(std::isfinite(duration) && duration >= 0, "tween duration must be finite and >= 0");
+    PF_ASSERT(param.size() <= kMaxParam, "tween parameter name longer than 31 characters");
     if (param.size() > kMaxParam) return {};
 
     const uint32_t index = Acquire();
@@ -423,7 +423,7 @@ void TweenRunner::Step(Stage) {
 // Handles
 
 Tween Tween::SetDelay(float seconds) const {
-    assert(std::isfinite(seconds) && seconds >= 0 && "tween delay must be finite and >= 0");
+    PF_ASSERT(std::isfinite(seconds) && seconds >= 0, "tween delay must be finite and >= 0");
     if (TweenRunner* r = TweenRunner::FindRunner(runner_))
         if (auto* s = r->Resolve(*this); s && !s->started)
             s->delay = std::isfinite(seconds) ? std::max(0.f, seconds) : 0.f;
@@ -455,7 +455,7 @@ Tween Tween::SetRelative(bool relative) const {
 }
 
 Tween Tween::SetLoops(int loops) const {
-    assert((loops == -1 || loops >= 1) && "tween loops: -1 (forever) or a count >= 1");
+    PF_ASSERT((loops == -1 || loops >= 1), "tween loops: -1 (forever) or a count >= 1");
     if (TweenRunner* r = TweenRunner::FindRunner(runner_))
         if (auto* s = r->Resolve(*this)) s->loopsLeft = loops < 0 ? -1 : std::max(0, loops - 1);
     return *this;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/assert.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 
@@ -140,6 +141,7 @@ Vec2 RectTransform::anchoredPosition() const {
 }
 
 void RectTransform::SetAnchoredPosition(Vec2 position) {
+    PF_ASSERT(std::isfinite(position.x) && std::isfinite(position.y), "an anchored position is finite");
     SyncChain();
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
     if (!ParentRect() && GetComponent<Canvas>()) return;  // a root canvas is placed by the screen
@@ -607,6 +609,7 @@ void UIEventSystem::RootCanvasesInDrawOrder(std::vector<Canvas*>& out) {
 }
 
 Graphic* UIEventSystem::Raycast(Vec2 screenPoint) {
+    PF_ASSERT(std::isfinite(screenPoint.x) && std::isfinite(screenPoint.y), "a screen point is finite");
     UpdateLayout();
     return HitTest(screenPoint);
 }
@@ -633,10 +636,9 @@ void UIEventSystem::Press(Vec2 screenPoint) {
     Graphic* hit = HitTest(screenPoint);
     Component* widget = hit ? WidgetFor(hit->gameObject()) : nullptr;
     if (auto* selectable = dynamic_cast<Selectable*>(widget)) {
-        if (selectable->IsInteractable()) {
-            pressed_ = selectable;
-            selectable->SetPressed(true);
-        }
+        // A widget that is not interactable is held too, without the pressed look, so its lift can refuse.
+        pressed_ = selectable;
+        if (selectable->IsInteractable()) selectable->SetPressed(true);
         return;
     }
     FloatingJoystick* stick = dynamic_cast<FloatingJoystick*>(widget);
@@ -661,8 +663,11 @@ void UIEventSystem::Lift(Vec2 screenPoint) {
     if (!selectable) return;
     selectable->SetPressed(false);
     Graphic* hit = HitTest(screenPoint);
-    if (hit && WidgetFor(hit->gameObject()) == selectable && selectable->IsInteractable())
+    if (!hit || WidgetFor(hit->gameObject()) != selectable) return;
+    if (selectable->IsInteractable())
         selectable->OnClick();
+    else if (selectable->isActiveAndEnabled())
+        selectable->onRefused.Invoke();
 }
 
 void UIEventSystem::Step(Stage stage) {

@@ -19,6 +19,10 @@
 //
 // Draw order (and so hit order): canvases by `sortingOrder`, then in the order they were enabled; within a
 // canvas depth-first in hierarchy order, a parent under its children and later siblings on top.
+//
+// Units: screen points in pixels (origin bottom-left); sizes and positions under a canvas in canvas units
+// (pixels of the reference resolution); fractions of a rectangle from 0 to 1; colours 0..1 per channel;
+// durations in seconds. The limits quoted below are the ones the content loader holds authored values to.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -107,19 +111,21 @@ public:
 
     // Fractions of the parent's rectangle, (0, 0) bottom-left to (1, 1) top-right. Equal min and max pin a
     // point; different ones stretch the rectangle with the parent.
+    // [Units: fractions of the parent's size] [Limit: -10..10; 0..1 stays inside the parent]
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
-    // The point of this rectangle that the position refers to, as a fraction of its size.
+    // The point of this rectangle that the position refers to, as a fraction of its size. [Limit: -10..10]
     Vec2 pivot{0.5f, 0.5f};
-    // Size beyond the stretch of the anchors (the whole size when the anchors meet).
+    // Size beyond the stretch of the anchors (the whole size when the anchors meet). [Units: canvas units]
+    // [Limit: -100000..100000; a negative size shrinks a stretched rectangle]
     Vec2 sizeDelta{100, 100};
 
-    // Offset of the pivot from the anchor reference point.
+    // Offset of the pivot from the anchor reference point. [Units: canvas units] [Limit: finite; asserted]
     Vec2 anchoredPosition() const;
     void SetAnchoredPosition(Vec2 position);
-    // The rectangle's size in canvas units (sizeDelta plus the anchors' share of the parent's size).
+    // The rectangle's size (sizeDelta plus the anchors' share of the parent's size). [Units: canvas units]
     Vec2 RectSize() const;
-    // The rectangle on screen, through every parent up to the canvas (scales included).
+    // The rectangle on screen, through every parent up to the canvas (scales included). [Units: pixels]
     UIRect ScreenRect() const;
     // True when `screenPoint` lies inside the rectangle as transformed to the screen.
     bool ContainsScreenPoint(Vec2 screenPoint) const;
@@ -159,16 +165,16 @@ public:
     static void Reflect(TypeInfoBuilder<Canvas>& b);
     Canvas() { moments = 0; }
 
-    // Portrait phone. [Limit: > 0; anything else counts as 1080x1920]
+    // Portrait phone. [Units: pixels] [Limit: > 0; anything else counts as 1080x1920]
     Vec2 referenceResolution{1080, 1920};
     // 0 matches the width, 1 the height. [Limit: 0..1, clamped]
     float matchWidthOrHeight = 0.5f;
-    // Higher draws (and is hit) on top of lower.
+    // Higher draws (and is hit) on top of lower. [Limit: -32768..32767]
     int sortingOrder = 0;
 
-    // Screen pixels per canvas unit.
+    // Screen pixels per canvas unit. [Units: pixels per canvas unit, > 0]
     float scaleFactor() const;
-    // Size of the canvas in canvas units.
+    // Size of the canvas. [Units: canvas units]
     Vec2 size() const;
     // A canvas whose parent has no RectTransform; a nested canvas lays out as a plain rectangle.
     bool isRootCanvas() const;
@@ -189,7 +195,7 @@ class Graphic : public Component {
 public:
     Graphic() { moments = 0; }
 
-    Color color{1, 1, 1, 1};
+    Color color{1, 1, 1, 1};  // [Limit: 0..1 per channel]
     // Whether presses can land on it. A hit graphic takes the press even without a button: it blocks
     // whatever lies below.
     bool raycastTarget = true;
@@ -237,7 +243,7 @@ public:
     std::shared_ptr<const Sprite> sprite;  // none: a plain rectangle of `color`
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Radial360;
-    int fillOrigin = 0;  // see FillOrigin
+    int fillOrigin = 0;  // see FillOrigin [Limit: 0..3; Horizontal and Vertical use 0..1]
     // Share shown when Filled. [Limit: 0..1; drawn clamped]
     float fillAmount = 1;
     bool fillClockwise = true;
@@ -277,12 +283,12 @@ public:
     Text() { raycastTarget = false; }
 
     std::string text;
-    int fontSize = 36;  // canvas units
+    int fontSize = 36;  // [Units: canvas units] [Limit: 1..1000]
     TextAlignment alignment = TextAlignment::UpperLeft;
     // The sprite set that "<sprite=N>" indexes.
     std::vector<std::shared_ptr<const Sprite>> sprites;
     // A rim of `outlineColor` round every glyph, `outlineWidth` canvas units wide, so a label over the busy
-    // board stays readable. [Limit: 0..100; 0 or a clear colour draws none]
+    // board stays readable. [Units: canvas units] [Limit: 0..100; 0 or a clear colour draws none]
     Color outlineColor{0, 0, 0, 0};
     float outlineWidth = 0;
 
@@ -304,6 +310,7 @@ public:
     Transition transition = Transition::ColorTint;
     // The image that shows the look; defaults to the Image on this object.
     Ref<Image> targetGraphic;
+    // Tints of the target image for each look. [Limit: 0..1 per channel]
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.784f, 0.784f, 0.784f, 1};
     Color disabledColor{0.784f, 0.784f, 0.784f, 0.502f};
@@ -314,6 +321,9 @@ public:
     bool isPressed() const { return pressed_; }
     // What a completed press does, when interactable (scripts call this to press a widget by name).
     void Click();
+    // A completed press while not interactable: the widget may answer that it refuses (a purchase the money
+    // does not reach). Nothing else happens.
+    UIEvent<> onRefused;
 
     void Awake() override;
     void OnEnable() override { ApplyLook(); }
@@ -372,6 +382,7 @@ public:
 
     enum class Direction : uint8_t { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
+    // The range; either may be the larger. [Limit: -1e9..1e9]
     float minValue = 0;
     float maxValue = 1;
     bool wholeNumbers = false;  // values round to whole numbers
@@ -415,17 +426,18 @@ public:
     Ref<RectTransform> handle;      // the knob
     // Output below this length (a share of the radius) is zero. [Limit: 0..1]
     float deadZone = 0.1f;
-    // How far the knob travels, as a share of the radius.
+    // How far the knob travels, as a share of the radius. [Limit: 0..10]
     float handleRange = 1;
     // Share of the screen height, from the bottom, where a press grabs the stick. [Limit: 0..1]
     float activeArea = 0.6f;
 
+    // The stick's output, each axis -1..1, length at most 1.
     Vec2 Direction() const { return output_; }
     float Horizontal() const { return output_.x; }
     float Vertical() const { return output_.y; }
     bool isHeld() const { return held_; }
-    // Radius in screen pixels: half the background's width on screen, or a tenth of the screen width
-    // without a background.
+    // Radius: half the background's width on screen, or a tenth of the screen width without a background.
+    // [Units: pixels]
     float RadiusPixels() const;
     bool InActiveArea(Vec2 screenPoint) const;
 
@@ -459,7 +471,8 @@ public:
     // to presses meant for the interface.
     static bool IsPointerOverUI();
 
-    // The topmost graphic a press at `screenPoint` lands on, or nullptr. Refreshes the layout first.
+    // The topmost graphic a press at `screenPoint` lands on, or nullptr. Refreshes the layout first. The
+    // pointer is valid until the end of the frame. [Units: pixels] [Limit: finite; asserted]
     Graphic* Raycast(Vec2 screenPoint);
     // The widget currently held down, if any.
     Selectable* pressed() const { return pressed_.Get(); }

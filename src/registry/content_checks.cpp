@@ -30,11 +30,17 @@ constexpr std::array<const char*, 12> kScreens = {"Loading", "MainMenu", "Gamepl
                                                   "Leave",   "ChooseCharacter", "Transition", "Raycast"};
 constexpr std::array<const char*, 4> kScenery = {"Prefabs/Stage_1", "Prefabs/Stage_2", "Prefabs/MainMenu",
                                                  "Prefabs/ChooseCharacter"};
-// Pick-up tags in POWERUPTYPE order: the tag decides the effect, the type the pool.
-constexpr std::array<const char*, 3> kPickUpTags = {"LaserBeam", "Invul", "Freeze"};
 constexpr int kStagesNeeded = 25;
 constexpr int kCharactersNeeded = 2;
 constexpr int kCoins = 6;
+
+// "A, B, C": the kinds a list must hold, for its error.
+template <class Table>
+std::string NamesOf(const Table& kinds) {
+    std::string names;
+    for (const auto& k : kinds) names += (names.empty() ? "" : ", ") + std::string(k.name);
+    return names;
+}
 
 bool Exists(pf::Resources& store, const std::string& path, const char* extension) {
     std::error_code ec;
@@ -99,13 +105,23 @@ void Effects(pf::Resources& store, std::vector<pf::ContentError>& errors) {
                            errors);
 }
 
+// Every named clip of one of the audio manager's lists, under its folder.
+void Clips(pf::Resources& store, const char* folder, int count, std::string_view (*name)(int), const char* why,
+           std::vector<pf::ContentError>& errors) {
+    for (int tag = 0; tag < count; ++tag)
+        if (const std::string_view n = name(tag); !n.empty())
+            Need<pf::AudioClip>(store, std::string(folder) + std::string(n), ".wav", why, errors);
+}
+
 void Sounds(pf::Resources& store, std::vector<pf::ContentError>& errors) {
-    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag) {
-        const std::string_view name = AudioManager::SBSFX(tag);
-        if (name.empty()) continue;
-        Need<pf::AudioClip>(store, std::string(Const::SFX_PATH) + std::string(name), ".wav",
-                            "a sound effect the audio preload loads", errors);
-    }
+    Clips(store, Const::SFX_PATH, Const::TOTAL_SFX, &AudioManager::SBSFX, "a sound effect the audio preload loads",
+          errors);
+}
+
+// Without its track a screen plays in silence, with nothing said.
+void Music(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    Clips(store, Const::BGM_PATH, Const::TOTAL_BGM, &AudioManager::SBBGM, "a music track the audio preload loads",
+          errors);
 }
 
 // The scene's resource holder; `scene` keeps the record alive while it is read.
@@ -128,6 +144,20 @@ HolderView Holder(pf::Resources& store, std::vector<pf::ContentError>* errors) {
 }
 
 void Scene(pf::Resources& store, std::vector<pf::ContentError>& errors) { Holder(store, &errors); }
+
+// The screen state machine boots the game, and its tap button is the only way out of a grab.
+void ScreenMachine(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    const HolderView holder = Holder(store, nullptr);
+    if (!holder.scene) return;
+    const std::string file = store.DisplayName(kScenePath, ".json");
+    if (holder.scene->CountComponents("UIManager") == 0) {
+        errors.push_back({file, "", "the scene holds no UIManager: nothing would load the screens"});
+        return;
+    }
+    const pf::Json* tap = holder.scene->FindAuthoredField("UIManager", "tap");
+    if (!tap || tap->is_null())
+        errors.push_back({file, "", "UIManager.tap names no button: a grabbed character could never tap free"});
+}
 
 void Characters(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     const HolderView holder = Holder(store, nullptr);
@@ -168,20 +198,12 @@ void Stages(pf::Resources& store, std::vector<pf::ContentError>& errors) {
                    "is " + std::to_string(s->TotalEnemyToSpawn) +
                        ": with no enemy to spawn the stage can never be won (at least 1)");
         if (s->enemy.empty()) refuse("/enemy", "lists no enemy: the stage can never be won");
-        if (s->spawnMethod != Enums::SpawnMethod::Weight) continue;
-        // Weight picks the first entry whose chance the draw passes; a chance of 0, or one past the list of
-        // enemies, names none.
-        const size_t named = std::min(s->EnemyChances.size(), s->enemy.size());
-        bool any = false;
-        for (size_t k = 0; k < named; ++k) any = any || s->EnemyChances[k] > 0;
-        if (s->EnemyChances.size() > s->enemy.size())
+        // Weight picks the first entry whose chance the draw passes and falls back to a uniform choice
+        // when none does, so chances of 0 (or none) still spawn; one past the list of enemies has no entry.
+        if (s->spawnMethod == Enums::SpawnMethod::Weight && s->EnemyChances.size() > s->enemy.size())
             refuse("/EnemyChances", "has " + std::to_string(s->EnemyChances.size()) + " chances for " +
                                         std::to_string(s->enemy.size()) +
                                         " enemies: one per entry of \"enemy\"");
-        else if (!s->enemy.empty() && !any)
-            refuse("/EnemyChances",
-                   "names no enemy: the Weight method needs a chance above 0 for an entry of "
-                   "\"enemy\"");
     }
 }
 
@@ -189,10 +211,11 @@ void Enemies(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     const HolderView holder = Holder(store, nullptr);
     if (!holder) return;
     const std::string file = store.DisplayName(kScenePath, ".json");
-    if (holder->enemiesPrefab.size() != 3)
-        errors.push_back({file, "", "ResourceManager.enemiesPrefab needs one template per enemy type (NORMAL, CHASE, "
-                                    "RANDOM), has " +
-                                        std::to_string(holder->enemiesPrefab.size())});
+    if (holder->enemiesPrefab.size() != kEnemyKinds.size())
+        errors.push_back({file, "",
+                          "ResourceManager.enemiesPrefab needs one template per enemy type (" +
+                              NamesOf(kEnemyKinds) + "), has " +
+                              std::to_string(holder->enemiesPrefab.size())});
     for (size_t i = 0; i < holder->enemiesPrefab.size(); ++i) {
         const pf::Template* t = holder->enemiesPrefab[i].get();
         if (!t) continue;
@@ -210,35 +233,43 @@ void Enemies(pf::Resources& store, std::vector<pf::ContentError>& errors) {
         const EnemyMovement* movement = t->FindComponent<EnemyMovement>();
         if (!movement)
             errors.push_back({own, "/components", "an enemy template carries an EnemyMovement"});
-        else if (int(movement->enemyType) != int(i))
-            errors.push_back({own, "/components",
-                              "its EnemyMovement.enemyType must be " + std::to_string(i) +
-                                  ": ResourceManager.enemiesPrefab lists the types in order, and pools are keyed by "
-                                  "position"});
+        else if (i < kEnemyKinds.size() && movement->enemyType != kEnemyKinds[i].type)
+            errors.push_back(
+                {own, "/components",
+                 "its EnemyMovement.enemyType must be " + std::string(kEnemyKinds[i].name) +
+                     ": ResourceManager.enemiesPrefab lists the types in order, and pools are keyed by "
+                     "position"});
     }
 }
 
 void PickUps(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     const HolderView holder = Holder(store, nullptr);
     if (!holder) return;
-    if (holder->powerUpPrefab.size() != kPickUpTags.size())
+    if (holder->powerUpPrefab.size() != kPickUpKinds.size())
         errors.push_back({store.DisplayName(kScenePath, ".json"), "",
-                          "ResourceManager.powerUpPrefab needs one template per pick-up (LASERBEAM, INVUL, FREEZE), "
-                          "has " +
+                          "ResourceManager.powerUpPrefab needs one template per pick-up (" +
+                              NamesOf(kPickUpKinds) + "), has " +
                               std::to_string(holder->powerUpPrefab.size())});
-    for (size_t i = 0; i < holder->powerUpPrefab.size() && i < kPickUpTags.size(); ++i) {
+    for (size_t i = 0; i < holder->powerUpPrefab.size() && i < kPickUpKinds.size(); ++i) {
+        const PickUpKind& kind = kPickUpKinds[i];
         const pf::Template* t = holder->powerUpPrefab[i].get();
         if (!t) continue;
         pf::ObjectTreeAsset::ObjectInfo root;
         t->FindObject("", root);
-        if (root.tag != kPickUpTags[i])
-            errors.push_back({t->file(), "/tag", std::string("pick-up ") + std::to_string(i) + " is tagged \"" +
-                                                     kPickUpTags[i] + "\" (the tag decides its effect)"});
+        if (root.tag != kind.tag)
+            errors.push_back({t->file(), "/tag",
+                              std::string("pick-up ") + kind.name + " is tagged \"" + kind.tag +
+                                  "\" (the tag decides its effect)"});
         const PowerUp* p = t->FindComponent<PowerUp>();
-        if (!p || int(p->POWERUPTYPE) != int(i))
-            errors.push_back({t->file(), "/components",
-                              "a PowerUp with POWERUPTYPE " + std::to_string(i) + " is needed (it keys the pool)"});
+        if (!p || p->POWERUPTYPE != kind.type)
+            errors.push_back(
+                {t->file(), "/components",
+                 std::string("a PowerUp with POWERUPTYPE ") + kind.name + " is needed (it keys the pool)"});
     }
+    // Its label's icon (its effect is one of the particle manager's, checked with them).
+    for (const PickUpKind& kind : kPickUpKinds)
+        Need<pf::Texture>(store, std::string("Sprites/UI/") + kind.icon, ".png",
+                          std::string("the label icon of the pick-up ") + kind.name, errors);
 }
 
 void Coins(pf::Resources& store, std::vector<pf::ContentError>& errors) {
@@ -260,11 +291,13 @@ constexpr ContentRequirement kRequirements[] = {
     {"the 4 scenery templates (two stage environments, menu and choose-character scenery)", &Scenery},
     {"the 5 effect templates under Prefabs/VFX/", &Effects},
     {"the 14 sound-effect clips under Audio/SFX/", &Sounds},
+    {"the 2 music tracks under Audio/BGM/", &Music},
     {"the scene Scenes/Main with a ResourceManager", &Scene},
+    {"the scene's UIManager with its tap button", &ScreenMachine},
     {"two character templates in the resource holder", &Characters},
     {"at least 25 stage configurations, each with enemies", &Stages},
     {"enemy templates in type order, tagged and layered \"Enemy\", with their configuration", &Enemies},
-    {"pick-up templates in type order with their tags", &PickUps},
+    {"pick-up templates in type order with their tags, effects and label icons", &PickUps},
     {"6 flying coins on the win and lose screens", &Coins},
 };
 

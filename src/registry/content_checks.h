@@ -1,7 +1,8 @@
 #pragma once
-// What the game needs of its content beyond every file being valid: the screens, scenery, effects and
-// sounds it loads by path, the scene's resource holder with its characters, enemies, pick-ups and stages,
-// the enemy and pick-up templates as the spawner uses them, and the coins of the result screens.
+// What the game needs of its content beyond every file being valid: the screens, scenery, effects, sounds
+// and music it loads by path, the scene's resource holder with its characters, enemies, pick-ups and
+// stages, the screen state machine with its tap button, the enemy and pick-up templates as the spawner uses
+// them, and the coins of the result screens.
 // `beamduo-content check --complete` runs them; content still being authored fails them, so plain `check`
 // leaves them out. Each requirement is one entry of the table; add new ones there.
 #include <filesystem>

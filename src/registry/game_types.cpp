@@ -6,6 +6,7 @@
 #include "characters/steer_ring.h"
 #include "content/audio_manager.h"
 #include "content/particle_manager.h"
+#include "content/poses.h"
 #include "content/resource_manager.h"
 #include "content/rotator.h"
 #include "content/screen_optimizer.h"
@@ -54,14 +55,11 @@ pf::CollisionMatrix GameCollisionMatrix() {
 // One line per type, sorted by name.
 void RegisterGameTypes() {
     pf::RegisterEngineTypes();
+    pf::SetStateClips(kStateClips);
     pf::Physics::SetCollisionMatrix(GameCollisionMatrix());
-    pf::DeclareEnum<Enums::EnemyType>("EnemyType", {{"NORMAL", Enums::EnemyType::NORMAL},
-                                                    {"CHASE", Enums::EnemyType::CHASE},
-                                                    {"RANDOM", Enums::EnemyType::RANDOM}});
+    pf::DeclareEnum("EnemyType", kEnemyKinds, &EnemyKind::type, &EnemyKind::name);
     pf::DeclareEnum<Enums::PLAYER>("PLAYER", {{"PLAYER_1", Enums::PLAYER_1}, {"PLAYER_2", Enums::PLAYER_2}});
-    pf::DeclareEnum<Enums::POWERUPTYPE>("POWERUPTYPE", {{"LASERBEAM", Enums::POWERUPTYPE::LASERBEAM},
-                                                        {"INVUL", Enums::POWERUPTYPE::INVUL},
-                                                        {"FREEZE", Enums::POWERUPTYPE::FREEZE}});
+    pf::DeclareEnum("POWERUPTYPE", kPickUpKinds, &PickUpKind::type, &PickUpKind::name);
     pf::DeclareEnum<Enums::SpawnMethod>("SpawnMethod", {{"RoundRobin", Enums::SpawnMethod::RoundRobin},
                                                         {"Random", Enums::SpawnMethod::Random},
                                                         {"Weight", Enums::SpawnMethod::Weight}});

@@ -6,6 +6,7 @@
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/fields_fwd.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 
 class PlayerSkin;
@@ -17,6 +18,9 @@ public:
 
     std::vector<pf::Ref<pf::Animator>> dummy;       // the posed figures
     std::vector<pf::Ref<pf::GameObject>> obstacle;  // 0: first environment's set, 1: second's
+    // The figures' hair and body (0 the boy's, 1 the girl's): dressed with the equipped skins, as the choice
+    // scene's figures are, so the menu shows a purchase at once. Their one weapon model stays as it is.
+    std::vector<pf::Ref<pf::Renderer>> figureHair, figureBody;
 
     // Plays "IdlePose" on every figure.
     void SetDummy();

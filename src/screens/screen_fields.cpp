@@ -25,6 +25,8 @@
 void MainMenu::Reflect(pf::TypeInfoBuilder<MainMenu>& b) {
     b.Field("dummy", &MainMenu::dummy);
     b.Field("obstacle", &MainMenu::obstacle);
+    b.Field("figureHair", &MainMenu::figureHair);
+    b.Field("figureBody", &MainMenu::figureBody);
 }
 
 void ChooseCharacter::Reflect(pf::TypeInfoBuilder<ChooseCharacter>& b) {
@@ -39,6 +41,9 @@ void ToggleData::Reflect(pf::TypeInfoBuilder<ToggleData>& b) {
     b.Field("icon", &ToggleData::icon);
     b.Field("target", &ToggleData::target);
     b.Field("toggle", &ToggleData::toggle);
+    b.Field("onColor", &ToggleData::onColor);
+    b.Field("offColor", &ToggleData::offColor);
+    b.Field("slide", &ToggleData::slide);
 }
 
 void UIChooseCharacter::Reflect(pf::TypeInfoBuilder<UIChooseCharacter>& b) {

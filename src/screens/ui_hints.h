@@ -2,6 +2,7 @@
 // First-level hints: one short line at a time over the board that teaches the game without stopping it
 // (where to drag, what the beam does, what the pick-up just taken does, that a grabbed character is freed
 // by tapping). Each is shown once ever: what has been seen is kept under a preference key of its own.
+#include "base/enums.h"
 #include "platform/scene.h"
 
 namespace pf {
@@ -15,16 +16,25 @@ class UIHints : public pf::Component {
 public:
     UIHints() { moments = kUpdate; }
 
-    // Order of the bits in the store; the three pick-ups follow the HUD's label order.
-    enum Hint : int { kSteer, kBeam, kInvincible, kLongBeam, kFreeze, kGrab, kCount };
+    // The hints' own bits in the store; each pick-up's is its PickUpKind::hintBit. Stored bits keep their
+    // meaning: none moves, and a new hint takes a free one.
+    enum Hint : int { kSteer = 0, kBeam = 1, kGrab = 5 };
+    // One past the highest bit in use.
+    static constexpr int kCount = [] {
+        int top = kGrab;
+        for (const PickUpKind& k : kPickUpKinds) top = k.hintBit > top ? k.hintBit : top;
+        return top + 1;
+    }();
     static constexpr const char* kSeenKey = "hintsSeen";
 
     pf::Ref<pf::GameObject> panel;  // authored
     pf::Ref<pf::Text> text;         // authored
     float seconds = 4;              // authored: how long a hint stays, real seconds (the grab's: the grab)
+    // A hint on screen this long (real seconds) has been read: cut short after that it is not shown again.
+    static constexpr float kReadSeconds = 1.5f;
 
-    // A pick-up was taken; `labelType` is the HUD's label index (0 invincible, 1 long beam, 2 freeze).
-    void PickedUp(int labelType);
+    // A pick-up was taken; `label` is its HUD label index (PickUpKind::label).
+    void PickedUp(int label);
     // The hint showing, or -1.
     int Current() const { return current_; }
     // The hints seen so far, as the store holds them (bits by Hint; anything else stored reads as none).
@@ -32,6 +42,8 @@ public:
     // The line of a hint; `she` picks the grab hint's words for the girl.
     static const char* TextOf(int hint, bool she);
 
+    // Makes room in `text` for the longest line, so showing one in play reaches no heap.
+    void Start() override;
     void Update() override;
     static void Reflect(pf::TypeInfoBuilder<UIHints>& b);
 

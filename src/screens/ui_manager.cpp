@@ -6,8 +6,10 @@
 #include "base/mdl.h"
 #include "characters/player_control.h"
 #include "content/audio_manager.h"
+#include "content/particle_manager.h"
 #include "content/preloader.h"
 #include "core/game_manager.h"
+#include "platform/assert.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/time.h"
@@ -25,6 +27,25 @@
 
 namespace {
 constexpr int kVibrateMs = 25;
+
+// The screen of each state, in kStateKinds' order.
+constexpr std::pair<UISTATE, pf::Ref<pf::GameObject> UIManager::*> kStateScreens[] = {
+    {UISTATE::MENU, &UIManager::mainMenu},   {UISTATE::LEAVE, &UIManager::leave},
+    {UISTATE::INGAME, &UIManager::gameplay}, {UISTATE::SETTINGS, &UIManager::settings},
+    {UISTATE::WIN, &UIManager::win},         {UISTATE::LOSE, &UIManager::lose},
+    {UISTATE::SHOP, &UIManager::shop},       {UISTATE::CHOOSECHARACTER, &UIManager::chooseCharacter},
+};
+static_assert(std::size(kStateScreens) == kStateKinds.size(), "every screen state has its screen");
+constexpr bool StateScreensInOrder() {
+    for (size_t i = 0; i < kStateKinds.size(); ++i)
+        if (kStateScreens[i].first != kStateKinds[i].state) return false;
+    return true;
+}
+static_assert(StateScreensInOrder(), "kStateScreens lists the states in kStateKinds' order");
+
+bool Shown(const pf::Ref<pf::GameObject>& go) {
+    return go && go->activeSelf();
+}
 constexpr float kMenuDelay = 0.4f;
 
 // Shows or hides a screen. Screens are complete content; a missing one is reported, never dereferenced.
@@ -37,7 +58,7 @@ void SetShown(const pf::Ref<pf::GameObject>& screen, bool shown, const char* fie
 }
 
 // The calm track plays on the menu and the result screens (the shop and the overlays open from the menu and
-// keep it), the lively one in play.
+// keep it), one of the two lively ones in play.
 void PlayMusic(BGM track) {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM(track);
 }
@@ -143,6 +164,25 @@ void UIManager::UIState(UISTATE state, float duration) {
         duration);
 }
 
+const pf::Ref<pf::GameObject>* UIManager::ScreenOf(UISTATE state) const {
+    const size_t i = size_t(state);
+    PF_ASSERT(i < kStateKinds.size(), "a UISTATE of kStateKinds");
+    if (state == UISTATE::INGAME) {
+        const GameManager* gm = GameManager::Existing();
+        if (gm && gm->disableUIGameplay) return nullptr;
+    }
+    return &(this->*kStateScreens[i].second);
+}
+
+std::optional<UISTATE> UIManager::StateTakingInput() const {
+    if (!raycast || raycast->activeInHierarchy()) return std::nullopt;
+    // The loading and transition screens cover everything and take every press, like the blocker.
+    if (Shown(loadingScreen) || Shown(transition)) return std::nullopt;
+    const pf::Ref<pf::GameObject>* screen = ScreenOf(currState);
+    if (screen && !Shown(*screen)) return std::nullopt;
+    return currState;
+}
+
 void UIManager::SwitchState(UISTATE state) {
     GameManager* gm = GameManager::Instance();
     switch (state) {
@@ -172,12 +212,15 @@ void UIManager::SwitchState(UISTATE state) {
             SetShown(shop, false, "shop");
             SetShown(chooseCharacter, false, "chooseCharacter");
             if (tap) tap->gameObject().SetActive(false);
-            PlayMusic(BGM::LEVEL);
+            PlayMusic(AudioManager::LevelTrack(gm ? gm->Level() : 1));
             break;
         case UISTATE::SETTINGS:
+            Enable(uiSettings);
             SetShown(settings, true, "settings");
             break;
         case UISTATE::WIN:
+            // The celebration ends as the win screen shows, however the level was won.
+            if (ParticleManager* effects = ParticleManager::Existing()) effects->EndParticle("Confetti");
             Enable(uiWin);
             pf::Time::SetTimeScale(1);
             SetShown(gameplay, false, "gameplay");
@@ -237,9 +280,13 @@ void UIManager::StartTransitionChooseCharacter() {
 // --- input -------------------------------------------------------------------------------------------------
 
 void UIManager::Update() {
-    // The back key: only once the blocker exists, and never while a change is pending.
-    if (!pf::Input::GetKeyDown(pf::Key::Escape)) return;
+    // The back key: only once the blocker exists, and never while a change is pending. A press while a
+    // transition covers the screen waits for it to open again, so it acts on the screen it led to (the
+    // state machine still says the one it left).
     pf::GameObject* blocker = raycast.Get();
+    if (pf::Input::GetKeyDown(pf::Key::Escape) && blocker != nullptr) backPending_ = true;
+    if (!backPending_ || (transition && transition->activeInHierarchy())) return;
+    backPending_ = false;
     if (blocker == nullptr || blocker->activeInHierarchy()) return;
     switch (currState) {
         case UISTATE::MENU:
@@ -262,9 +309,11 @@ void UIManager::Tap() {
     if (gm == nullptr) return;
     switch (gm->grab.Tap()) {
         case Grab::TapResult::Escaped:
+            if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::TAP);
             if (tap) tap->gameObject().SetActive(false);
             break;
         case Grab::TapResult::Counted:
+            if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::TAP);
             pf::Device::Vibrate(kVibrateMs);
             break;
         case Grab::TapResult::Ignored:

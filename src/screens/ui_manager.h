@@ -1,6 +1,7 @@
 #pragma once
 // The screen state machine: which screen is shown, the input blocker while a change is pending, the
 // back key, the screen transitions and the taps of a tap escape. Its start-up routine loads the screens.
+#include <optional>
 #include <string>
 
 #include "base/enums.h"
@@ -43,6 +44,14 @@ public:
     pf::Ref<UIChooseCharacter> uiChooseCharacter;
     UISTATE currState = UISTATE::MENU;
 
+    // The screen state `state` shows (kStateKinds' states; INGAME's is the HUD, none while the scene turns
+    // the HUD off).
+    const pf::Ref<pf::GameObject>* ScreenOf(UISTATE state) const;
+    // The state that is up and takes presses: recorded, its screen shown, and neither the blocker nor the
+    // loading or transition screen over it; none while any of them is (the runner's `until STATE`, the
+    // autoplay's view).
+    std::optional<UISTATE> StateTakingInput() const;
+
     void UIState(UISTATE state, float duration);
     void RaycastTarget(bool act);
     void StartTransition(float delay, bool loadStage);
@@ -66,4 +75,6 @@ private:
     // Loads the screen template `name` under `canvas` into `field`, active or not, and waits for it.
     pf::Routine _LoadScreen(std::string name, pf::Ref<pf::GameObject> UIManager::*field, bool active);
     void AddLoadingBar(float amount);
+
+    bool backPending_ = false;  // the back key went down during a transition
 };

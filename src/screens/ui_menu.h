@@ -21,7 +21,8 @@ public:
     pf::Ref<pf::Button> settings, play, shop;
     std::vector<ToggleData> toggleData;  // 0: the sound switch (the only one used)
 
-    // On entering MENU: the money label shows the stored money, the level label the next level.
+    // On entering MENU: the money label shows the stored money, the level label the next level, the sound
+    // switch the stored setting (silently).
     void EnableUI();
     // Click, then the transition to the character choice.
     void Play();
@@ -37,4 +38,7 @@ public:
     void Start() override;
 
     static void Reflect(pf::TypeInfoBuilder<UIMenu>& b);
+
+private:
+    bool started_ = false;  // Start has applied the stored sound setting; later entries only show it
 };

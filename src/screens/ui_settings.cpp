@@ -60,6 +60,16 @@ void UISettings::Init() {
     if (sound) sound->SetIsOn(gm->Sound());
     if (vibration) vibration->SetIsOn(gm->Vibrate());
     if (musicSwitch) musicSwitch->SetIsOn(gm->BGM());
+    EnableUI();
+}
+
+void UISettings::EnableUI() {
+    const GameManager* gm = GameManager::Instance();
+    if (gm == nullptr) return;
+    if (kSoundSwitch < toggleData.size()) toggleData[kSoundSwitch].Show(gm->Sound());
+    if (kVibrationSwitch < toggleData.size()) toggleData[kVibrationSwitch].Show(gm->Vibrate());
+    music.Show(gm->BGM());
+    reducedMotion.Show(Motion::Reduced());
 }
 
 void UISettings::Accept() {

@@ -26,6 +26,9 @@ public:
     // then, so only a stored value that differs from the switch's authored state fires its listener,
     // silently.
     void Init();
+    // On entering SETTINGS: every switch shows its stored value (the menu's speaker may have changed the
+    // sound), silently.
+    void EnableUI();
     // Click, vibration, "Close", and MENU after 0.5 s of real time (input blocked meanwhile).
     void Accept();
     // Switch 0: icon, sound effects muted when off, stored. Clicks (sound and vibration) while shown.

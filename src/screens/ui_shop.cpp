@@ -168,6 +168,9 @@ pf::Routine UIShop::Init() {
     bind(shop->buyBoy, &UIShop::BuyBoySkin);
     bind(shop->buyGirl, &UIShop::BuyGirlSkin);
     bind(shop->buyWeapon, &UIShop::BuyWeaponSkin);
+    // A buy button the money does not reach is unusable; pressing it still answers, with the refusal.
+    for (const pf::Ref<pf::Button>* buy : {&shop->buyBoy, &shop->buyGirl, &shop->buyWeapon})
+        if (pf::Button* b = buy->Get()) b->onRefused.AddListener(&UIShop::Refuse);
     bind(shop->equipBoy, &UIShop::EquipBoySkin);
     bind(shop->equipGirl, &UIShop::EquipGirlSkin);
     bind(shop->equipWeapon, &UIShop::EquipWeaponSkin);
@@ -261,7 +264,11 @@ void UIShop::Buy(Category c) {
     if (!InRange(owned, chosen->skinID, parts.type)) return;
 
     const int price = PriceOf(*gm, c);
-    if (gm->Money() < price) return;
+    if (gm->Money() < price) {
+        Refuse();
+        return;
+    }
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::BUY);
     gm->SetMoney(Checked::Sub(gm->Money(), price));
     Show(parts.buy, false);
     if (c == Category::Weapon)
@@ -278,14 +285,24 @@ void UIShop::Buy(Category c) {
     Equip(c);
 }
 
+// The equip buttons sound the new skin; a purchase equips silently, its own sound already playing.
 void UIShop::EquipBoySkin() {
-    Equip(Category::Boy);
+    EquipSounded(Category::Boy);
 }
 void UIShop::EquipGirlSkin() {
-    Equip(Category::Girl);
+    EquipSounded(Category::Girl);
 }
 void UIShop::EquipWeaponSkin() {
-    Equip(Category::Weapon);
+    EquipSounded(Category::Weapon);
+}
+
+void UIShop::EquipSounded(Category c) {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::GETSKIN);
+    Equip(c);
+}
+
+void UIShop::Refuse() {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::REFUSE);
 }
 
 void UIShop::Equip(Category c) {

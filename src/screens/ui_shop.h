@@ -105,4 +105,7 @@ private:
     void OpenTab(Category c);
     void Buy(Category c);
     void Equip(Category c);
+    void EquipSounded(Category c);
+    // The sound of a purchase the money does not reach.
+    static void Refuse();
 };

@@ -9,7 +9,11 @@
 namespace sim {
 
 std::string VersionText(const std::string& program) {
-    return program + " " + BEAMDUO_VERSION + "\ncontent: " + pf::Resources::DefaultRoot();
+    const std::string content = pf::Resources::DefaultRoot();
+    return program + " " + BEAMDUO_VERSION + "\ncontent: " +
+           (content.empty()
+                ? "none found (not installed with it: name it with --assets DIR or BEAMDUO_ASSETS)"
+                : content);
 }
 
 std::string ControlsText() {

@@ -8,35 +8,6 @@
 
 namespace sim {
 
-std::string Echo(std::string_view text, size_t limit) {
-    std::string out;
-    size_t shown = 0;
-    auto hex = [&](unsigned char b) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        out += "\\x";
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        // A character starts at every byte that does not continue a UTF-8 sequence.
-        if ((b & 0xC0) != 0x80 && shown++ == limit) {
-            out += "...";
-            break;
-        }
-        if (b < 0x20 || b == 0x7F) {
-            hex(b);
-        } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            hex(b);
-            hex(static_cast<unsigned char>(text[++i]));
-        } else {
-            out += char(b);
-        }
-    }
-    return out;
-}
-
 namespace {
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -176,6 +147,50 @@ bool ParseExpr(std::string_view text, Expr& out, std::string& error) {
         return false;
     }
     return true;
+}
+
+namespace {
+// Whether `word` stands at `i` as a word of its own: blanks before it and blanks or the end after it.
+bool WordAt(std::string_view text, size_t i, std::string_view word) {
+    const size_t end = i + word.size();
+    return i > 0 && text.substr(i, word.size()) == word &&
+           std::isspace(static_cast<unsigned char>(text[i - 1])) &&
+           (end == text.size() || std::isspace(static_cast<unsigned char>(text[end])));
+}
+}  // namespace
+
+bool ParseCondition(std::string_view text, Condition& out, std::string& error) {
+    out = {};
+    out.any.emplace_back();
+    size_t start = 0;
+    bool quoted = false;
+    auto part = [&](size_t end) {
+        Expr e;
+        if (!ParseExpr(text.substr(start, end - start), e, error)) return false;
+        out.any.back().push_back(std::move(e));
+        return true;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (quoted && text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (WordAt(text, i, "and") || WordAt(text, i, "or"))) {
+            if (!part(i)) return false;
+            const bool alternative = text[i] == 'o';
+            start = i + (alternative ? 2 : 3);
+            if (alternative) out.any.emplace_back();
+        }
+    }
+    return part(text.size());
+}
+
+std::string PrintCondition(const Condition& c) {
+    std::string text;
+    for (size_t g = 0; g < c.any.size(); ++g)
+        for (size_t k = 0; k < c.any[g].size(); ++k)
+            text += (g == 0 && k == 0 ? "" : k == 0 ? " or " : " and ") + PrintExpr(c.any[g][k]);
+    return text;
 }
 
 std::string PrintExpr(const Expr& e) {

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/echo.h"
+
 namespace sim {
 
 struct Expr {
@@ -28,16 +30,25 @@ struct Expr {
 
 // Parses the whole of `text`; false with `error` saying what is wrong.
 bool ParseExpr(std::string_view text, Expr& out, std::string& error);
+
+// Comparisons joined by the words "and" and "or" (outside quotes), "and" binding closer: `enemies.alive >= 2
+// and hud.popups.length == 0`, `grabbed == "PLAYER_1" and hud.hint == "A" or grabbed == "PLAYER_2" and
+// hud.hint == "B"`. A single comparison is a condition of one.
+struct Condition {
+    std::vector<std::vector<Expr>> any;  // holds when every comparison of one of these holds
+};
+bool ParseCondition(std::string_view text, Condition& out, std::string& error);
+// The condition written back as text that ParseCondition reads as the same condition.
+std::string PrintCondition(const Condition& c);
 // The condition written back as text that ParseExpr reads as the same condition.
 std::string PrintExpr(const Expr& e);
 
 // The value at the path, or nothing when the path leads nowhere.
 std::optional<nlohmann::json> Lookup(const nlohmann::json& state, const Expr& e);
 
-// A piece of a script line as messages show it: control bytes (C0, DEL and C1) written as \xNN, so a line
-// cannot move the terminal's cursor or colour it, and at most `limit` characters, then "...".
-inline constexpr size_t kEchoLimit = 200;
-std::string Echo(std::string_view text, size_t limit = kEchoLimit);
+// A piece of a script line as messages show it (pf::Echo, the one way untrusted bytes are printed).
+using pf::Echo;
+using pf::kEchoLimit;
 
 // Whether the condition holds on `state`. `actual` gets the value found, as JSON ("missing" when the path
 // leads nowhere). A value of another kind than the expected one never holds.

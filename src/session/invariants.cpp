@@ -9,6 +9,7 @@
 #include "content/particle_manager.h"
 #include "core/game_manager.h"
 #include "core/user_data.h"
+#include "enemies/enemy.h"
 #include "enemies/enemy_spawner.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -137,7 +138,8 @@ bool InvariantChecker::Break(const char* invariant, long long frame, const std::
 
 bool InvariantChecker::CheckFrame(long long frame) {
     return CheckMoneyAndLevel(frame) && CheckLives(frame) && CheckPools(frame) && CheckMenuObjects(frame) &&
-           CheckRoutineOwners(frame) && CheckTweenTargets(frame) && CheckSavedRecord(frame);
+           CheckRoutineOwners(frame) && CheckTweenTargets(frame) && CheckSavedRecord(frame) &&
+           CheckFrozenEnemies(frame);
 }
 
 bool InvariantChecker::CheckMoneyAndLevel(long long frame) {
@@ -175,10 +177,17 @@ bool InvariantChecker::CheckPools(long long frame) {
         if (pool && !PoolHolds(*pool, "pick-up", key, detail)) return Break(kPools, frame, detail);
     const int alive = spawner->spawnedEnemies, spawned = spawner->totalCurrentSpawn,
               total = spawner->totalEnemyToSpawn;
-    if (alive < 0 || alive > spawned || spawned > total)
+    // The spawn count belongs to the level last played until StartGame clears it, while the next stage's
+    // total is set when a won level's screen moves on: between levels a long stage's count may stand above a
+    // short next stage's total.
+    const GameManager* gm = GameManager::Instance();
+    const bool playing = gm && gm->IsGameplay();
+    if (alive < 0 || alive > spawned || (playing && spawned > total))
         return Break(kPools, frame,
                      "spawner counts out of order: alive " + Num(alive) + ", spawned " + Num(spawned) +
-                         ", stage total " + Num(total) + " (want 0 <= alive <= spawned <= total)");
+                         ", stage total " + Num(total) +
+                         (playing ? " (want 0 <= alive <= spawned <= total in play)"
+                                  : " (want 0 <= alive <= spawned)"));
     if (size_t(alive) > activeEnemies)
         return Break(
             kPools, frame,
@@ -251,6 +260,42 @@ bool InvariantChecker::CheckTweenTargets(long long frame) {
                              " outlived a tween stage after its target was destroyed");
     std::copy_n(orphans_.begin(), count, previousOrphans_.begin());
     previousOrphanCount_ = count;
+    return true;
+}
+
+bool InvariantChecker::CheckFrozenEnemies(long long frame) {
+    const EnemySpawner* spawner = EnemySpawner::Instance();
+    if (!spawner) return true;
+    if (frozen_.empty()) {
+        size_t instances = 0;
+        for (const auto& [key, pool] : spawner->EnemyObjectPools)
+            if (pool) instances += pool->allObjectPools.size();
+        frozen_.resize(instances);
+    }
+    size_t i = 0;
+    for (const auto& [key, pool] : spawner->EnemyObjectPools) {
+        if (!pool) continue;
+        for (const pf::Ref<pf::GameObject>& ref : pool->allObjectPools) {
+            if (i == frozen_.size()) return true;  // the pools grew: the rule on pools reports that
+            FrozenAt& was = frozen_[i++];
+            const pf::GameObject* go = ref.Get();
+            const Enemy* enemy = go && go->activeInHierarchy() ? go->GetComponent<Enemy>() : nullptr;
+            // Frozen as drawn (and as the state line says): an enemy spawned during a freeze was never
+            // frozen, and stands unheld until the freeze ends.
+            const pf::Renderer* look = enemy ? enemy->mat.Get() : nullptr;
+            const bool frozen = look && look->flags.frozen && !enemy->isDeath;
+            if (!frozen) {
+                was.frozen = false;
+                continue;
+            }
+            const pf::Vec3 now = go->transform().position();
+            const float moved = glm::distance(now, pf::Vec3(was.x, was.y, was.z));
+            if (was.frozen && moved > 1e-4f)
+                return Break(kFrozenEnemies, frame,
+                             "'" + go->name() + "' moved " + std::to_string(moved) + " while frozen");
+            was = {true, now.x, now.y, now.z};
+        }
+    }
     return true;
 }
 

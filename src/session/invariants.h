@@ -21,6 +21,10 @@ bool InvariantsHold(Session& session, std::string& why);
 
 class InvariantChecker {
 public:
+    // `savesBefore`: the preference store's save count when the game starts; saves up to it were made
+    // before the game could read the record and are not compared with it.
+    explicit InvariantChecker(uint64_t savesBefore = 0) : saveCount_(savesBefore) {}
+
     // The rules by name, as messages name them.
     static constexpr const char* kMoneyAndLevel = "money and level";
     static constexpr const char* kLives = "lives";
@@ -29,6 +33,7 @@ public:
     static constexpr const char* kRoutineOwners = "routine owners";
     static constexpr const char* kTweenTargets = "tween targets";
     static constexpr const char* kSavedRecord = "saved record";
+    static constexpr const char* kFrozenEnemies = "frozen enemies";
 
     // Every rule after frame `frame` (the runner's frame count); false on the first break, see failure().
     bool CheckFrame(long long frame);
@@ -46,8 +51,8 @@ public:
     // GameManager's lives stay within 0..3.
     bool CheckLives(long long frame);
     // Every enemy and pick-up pool holds its authored number of live instances; each instance is listed as
-    // available at most once, and exactly the inactive ones are; the spawner's counts stay within their
-    // stage.
+    // available at most once, and exactly the inactive ones are; the spawner's counts stay in order, and
+    // within their stage while a level is played.
     bool CheckPools(long long frame);
     // Each time the menu settles (state MENU, no transition or loading screen) the scene holds as many
     // objects as the first time it did: counted once no one-shot effect is waiting out its lifetime, or not
@@ -59,6 +64,8 @@ public:
     bool CheckTweenTargets(long long frame);
     // In a frame with a save, the stored "_data" record reads back equal to the live one.
     bool CheckSavedRecord(long long frame);
+    // A living enemy frozen at two frame ends in a row stands at the same place at both.
+    bool CheckFrozenEnemies(long long frame);
 
 private:
     bool EffectsPending();
@@ -74,6 +81,12 @@ private:
     bool menuSettled_ = false;            // the menu was settled at the previous frame end
     bool menuCountDue_ = false;           // settled, and its objects not yet counted
     uint64_t saveCount_ = 0;
+    // Per enemy instance, in pool order: whether it was frozen at the previous frame end, and where.
+    struct FrozenAt {
+        bool frozen = false;
+        float x = 0, y = 0, z = 0;
+    };
+    std::vector<FrozenAt> frozen_;  // sized once, at the first look
     const char* broken_ = nullptr;
     std::string failure_;
     std::string what_;

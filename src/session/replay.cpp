@@ -11,6 +11,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/echo.h"
+#include "platform/fields.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/screen.h"
@@ -75,24 +77,38 @@ const char* GameVersion() {
     return BEAMDUO_VERSION;
 }
 
-std::string ContentHash(const std::string& dir) {
+std::string ContentHash(const std::string& dir, std::string* error) {
     namespace fs = std::filesystem;
+    // What the resource loader reads, each kind with the loader's own limit.
+    struct Loaded {
+        const char* extension;
+        size_t maxBytes;
+    };
+    static constexpr Loaded kLoaded[] = {{".json", pf::kMaxJsonBytes},
+                                         {".png", pf::Resources::kMaxImageBytes},
+                                         {".wav", pf::Resources::kMaxAudioBytes}};
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return std::string();
+    };
     std::error_code ec;
     const fs::path root = dir.empty() ? pf::Resources::Current().root() : fs::path(dir);
-    std::vector<std::string> files;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        // Notes beside the content (README.md) are not played.
-        if (it->is_regular_file(ec) && it->path().extension() != ".md")
-            files.push_back(fs::relative(it->path(), root, ec).generic_string());
-    if (ec || files.empty()) return {};
+    std::vector<std::pair<std::string, size_t>> files;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string extension = it->path().extension().string();
+        for (const Loaded& kind : kLoaded)
+            if (extension == kind.extension)
+                files.emplace_back(fs::relative(it->path(), root, ec).generic_string(), kind.maxBytes);
+    }
+    if (ec) return fail(pf::Echo(root.string()) + ": cannot read the content folder: " + ec.message());
+    if (files.empty()) return fail(pf::Echo(root.string()) + ": no content in the folder");
     std::sort(files.begin(), files.end());
     uint64_t h = kFnvOffset;
-    std::string bytes;
-    for (const std::string& f : files) {
-        std::ifstream in(root / f, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        bytes = ss.str();
+    std::string bytes, why;
+    for (const auto& [f, maxBytes] : files) {
+        if (!pf::ReadFileBytes(root / f, maxBytes, bytes, why))
+            return fail(pf::Echo((root / f).string()) + ": " + why + " (content the game would load)");
         h = Fnv(h, f);
         h = Fnv(h, std::string_view("\0", 1));
         h = Fnv(h, std::to_string(bytes.size()));
@@ -105,6 +121,8 @@ StateHashes HashState(Session& session) {
     nlohmann::json s = session.State(/*report=*/false);
     // Heard clips come from the headless recording mixer only: a window has none.
     if (s.contains("sound") && s["sound"].is_object()) s["sound"].erase("played");
+    // Who the grab holds came later than the recordings; it follows from what they hash.
+    s.erase("grabbed");
     // What a renderer reads (poses, looks) came later than the recordings and changes no behaviour: the
     // hashes cover what they covered when those were made.
     auto dropLooks = [](nlohmann::json& list, std::initializer_list<const char*> keys) {
@@ -114,8 +132,12 @@ StateHashes HashState(Session& session) {
                 for (const char* k : keys) e.erase(k);
     };
     if (s.contains("characters")) dropLooks(s["characters"], {"pose"});
-    if (s.contains("enemies") && s["enemies"].is_object() && s["enemies"].contains("list"))
-        dropLooks(s["enemies"]["list"], {"pose", "frozen", "dissolve"});
+    if (s.contains("enemies") && s["enemies"].is_object()) {
+        if (s["enemies"].contains("list")) dropLooks(s["enemies"]["list"], {"pose", "frozen", "dissolve"});
+        // The frozen and the dying are the list seen another way: nothing to hash twice.
+        s["enemies"].erase("frozen");
+        s["enemies"].erase("dying");
+    }
     StateHashes out;
     out.frame = session.frame();
     out.total = kFnvOffset;
@@ -131,7 +153,8 @@ StateHashes HashState(Session& session) {
 // --- recording
 // -----------------------------------------------------------------------------------------------
 
-ReplayRecorder::ReplayRecorder(Session& session, std::ostream& out) : session_(session), out_(out) {
+ReplayRecorder::ReplayRecorder(Session& session, std::ostream& out, const std::string& contentHash)
+    : session_(session), out_(out) {
     const RunOptions& o = session.options();
     out_ << "beamduo-replay " << kReplayFormat << "\n";
     out_ << "game " << GameVersion() << "\n";
@@ -140,7 +163,7 @@ ReplayRecorder::ReplayRecorder(Session& session, std::ostream& out) : session_(s
     screenW_ = pf::Screen::width();
     screenH_ = pf::Screen::height();
     out_ << "screen " << screenW_ << " " << screenH_ << "\n";
-    out_ << "assets " << ContentHash(o.assetsDir) << "\n";
+    out_ << "assets " << contentHash << "\n";
     for (const pf::PrefEntry& e : pf::Prefs::Current().Entries()) {
         out_ << "pref " << nlohmann::json(e.key).dump() << " ";
         if (e.kind == pf::PrefKind::Int)
@@ -229,6 +252,10 @@ public:
         auto r = std::make_unique<Replay>();
         r->source = source_;
         std::string tag;
+        if (text_.empty()) {
+            error_ = source_ + ": the file is empty, not a replay";
+            return nullptr;
+        }
         if (!Next() || !Word(tag) || tag != "beamduo-replay")
             return Fail("not a replay (it must start with 'beamduo-replay')");
         long long format = 0;
@@ -238,7 +265,7 @@ public:
                         std::to_string(kReplayFormat));
         if (!Header("game", tag) || !Word(r->version) || !End()) return Fail("expected 'game VERSION'");
         if (r->version != GameVersion())
-            return Fail("recorded by beamduo " + r->version + "; this is beamduo " + GameVersion() +
+            return Fail("recorded by beamduo " + Shown(r->version) + "; this is beamduo " + GameVersion() +
                         ", which would play it differently");
         long long n = 0;
         if (!Header("seed", tag) || !Unsigned(r->seed) || !End()) return Fail("expected 'seed N'");
@@ -252,7 +279,7 @@ public:
         r->screenH = int(h);
         if (!Header("assets", tag) || !Word(r->assetsHash) || !End()) return Fail("expected 'assets HASH'");
         for (;;) {
-            if (!Next()) return Fail("the file ends in its header (truncated)");
+            if (!Next()) return Fail("the file is cut short in its header");
             if (!Word(tag)) return Fail("an empty line");
             if (tag == "frames" && End()) break;
             if (tag != "pref") return Fail("expected 'pref ...' or 'frames', got '" + Shown(tag) + "'");
@@ -341,9 +368,18 @@ private:
         return true;
     }
 
+    // The hash lines a recording writes: after every kHashEvery-th frame and after the last, once each, in
+    // order. Any other place (a hash at frame 0, one twice, one missing) is a file edited by hand, which
+    // could otherwise turn off every later check.
+    static std::string HashRule() {
+        return "hash lines come after frames " + std::to_string(kHashEvery) + ", " +
+               std::to_string(2 * kHashEvery) + ", ... and after the last frame, once each";
+    }
+
     bool Frames(Replay& r) {
         std::string tag;
         uint32_t pending = 0;
+        long long lastHash = 0;  // the frame of the latest hash line
         while (Next()) {
             if (!Word(tag)) {
                 Fail("an empty line");
@@ -392,6 +428,16 @@ private:
                 continue;
             }
             if (tag == "f") {
+                const long long before = (long long)r.frames.size();
+                if (before > 0 && before % kHashEvery == 0 && lastHash != before) {
+                    Fail("no hash line after frame " + std::to_string(before) + ": " + HashRule());
+                    return false;
+                }
+                if (lastHash == before && before % kHashEvery != 0) {
+                    Fail("a frame after the hash of frame " + std::to_string(before) +
+                         ", which must be the last: " + HashRule());
+                    return false;
+                }
                 float dt = 0;
                 if (!Float(dt) || dt < 0 || dt > 10 || !End()) return Bad("'f SECONDS' (0 to 10)");
                 const uint32_t first = uint32_t(r.events.size()) - pending;
@@ -404,6 +450,13 @@ private:
                 if (!Int(frame) || frame != (long long)r.frames.size() || !Word(word) ||
                     !Hex64(word, h.total))
                     return Bad("'H FRAME HASH FIELD=HASH ...' at the frame it follows");
+                if (frame == 0 || frame == lastHash) {
+                    Fail(std::string(frame == 0 ? "a hash line before the first frame"
+                                                : "a second hash line") +
+                         " for frame " + std::to_string(frame) + ": " + HashRule());
+                    return false;
+                }
+                lastHash = frame;
                 h.frame = frame;
                 while (Word(word)) {
                     const size_t eq = word.find('=');
@@ -416,17 +469,27 @@ private:
             } else if (tag == "end") {
                 long long n = 0;
                 if (!Int(n) || !End()) return Bad("'end FRAMES'");
-                if (n != (long long)r.frames.size())
-                    return Bad("'end " + std::to_string(n) + "' after " + std::to_string(r.frames.size()) +
-                               " frames (the file was cut or edited)");
-                if (pending) return Bad("inputs after the last frame");
+                if (n != (long long)r.frames.size()) {
+                    Fail("the end line says " + std::to_string(n) + " frames, the file holds " +
+                         std::to_string(r.frames.size()) + " (it was cut or edited)");
+                    return false;
+                }
+                if (pending) {
+                    Fail(std::to_string(pending) + " input line" + (pending == 1 ? "" : "s") +
+                         " after the last frame: an input comes before the 'f' line of its frame");
+                    return false;
+                }
+                if (n > 0 && lastHash != n) {
+                    Fail("no hash line after the last frame, " + std::to_string(n) + ": " + HashRule());
+                    return false;
+                }
                 if (Next()) return Bad("nothing after the end line");
                 return true;
             } else {
                 return Bad("an input, 'f', 'H' or 'end' line, not '" + Shown(tag) + "'");
             }
         }
-        Fail("the file ends without its 'end' line (truncated)");
+        Fail("the file is cut short after this line: it ends without its 'end' line");
         return false;
     }
 
@@ -434,13 +497,17 @@ private:
         Fail("expected " + what);
         return false;
     }
-    // At most 40 printable characters of a word from the file.
-    static std::string Shown(std::string_view w) {
-        std::string out;
-        for (char c : w.substr(0, 40)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-        return out;
-    }
+    // At most 40 characters of a word from the file, escaped.
+    static std::string Shown(std::string_view w) { return pf::Echo(w, 40); }
     std::nullptr_t Fail(const std::string& what) {
+        // A last line without its newline is where a write stopped (a full disk, a crash): whatever it
+        // lacks, say that, not how it reads.
+        if (pos_ > text_.size() && !text_.empty() && text_.back() != '\n' &&
+            what.find("cut short") == std::string::npos) {
+            error_ = source_ + ":" + std::to_string(lineNo_) + ": the file is cut short in this line (" +
+                     what + ")";
+            return nullptr;
+        }
         error_ = source_ + ":" + std::to_string(lineNo_) + ": " + what;
         return nullptr;
     }
@@ -541,19 +608,33 @@ int RunReplay(const std::string& path, const RunOptions& base, std::ostream& out
         err << error << "\n";
         return 2;
     }
-    const std::string content = ContentHash(options.assetsDir);
+    std::string hashError;
+    const std::string content = ContentHash(options.assetsDir, &hashError);
+    if (content.empty()) {
+        err << hashError << "\n";
+        return 2;
+    }
     if (content != replay->assetsHash) {
-        err << path << ":6: recorded on content " << replay->assetsHash << ", this content is "
-            << (content.empty() ? "unreadable" : content) << "\n";
+        err << pf::Echo(path) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40)
+            << ", this content is " << content << "\n";
         return 2;
     }
     ReplayPlayer player(*session, *replay);
-    while (!player.done())
+    while (!player.done()) {
         if (!player.Step(error)) {
             err << error << "\n";
             out << session->StateJson() << "\n";
             return 1;
         }
+        if (!session->writeError().empty()) {
+            err << session->writeError() << "\n";
+            return 1;
+        }
+    }
+    if (!session->Finish(error)) {
+        err << error << "\n";
+        return 1;
+    }
     out << session->StateJson() << "\n";
     out << "replayed " << replay->frames.size() << " frames, " << replay->hashes.size()
         << " hashes matched\n";

@@ -4,7 +4,8 @@
 // window. Every kHashEvery frames the recording also keeps a hash of the state line, field by field, so a
 // playback that drifts stops where it drifts and names the first field that differs.
 //
-// The file is line-oriented text ("beamduo-replay 1" first); see the README's section on replays.
+// The file is line-oriented text ("beamduo-replay 1" first); see the README's section on replays. Its
+// "fps" line is informational: playback steps each frame by the frame's own recorded step.
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -22,9 +23,11 @@ inline constexpr long long kHashEvery = 60;
 // The game's version, as recorded in replays and shown by --version.
 const char* GameVersion();
 
-// FNV-1a hash of every regular file under `dir` but its notes (*.md) (relative path and bytes, in path order): which content a
-// game was played on. Empty when the folder cannot be read.
-std::string ContentHash(const std::string& dir);
+// FNV-1a hash of the files under `dir` the resource loader reads (*.json, *.png, *.wav: relative path and
+// bytes, in path order): which content a game was played on. Each file is read only up to the loader's limit
+// for its kind; empty, with `error` naming the file and why, when one is past it or cannot be read (or the
+// folder holds none). Empty `dir`: the resource store's root.
+std::string ContentHash(const std::string& dir, std::string* error = nullptr);
 
 // The hashes kept at one frame: the whole state line's and each top-level field's, in the line's order.
 struct StateHashes {
@@ -39,9 +42,9 @@ StateHashes HashState(Session& session);
 // Writes a replay while the session plays: the start when made, then each frame as Session::Advance runs.
 class ReplayRecorder {
 public:
-    // `out` must outlive the recorder. Writes the start at once from the session's options and its store as
-    // it is now (call it before the first frame).
-    ReplayRecorder(Session& session, std::ostream& out);
+    // `out` must outlive the recorder. Writes the start at once from the session's options, `contentHash`
+    // (ContentHash of its content) and its store as it is now (call it before the first frame).
+    ReplayRecorder(Session& session, std::ostream& out, const std::string& contentHash);
     ~ReplayRecorder();
     ReplayRecorder(const ReplayRecorder&) = delete;
     ReplayRecorder& operator=(const ReplayRecorder&) = delete;

@@ -51,6 +51,10 @@ private:
             Fail() << session_.brokenInvariant() << "\n";
             return false;
         }
+        if (!session_.writeError().empty()) {
+            err_ << session_.writeError() << "\n";
+            return false;
+        }
         return true;
     }
 
@@ -60,28 +64,11 @@ private:
         return true;
     }
 
-    // The state is entered and takes input: recorded, its screen up, the loading and transition screens gone
-    // and the blocker down. The blocker
-    // exists once the screens are loaded; before the first switch the recorded MENU is no menu yet.
+    // The state is entered and takes input (UIManager::StateTakingInput). Before the first switch the
+    // recorded MENU is no menu yet: the blocker exists once the screens are loaded.
     static bool StateReached(UISTATE state) {
         const UIManager* ui = UIManager::Instance();
-        if (!ui || ui->currState != state || !ui->raycast || ui->raycast->activeInHierarchy()) return false;
-        // The loading and transition screens cover everything and take every press, like the blocker.
-        if (ui->loadingScreen && ui->loadingScreen->activeSelf()) return false;
-        if (ui->transition && ui->transition->activeSelf()) return false;
-        const GameManager* gm = GameManager::Instance();
-        const pf::Ref<pf::GameObject>* screen = nullptr;
-        switch (state) {
-            case UISTATE::MENU: screen = &ui->mainMenu; break;
-            case UISTATE::LEAVE: screen = &ui->leave; break;
-            case UISTATE::INGAME: screen = gm && gm->disableUIGameplay ? nullptr : &ui->gameplay; break;
-            case UISTATE::SETTINGS: screen = &ui->settings; break;
-            case UISTATE::WIN: screen = &ui->win; break;
-            case UISTATE::LOSE: screen = &ui->lose; break;
-            case UISTATE::SHOP: screen = &ui->shop; break;
-            case UISTATE::CHOOSECHARACTER: screen = &ui->chooseCharacter; break;
-        }
-        return !screen || (*screen && (*screen)->activeSelf());
+        return ui && ui->StateTakingInput() == state;
     }
 
     // The state line's key a condition reads first: the part of the line worth building for it.
@@ -90,13 +77,34 @@ private:
         return key ? std::string_view(*key) : std::string_view();
     }
 
+    // Null when the condition holds; else the first comparison that fails in its first alternative (its
+    // value in `actual`), which a message names.
+    const Expr* Failing(const Condition& condition, std::string& actual) {
+        const Expr* first = nullptr;
+        std::string firstActual;
+        for (const std::vector<Expr>& all : condition.any) {
+            const Expr* failed = nullptr;
+            for (const Expr& e : all)
+                if (!Evaluate(e, session_.State(/*report=*/false, TopKey(e)), actual)) {
+                    failed = &e;
+                    break;
+                }
+            if (!failed) return nullptr;
+            if (!first) first = failed, firstActual = actual;
+        }
+        actual = firstActual;
+        return first;
+    }
+
     bool Until(const Command& c) {
         UntilGoal goal;
         std::string error, actual;
         ParseUntil(c, goal, error);  // checked when the script was read
+        const Expr* failing = nullptr;
         auto holds = [&] {
             if (goal.state) return StateReached(*goal.state);
-            return Evaluate(goal.expr, session_.State(/*report=*/false, TopKey(goal.expr)), actual);
+            failing = Failing(goal.condition, actual);
+            return failing == nullptr;
         };
         for (long long i = 0;; ++i) {
             if (holds()) return true;
@@ -108,18 +116,20 @@ private:
             const nlohmann::json s = session_.State(false);
             err_ << "state " << s["state"].dump() << ", blocker " << s["blocker"].dump();
         } else {
-            err_ << goal.expr.pathText << " is " << Echo(actual);
+            err_ << failing->pathText << " is " << Echo(actual);
         }
         err_ << ")\n";
         return false;
     }
 
     bool Expect(const Command& c) {
-        Expr e;
+        Condition condition;
         std::string error, actual;
-        ParseExpr(c.rest, e, error);
-        if (Evaluate(e, session_.State(/*report=*/false, TopKey(e)), actual)) return true;
-        Fail() << "expect " << Echo(c.rest) << ": failed, " << e.pathText << " is " << Echo(actual) << "\n";
+        ParseCondition(c.rest, condition, error);
+        const Expr* failing = Failing(condition, actual);
+        if (!failing) return true;
+        Fail() << "expect " << Echo(c.rest) << ": failed, " << Echo(failing->pathText) << " is " << Echo(actual)
+               << "\n";
         return false;
     }
 
@@ -142,12 +152,12 @@ private:
             return false;
         }
         if (!widget->gameObject().activeInHierarchy()) {
-            Fail() << "click " << path.text << ": the widget is not shown\n";
+            Fail() << "click " << Echo(path.text) << ": the widget is not shown\n";
             return false;
         }
         const pf::RectTransform* rect = widget->GetComponent<pf::RectTransform>();
         if (!rect) {
-            Fail() << "click " << path.text << ": the widget has no rectangle on screen\n";
+            Fail() << "click " << Echo(path.text) << ": the widget has no rectangle on screen\n";
             return false;
         }
         const pf::Vec2 at = rect->ScreenRect().center();
@@ -155,10 +165,10 @@ private:
         // widget, since the script's later expectations fail for that reason.
         const pf::Graphic* hit = session_.engine().Get<pf::UIEventSystem>().Raycast(at);
         if (!Within(hit, *widget))
-            err_ << script_.source << ":" << line_->line << ": note: click " << path.text << ": the press lands on "
+            err_ << script_.source << ":" << line_->line << ": note: click " << Echo(path.text) << ": the press lands on "
                  << (hit ? "'" + hit->gameObject().name() + "'" : std::string("nothing")) << "\n";
         else if (!widget->IsInteractable())
-            err_ << script_.source << ":" << line_->line << ": note: click " << path.text
+            err_ << script_.source << ":" << line_->line << ": note: click " << Echo(path.text)
                  << ": the widget is not interactable\n";
         return Press(at);
     }

@@ -87,8 +87,8 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
 }
 
 std::optional<UISTATE> StateFromName(std::string_view name) {
-    for (int i = 0; i <= int(UISTATE::CHOOSECHARACTER); ++i)
-        if (ToString(UISTATE(i)) == name) return UISTATE(i);
+    for (const StateKind& k : kStateKinds)
+        if (name == k.name) return k.state;
     return std::nullopt;
 }
 
@@ -107,14 +107,14 @@ bool ParseUntil(const Command& c, UntilGoal& out, std::string& error) {
     if (body.find_first_of(" \t=!<>") == std::string::npos) {
         out.state = StateFromName(body);
         if (!out.state) {
-            error = "'" + Echo(body) +
-                    "' is no screen state (MENU, LEAVE, INGAME, SETTINGS, WIN, LOSE, SHOP, " +
-                    "CHOOSECHARACTER) and no condition";
+            std::string names;
+            for (const StateKind& k : kStateKinds) names += (names.empty() ? "" : ", ") + std::string(k.name);
+            error = "'" + Echo(body) + "' is no screen state (" + names + ") and no condition";
             return false;
         }
         return true;
     }
-    return ParseExpr(body, out.expr, error);
+    return ParseCondition(body, out.condition, error);
 }
 
 std::optional<Script> ParseScript(const std::string& text, const std::string& source, std::string& error,
@@ -165,8 +165,8 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& so
             if (!ParseUntil(c, goal, why)) return fail("until: " + why);
         }
         if (c.name == "expect") {
-            Expr e;
-            if (!ParseExpr(c.rest, e, why)) return fail("expect: " + why);
+            Condition e;
+            if (!ParseCondition(c.rest, e, why)) return fail("expect: " + why);
         }
         if (c.name == "click") {
             WidgetPath w;

@@ -38,7 +38,7 @@ struct ExtraCommand {
 // The wait of an `until`: a screen state (reached with the input blocker down) or a condition.
 struct UntilGoal {
     std::optional<UISTATE> state;
-    Expr expr;  // when no state
+    Condition condition;  // when no state
     long long within = 3600;
 };
 bool ParseUntil(const Command& c, UntilGoal& out, std::string& error);

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/echo.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -98,10 +99,25 @@ bool CheckRunOptions(const RunOptions& options, std::string& error) {
     return true;
 }
 
+bool CheckRunFiles(const RunOptions& options, std::string& error) {
+    std::vector<NamedFile> inputs = options.readFiles, outputs = options.writtenFiles;
+    if (!options.prefsPath.empty()) {
+        // SQLite's files beside the store belong to it.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            inputs.push_back({"--prefs", options.prefsPath + suffix});
+    }
+    outputs.push_back({"--trace", options.tracePath});
+    outputs.push_back({"--record", options.recordPath});
+    const std::string content =
+        options.assetsDir.empty() ? pf::Resources::DefaultRoot() : options.assetsDir;
+    return CheckFilesNamedOnce(inputs, outputs, content, error);
+}
+
 std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& error) {
     // First, so what the store says on opening is seen.
     if (options.log) pf::Log::SetEnabled(true);  // else BEAMDUO_LOG decides
     if (!CheckRunOptions(options, error)) return nullptr;
+    if (!CheckRunFiles(options, error)) return nullptr;
     std::string why, prefsWarning;
     std::unique_ptr<pf::PrefStore> store =
         pf::PrefStore::Open(options.prefsPath.empty() ? ":memory:" : options.prefsPath, &why);
@@ -128,21 +144,24 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
         else
             store->SetInt(q.key, q.intValue);
     }
-    std::unique_ptr<std::ofstream> trace;
+    std::unique_ptr<OutputFile> trace;
     if (!options.tracePath.empty()) {
-        trace = std::make_unique<std::ofstream>(options.tracePath, std::ios::binary | std::ios::trunc);
-        if (!*trace) {
-            error = options.tracePath + ": cannot write the trace";
+        trace = std::make_unique<OutputFile>(options.tracePath);
+        if (!trace->ok()) {
+            error = options.tracePath + ": cannot write the trace: " + trace->error();
             return nullptr;
         }
     }
     std::unique_ptr<std::ostream> replayOut;
+    OutputFile* replayFile = nullptr;
     if (!options.recordPath.empty()) {
-        replayOut = std::make_unique<std::ofstream>(options.recordPath, std::ios::binary | std::ios::trunc);
-        if (!*replayOut) {
-            error = options.recordPath + ": cannot write the replay";
+        auto file = std::make_unique<OutputFile>(options.recordPath);
+        if (!file->ok()) {
+            error = options.recordPath + ": cannot write the replay: " + file->error();
             return nullptr;
         }
+        replayFile = file.get();
+        replayOut = std::move(file);
     } else if (options.recordInMemory) {
         replayOut = std::make_unique<std::ostringstream>();
     }
@@ -154,17 +173,45 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     std::unique_ptr<Session> s(new Session());
     s->options_ = options;
     s->prefsWarning_ = std::move(prefsWarning);
+    if (!s->prefsWarning_.empty()) s->notices_.push_back({Notice::Kind::MemoryOnly, "PROGRESS WILL NOT BE KEPT", s->prefsWarning_});
+    if (const pf::PrefStore& bound = pf::Prefs::Current(); !bound.movedAsideTo().empty()) {
+        s->notices_.push_back({Notice::Kind::MovedAside, "YOUR SAVED GAME COULD NOT BE READ",
+                               "'" + pf::Echo(bound.Path()) + "' is not a usable store (" +
+                                   pf::Echo(bound.movedAsideWhy()) + "); it is kept as '" +
+                                   pf::Echo(bound.movedAsideTo()) + "' and the game starts over"});
+    }
+    s->savesSeen_ = pf::Prefs::Current().saveCount();
+    s->failedSavesSeen_ = pf::Prefs::Current().failedSaves();
     s->trace_ = std::move(trace);
-    if (options.check) s->checker_ = std::make_unique<InvariantChecker>();
     s->engine_ = std::make_unique<pf::Engine>();
     if (options.beforeScene) options.beforeScene(*s->engine_);
+    // After the runner's own saves (--from-level's record), which start-up reads as the game's saved
+    // progress: only the game's saves are compared with its live record.
+    if (options.check) s->checker_ = std::make_unique<InvariantChecker>(pf::Prefs::Current().saveCount());
     // The store and the screen as the game will find them: the start a replay needs.
     if (replayOut) {
         s->replayOut_ = std::move(replayOut);
-        s->recorder_ = std::make_unique<ReplayRecorder>(*s, *s->replayOut_);
+        s->replayFile_ = replayFile;
+        std::string hashError;
+        const std::string content = ContentHash(options.assetsDir, &hashError);
+        if (content.empty()) {
+            error = "cannot record a replay: " + hashError;
+            return nullptr;
+        }
+        s->recorder_ = std::make_unique<ReplayRecorder>(*s, *s->replayOut_, content);
+        // The start is on disk before the first frame, so a run that ends at once still leaves it.
+        if (replayFile != nullptr && !replayFile->Flush()) {
+            error = options.recordPath + ": cannot write the replay: " + replayFile->error();
+            return nullptr;
+        }
     }
     RegisterGameTypes();
     auto scene = pf::Resources::Current().Load<pf::SceneAsset>("Scenes/Main");
+    if (!scene && pf::Resources::Current().root().empty()) {
+        error = "no content: this program is not installed with its content (share/beamduo/assets beside "
+                "its folder); name the content folder with --assets DIR or BEAMDUO_ASSETS";
+        return nullptr;
+    }
     if (!scene) {
         error = pf::Resources::Current().root().string() + ": cannot load the scene Scenes/Main";
         return nullptr;
@@ -174,7 +221,9 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
 }
 
 Session::~Session() {
-    recorder_.reset();  // its end line, while the engine it listens to is still there
+    std::string ignored;
+    Finish(ignored);
+    recorder_.reset();  // while the engine it listens to is still there
     roots_.clear();
     engine_.reset();
 }
@@ -204,20 +253,68 @@ bool Session::SaveReplay(const std::string& path, std::string& error) {
         ss << in.rdbuf();
         text = ss.str();
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    OutputFile out(path);
     out << text << recorder_->Closing();
-    out.flush();
-    if (!out) {
-        error = path + ": cannot write the replay";
+    if (!out.Close()) {
+        error = path + ": cannot write the replay: " + out.error();
         return false;
     }
     return true;
+}
+
+void Session::NoteWriteFailures() {
+    if (!writeError_.empty()) return;
+    if (trace_ && !trace_->ok())
+        writeError_ = options_.tracePath + ": cannot write the trace: " + trace_->error();
+    else if (replayFile_ != nullptr && !replayFile_->ok())
+        writeError_ = options_.recordPath + ": cannot write the replay: " + replayFile_->error();
+}
+
+std::vector<Session::Notice> Session::TakeNotices() {
+    // Saves that fail: said when they start failing, again if they fail after working once more.
+    const pf::PrefStore& store = pf::Prefs::Current();
+    if (store.failedSaves() > failedSavesSeen_) {
+        if (!savesFailing_)
+            notices_.push_back({Notice::Kind::SaveFailed, "PROGRESS COULD NOT BE SAVED", "cannot save to '" + pf::Echo(store.Path()) +
+                                                                   "': " + pf::Echo(store.lastSaveError())});
+        savesFailing_ = true;
+    } else if (store.saveCount() > savesSeen_) {
+        savesFailing_ = false;
+    }
+    failedSavesSeen_ = store.failedSaves();
+    savesSeen_ = store.saveCount();
+    std::vector<Notice> out;
+    out.swap(notices_);
+    return out;
+}
+
+bool Session::Finish(std::string& error) {
+    if (!finished_) {
+        finished_ = true;
+        if (recorder_) recorder_->Finish();
+        if (trace_) trace_->Close();
+        if (replayFile_ != nullptr) replayFile_->Close();
+        NoteWriteFailures();
+        // What is still unsaved goes now, so a failure here is heard too.
+        pf::PrefStore& store = pf::Prefs::Current();
+        store.Save();
+        if (store.failedSaves() > 0 && writeError_.empty()) {
+            writeError_ = pf::Echo(store.Path()) + ": " + std::to_string(store.failedSaves()) +
+                          (store.failedSaves() == 1 ? " save" : " saves") + " of progress failed (" +
+                          pf::Echo(store.lastSaveError()) + ")" +
+                          (store.HasUnsavedChanges() ? "; the latest progress is lost"
+                                                     : "; the latest progress was saved after all");
+        }
+    }
+    error = writeError_;
+    return writeError_.empty();
 }
 
 void Session::FrameStepped() {
     ++frame_;
     if (recorder_) recorder_->AfterFrame();
     if (trace_) *trace_ << StateJson() << '\n';
+    NoteWriteFailures();
     if (checker_ && brokenInvariant_.empty() && !checker_->CheckFrame(frame_))
         brokenInvariant_ = checker_->failure();
 }

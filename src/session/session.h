@@ -18,6 +18,8 @@
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "session/script.h"
+#include "session/files.h"
+#include "session/output_file.h"
 
 // The command-line library is heavy; only the sources that define options include it.
 namespace CLI {
@@ -52,6 +54,9 @@ struct RunOptions {
     // (the window: a player's game starts anyway), instead of refusing to start (the runner).
     bool prefsFallback = false;
     bool check = false;                  // check the game's invariants after every frame (see invariants.h)
+    // Files the run reads or writes besides the store, the trace and the replay (the script, a replay played
+    // again, screenshots): none may be written over (files.h).
+    std::vector<NamedFile> readFiles, writtenFiles;
     // Called with the new engine before the scene is made: the window reports its size and installs its
     // mixer here. Headless runs keep the recording mixer and the default phone screen.
     std::function<void(pf::Engine&)> beforeScene;
@@ -65,6 +70,9 @@ void AddRunOptions(CLI::App& app, RunOptions& options);
 bool ParsePrefSetting(const std::string& text, PrefSetting& out, std::string& error);
 // Checks every setting of `options` (and that fps and max-frames are sane) without starting anything.
 bool CheckRunOptions(const RunOptions& options, std::string& error);
+// Refuses a run whose outputs (--trace, --record, writtenFiles) would write over one of its inputs (--prefs
+// and its journal files, readFiles), over each other, or into the content folder (CheckFilesNamedOnce).
+bool CheckRunFiles(const RunOptions& options, std::string& error);
 
 class Session {
 public:
@@ -97,6 +105,15 @@ public:
     long long frame() const { return frame_; }
     // Empty, or why progress will not be kept (the store fell back to one in memory).
     const std::string& prefsWarning() const { return prefsWarning_; }
+    // What the player must be told about their saved game, as it happens: the store moved aside as
+    // unreadable, a store on memory only, saves that fail. Each is handed out once.
+    struct Notice {
+        enum class Kind { MemoryOnly, MovedAside, SaveFailed };
+        Kind kind = Kind::MemoryOnly;
+        std::string headline;  // a few words in capitals: "PROGRESS COULD NOT BE SAVED"
+        std::string text;      // what happened and where, in a sentence
+    };
+    std::vector<Notice> TakeNotices();
 
     // Counts a frame and writes its trace line. StepFrame calls it; RunScript calls it after a driver's own
     // stepFrame, so a driver that steps outside a script calls it itself.
@@ -104,6 +121,13 @@ public:
     // With --check: the first broken invariant with its frame ("frame 812: broken invariant ..."), empty
     // while every one holds (and always without --check). Drivers stop once it is set.
     const std::string& brokenInvariant() const { return brokenInvariant_; }
+    // The first write to the trace or the replay that failed ("t.txt: cannot write the trace: No space left
+    // on device"), empty while all went through. Drivers stop once it is set (exit status 1).
+    const std::string& writeError() const { return writeError_; }
+    // Ends the run's files: the replay's closing lines, then every file flushed and closed, and the store
+    // saved. False and `error` naming the file and the reason when any write failed, or any save of the
+    // store did (progress may be lost). Once; the session is done recording.
+    bool Finish(std::string& error);
     // The checker of a --check run, nullptr otherwise.
     InvariantChecker* checker() { return checker_.get(); }
 
@@ -113,8 +137,16 @@ private:
     RunOptions options_;
     std::unique_ptr<pf::Engine> engine_;
     std::vector<pf::Ref<pf::GameObject>> roots_;
-    std::unique_ptr<std::ofstream> trace_;
+    void NoteWriteFailures();
+
+    std::unique_ptr<OutputFile> trace_;
     std::unique_ptr<std::ostream> replayOut_;
+    OutputFile* replayFile_ = nullptr;  // replayOut_ when it is a file
+    std::string writeError_;
+    bool finished_ = false;
+    std::vector<Notice> notices_;
+    uint64_t savesSeen_ = 0, failedSavesSeen_ = 0;
+    bool savesFailing_ = false;
     std::unique_ptr<ReplayRecorder> recorder_;
     std::string prefsWarning_;
     size_t soundSeen_ = 0;  // recorded mixer events already reported

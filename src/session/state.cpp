@@ -1,16 +1,21 @@
 #include "session/state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/enums.h"
 #include "characters/laser.h"
 #include "characters/player_control.h"
 #include "characters/steer_ring.h"
 #include "content/audio_manager.h"
+#include "content/poses.h"
 #include "core/game_manager.h"
 #include "core/motion.h"
 #include "core/skins.h"
@@ -26,8 +31,11 @@
 #include "platform/navigation.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/routine.h"
+#include "platform/texture.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "screens/main_menu.h"
 #include "screens/toggle_data.h"
 #include "screens/ui_coin_popups.h"
 #include "screens/ui_gameplay.h"
@@ -57,7 +65,7 @@ bool Active(const pf::Ref<pf::GameObject>& go) { return go && go->activeSelf(); 
 // The pose an animator shows: its clip and how far through it (to a thousandth), as the window draws it.
 json PoseOf(const pf::Animator* a) {
     if (!a) return nullptr;
-    return {{"clip", std::string(pf::ToString(a->pose().clip))},
+    return {{"clip", std::string(PoseName(a->pose().clip))},
             {"phase", std::round(double(a->pose().phase) * 1000.0) / 1000.0}};
 }
 
@@ -69,6 +77,25 @@ json ButtonState(const pf::Ref<pf::Button>& b) {
 json ToggleValue(const std::vector<ToggleData>& toggles, size_t i) {
     if (i >= toggles.size() || !toggles[i].toggle) return nullptr;
     return toggles[i].toggle->isOn();
+}
+
+// How a switch shows its value: the picture, where that picture sits and the switch's colour.
+json ToggleLook(const ToggleData& t) {
+    json look = {{"icon", nullptr}, {"x", nullptr}, {"color", nullptr}};
+    if (const pf::Image* image = t.target.Get()) {
+        if (image->sprite) look["icon"] = image->sprite->name;
+        if (const pf::RectTransform* rect = image->GetComponent<pf::RectTransform>())
+            look["x"] = rect->anchoredPosition().x;
+    }
+    if (const pf::Toggle* toggle = t.toggle.Get())
+        if (const pf::Image* face = toggle->GetComponent<pf::Image>()) {
+            const pf::Color c = face->color;
+            char hex[10];
+            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                          int(std::lround(c.b * 255)));
+            look["color"] = hex;
+        }
+    return look;
 }
 
 json Timer(bool running, float remaining) { return {{"running", running}, {"remaining", remaining}}; }
@@ -114,6 +141,12 @@ void Sound(json& s, Session& session, size_t& soundSeen) {
             soundSeen = total;
         }
     sound["played"] = std::move(played);
+    // Each kind heard since start-up, by its name: a flow checks that its moment made its sound.
+    json plays = json::object();
+    if (am)
+        for (const SoundKind& kind : kSoundKinds)
+            plays[std::string(kind.key)] = am->plays()[size_t(kind.sfx)];
+    sound["plays"] = std::move(plays);
     // The track asked for and whether it reaches the ear: playing, not muted, not faded to nothing.
     json music = {{"track", nullptr}, {"heard", false}, {"volume", nullptr}, {"ducked", false}};
     if (am && am->currentBGM() >= 0) music["track"] = std::string(AudioManager::SBBGM(am->currentBGM()));
@@ -209,9 +242,19 @@ void Characters(json& s, const GameManager* gm) {
     s["characters"] = std::move(list);
 }
 
+// The spawning routines running on the spawner (its enemy and pick-up routines, each a level's).
+int SpawnerRoutines(const EnemySpawner& spawner) {
+    const pf::RoutineScheduler* routines = pf::RoutineScheduler::Current();
+    int n = 0;
+    if (routines)
+        for (const pf::RoutineState* r : routines->Live()) n += r->owner == spawner.Id() ? 1 : 0;
+    return n;
+}
+
 void Enemies(json& s, const EnemySpawner* spawner) {
     json list = json::array();
     int alive = 0;
+    std::vector<json> dying, icy;
     json pickups = json::array();
     if (spawner) {
         for (const auto& [key, pool] : spawner->EnemyObjectPools) {
@@ -222,16 +265,31 @@ void Enemies(json& s, const EnemySpawner* spawner) {
                 if (!e) continue;
                 ++alive;
                 const pf::Animator* anim = go->GetComponentInChildren<pf::Animator>();
+                const bool frozen = e->mat && e->mat->flags.frozen;
                 list.push_back({{"type", e->enemyConfig ? json(std::string(ToString(e->enemyConfig->enemyType)))
                                                         : json(nullptr)},
                                 {"position", Vec(go->transform().position())},
                                 {"anim", anim ? json(anim->currentState()) : json(nullptr)},
                                 {"pose", PoseOf(anim)},
-                                {"frozen", e->mat && e->mat->flags.frozen},
+                                {"frozen", frozen},
                                 {"dissolve", e->mat ? json(e->mat->flags.dissolve) : json(nullptr)},
                                 {"dying", e->isDeath}});
+                if (e->isDeath)
+                    dying.push_back(list.back());
+                else if (frozen)
+                    icy.push_back(list.back());
             }
         }
+        // The longest dead first: a death's pose runs to its end (phase 1) before its dissolve begins, so
+        // (dissolve, phase) grows with the time since the death. A script can then follow the first death
+        // through to its dissolve while others die.
+        auto gone = [](const json& e) {
+            const double dissolve = e["dissolve"].is_number() ? e["dissolve"].get<double>() : 0;
+            const double phase = e["pose"].is_object() ? e["pose"]["phase"].get<double>() : 0;
+            return std::pair(dissolve, phase);
+        };
+        std::stable_sort(dying.begin(), dying.end(),
+                         [&](const json& a, const json& b) { return gone(a) > gone(b); });
         for (const auto& [key, pool] : spawner->BuffObjectPools) {
             if (!pool) continue;
             for (const pf::Ref<pf::GameObject>& go : pool->allObjectPools) {
@@ -242,13 +300,17 @@ void Enemies(json& s, const EnemySpawner* spawner) {
             }
         }
     }
-    s["enemies"] = {{"alive", alive}, {"list", std::move(list)}};
+    s["enemies"] = {{"alive", alive},
+                    {"list", std::move(list)},
+                    {"frozen", std::move(icy)},
+                    {"dying", std::move(dying)}};
     s["pickups"] = std::move(pickups);
     s["spawner"] = spawner ? json{{"totalCurrentSpawn", spawner->totalCurrentSpawn},
                                   {"totalEnemyToSpawn", spawner->totalEnemyToSpawn},
-                                  {"spawnedEnemies", spawner->spawnedEnemies}}
+                                  {"spawnedEnemies", spawner->spawnedEnemies},
+                                  {"routines", SpawnerRoutines(*spawner)}}
                            : json{{"totalCurrentSpawn", nullptr}, {"totalEnemyToSpawn", nullptr},
-                                  {"spawnedEnemies", nullptr}};
+                                  {"spawnedEnemies", nullptr}, {"routines", nullptr}};
 }
 
 void Stage(json& s, const GameManager* gm) {
@@ -317,16 +379,22 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         s["lives"] = gm->lives;
         s["isGameplay"] = gm->IsGameplay();
         s["isAttacked"] = gm->grab.isAttacked();
+        // The character held while the tap window is open (null outside it).
+        const PlayerControl* held = gm->grab.playerAttacked().Get();
+        s["grabbed"] = held ? json(std::string(ToString(held->player))) : json(nullptr);
         s["isWin"] = gm->isWin;
         s["player"] = std::string(ToString(gm->player));
         s["maxLength"] = gm->MAX_LENGTH;
         s["totalTap"] = gm->grab.totalTap();
-        s["timers"] = {{"tap", Timer(gm->grab.timerStart(), gm->grab.timeRemaining())},
-                       {"freeze", Timer(gm->timerStartFreeze, gm->timeRemainingFreeze)},
-                       {"laser", Timer(gm->timerStartLaser, gm->timeRemainingLaser)}};
+        json& timers = s["timers"] = {{"tap", Timer(gm->grab.timerStart(), gm->grab.timeRemaining())}};
+        for (const PickUpKind& kind : kPickUpKinds)
+            if (kind.timer) {
+                const GameManager::Countdown c = gm->PickUpCountdown(kind.type);
+                timers[kind.timer] = Timer(c.running, c.remaining);
+            }
     } else {
-        for (const char* k : {"level", "money", "tempMoney", "lives", "isGameplay", "isAttacked", "isWin", "player",
-                              "maxLength", "totalTap", "timers"})
+        for (const char* k : {"level", "money", "tempMoney", "lives", "isGameplay", "isAttacked", "grabbed",
+                              "isWin", "player", "maxLength", "totalTap", "timers"})
             s[k] = nullptr;
     }
 
@@ -349,6 +417,16 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
                      {"level", menu ? TextOf(menu->level) : json(nullptr)},
                      {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
+        // The speaker's look, and what the backdrop's two figures wear (hair and body).
+        s["menu"]["soundLook"] = menu && !menu->toggleData.empty() ? ToggleLook(menu->toggleData[0]) : json(nullptr);
+        json figures = json::array();
+        auto material = [](const std::vector<pf::Ref<pf::Renderer>>& list, size_t i) {
+            return i < list.size() && list[i] ? json(list[i]->material.name) : json(nullptr);
+        };
+        if (const MainMenu* scenery = gm ? gm->mainMenu.Get() : nullptr)
+            for (size_t i = 0; i < scenery->figureHair.size(); ++i)
+                figures.push_back({{"skin", {material(scenery->figureHair, i), material(scenery->figureBody, i)}}});
+        s["menu"]["figures"] = std::move(figures);
     }
     if (want({"win"})) Result(s, "win", ui ? ui->uiWin.Get() : nullptr);
     if (want({"lose"})) Result(s, "lose", ui ? ui->uiLose.Get() : nullptr);
@@ -375,6 +453,14 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
                                                : json(nullptr)}};
         s["settings"]["music"] =
             settings && settings->music.toggle ? json(settings->music.toggle->isOn()) : json(nullptr);
+        json looks = json::object();
+        if (settings) {
+            if (!settings->toggleData.empty()) looks["sound"] = ToggleLook(settings->toggleData[0]);
+            if (settings->toggleData.size() > 1) looks["vibrate"] = ToggleLook(settings->toggleData[1]);
+            looks["music"] = ToggleLook(settings->music);
+            looks["reducedMotion"] = ToggleLook(settings->reducedMotion);
+        }
+        s["settings"]["looks"] = std::move(looks);
     }
 
     if (want({"sound"})) Sound(s, session, soundSeen);

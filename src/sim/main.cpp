@@ -14,6 +14,26 @@
 #include "session/script.h"
 #include "session/session.h"
 
+namespace {
+// What the player would be told about their saved game (moved aside, saves failing), on standard error.
+void Tell(sim::Session& session) {
+    for (const sim::Session::Notice& n : session.TakeNotices())
+        std::cerr << "beamduo-sim: " << n.headline << ": " << n.text << "\n";
+}
+
+// The run's files closed: a write that failed on the way (a full disk), or a save of the store that
+// failed, makes the run fail, naming the file, whatever the script did.
+int Finished(sim::Session& session, int status) {
+    std::string error;
+    const bool finished = session.Finish(error);
+    Tell(session);
+    if (finished) return status;
+    // A failure the run stopped at is said already.
+    if (status == 0) std::cerr << error << "\n";
+    return status == 0 ? 1 : status;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"beamduo headless runner: boots the game and runs a scenario script"};
     sim::RunOptions options;
@@ -46,6 +66,8 @@ int main(int argc, char** argv) {
     }
     // Before anything else can log.
     if (options.log) pf::Log::SetEnabled(true);
+    if (!replayPath.empty()) options.readFiles.push_back({"--replay", replayPath});
+    if (!scriptPath.empty()) options.readFiles.push_back({"the script", scriptPath});
     if (!replayPath.empty()) {
         if (!scriptPath.empty()) {
             std::cerr << "--replay plays a recorded game: give no script\n";
@@ -70,7 +92,8 @@ int main(int argc, char** argv) {
             std::cerr << error << "\n";
             return 2;
         }
-        return autoplay::RunAutoplay(*session, play, std::cout, std::cerr);
+        Tell(*session);
+        return Finished(*session, autoplay::RunAutoplay(*session, play, std::cout, std::cerr));
     }
 
     std::string text, error;
@@ -86,9 +109,8 @@ int main(int argc, char** argv) {
     } else {
         text = "seconds 1\n";  // no script: boot, run a second, exit
     }
-    constexpr sim::ExtraCommand kAutoplay{autoplay::ScriptAutoplay::kCommand, 1, 1};
     auto script = sim::ParseScript(text, scriptPath.empty() ? "<default>" : scriptPath == "-" ? "<stdin>" : scriptPath,
-                                   error, std::span(&kAutoplay, 1));
+                                   error, std::span(&autoplay::ScriptAutoplay::kExtra, 1));
     if (!script) {
         std::cerr << error << "\n";
         return 2;
@@ -102,6 +124,7 @@ int main(int argc, char** argv) {
         std::cerr << error << "\n";
         return 2;
     }
+    Tell(*session);
     // "autoplay on|off" in a script: the player at the controls while the script's frames run.
     autoplay::ScriptAutoplay pilot(session->engine().Get<pf::InputState>(), options.seed);
     sim::Driver driver;
@@ -111,5 +134,5 @@ int main(int argc, char** argv) {
         pilot.AfterFrame();
     };
     driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
-    return sim::RunScript(*session, *script, driver, std::cout, std::cerr);
+    return Finished(*session, sim::RunScript(*session, *script, driver, std::cout, std::cerr));
 }

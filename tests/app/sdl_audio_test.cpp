@@ -1,5 +1,6 @@
 // The window's sound output on SDL_mixer's dummy and disk drivers.
 #include "app/sound/sdl_audio.h"
+#include "common/skip.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace pf {
 namespace {
@@ -66,7 +69,7 @@ TEST(SdlAudioOutput, OnTheDummyDriverVoicesAndOneShotsRunAndTheDeviceIsExclusive
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     SdlAudioOutput out;
     std::string error;
-    if (!out.Open(&error)) GTEST_SKIP() << error;
+    if (!out.Open(&error)) BEAMDUO_SKIP_WITHOUT("sound device") << error;
     EXPECT_GT(out.Frequency(), 0);
 
     SdlAudioOutput second;
@@ -102,7 +105,9 @@ TEST(SdlAudioOutput, OnTheDummyDriverVoicesAndOneShotsRunAndTheDeviceIsExclusive
 }
 
 TEST(SdlAudioOutput, OnTheDiskDriverAOneShotReachesTheOutput) {
-    const auto file = std::filesystem::temp_directory_path() / "beamduo_audio_disk.raw";
+    // Named for this process: two test runs at once (two checkouts, or ctest -j) must not share the file.
+    const auto file =
+        std::filesystem::temp_directory_path() / ("beamduo_audio_disk." + std::to_string(getpid()) + ".raw");
     std::filesystem::remove(file);
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv target("SDL_DISKAUDIOFILE", file.string());
@@ -111,7 +116,7 @@ TEST(SdlAudioOutput, OnTheDiskDriverAOneShotReachesTheOutput) {
     ASSERT_TRUE(coin) << error;
 
     SdlAudioOutput out;
-    if (!out.Open(&error)) GTEST_SKIP() << error;
+    if (!out.Open(&error)) BEAMDUO_SKIP_WITHOUT("sound device") << error;
     out.PlayOneShot(coin, 1.f);
     // The disk driver writes in real time on its own thread; wait for a few buffers, bounded.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

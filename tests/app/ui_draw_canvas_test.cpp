@@ -15,6 +15,7 @@
 #include "platform/sanitizer.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
+#include "common/skip.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ protected:
     static void SetUpTestSuite() {
 #if PF_ADDRESS_SANITIZER
         // The GL driver leaves allocations behind at exit that the leak checker counts against the test.
-        skipReason_ = "the OpenGL driver is not leak-clean under the sanitizers";
+        skipWithout_ = "OpenGL driver that is leak-clean";
+        skipReason_ = "the driver's allocations left at exit count against the sanitizer build";
         return;
 #endif
         setenv("SDL_VIDEODRIVER", "offscreen", 1);  // EGL without a display
@@ -51,7 +53,10 @@ protected:
         }
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
-        if (w != kWidth || h != kHeight) skipReason_ = "the drawable is not the size asked for";
+        if (w != kWidth || h != kHeight) {
+            skipWithout_ = "display of the size asked for";
+            skipReason_ = "the drawable is " + std::to_string(w) + "x" + std::to_string(h);
+        }
     }
     static void TearDownTestSuite() {
         if (context_) SDL_GL_DeleteContext(context_);
@@ -62,7 +67,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+        if (!skipReason_.empty()) BEAMDUO_SKIP_WITHOUT(skipWithout_) << skipReason_;
         std::string error;
         ASSERT_TRUE(ui.Init(&error)) << error;
         ASSERT_EQ(ui.fontError(), "");
@@ -120,6 +125,7 @@ protected:
 
     static inline SDL_Window* window_ = nullptr;
     static inline SDL_GLContext context_ = nullptr;
+    static inline const char* skipWithout_ = "display";
     static inline std::string skipReason_;
 
     pf::Engine engine;

@@ -1,6 +1,7 @@
 // The window game on a preference store it cannot write: the real `beamduo` program starts anyway, on a store
 // that lives only in the run, says on standard error why progress will not be kept, and shows it in the F3
-// overlay. Runs on an X server that xvfb-run starts where it is installed, else on the offscreen driver.
+// overlay; a store that cannot be read is moved aside and the player told so, on standard error and over the
+// game. Runs on an X server that xvfb-run starts where it is installed, else on the offscreen driver.
 // The store is a read-only file; root writes any file, so as root the program runs as the user nobody.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <stb/stb_image.h>
 
 #include "common/shell.h"
+#include "common/skip.h"
 
 namespace {
 
@@ -51,10 +53,11 @@ int PanelRows(const fs::path& png) {
 class WindowPrefsTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(BuildDir() / "beamduo")) GTEST_SKIP() << "the desktop front end is not built";
+        ASSERT_TRUE(fs::exists(BuildDir() / "beamduo")) << "the desktop front end is not built";
         asRoot_ = geteuid() == 0;
         if (asRoot_ && std::system("command -v setpriv >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "running as root without setpriv: a read-only file would still be written";
+            BEAMDUO_SKIP_WITHOUT("unprivileged user")
+                << "running as root without setpriv, a read-only file would still be written";
         if (asRoot_) {
             // A build under a private home folder is out of the user's reach.
             const char* assets = std::getenv("BEAMDUO_ASSETS");
@@ -62,7 +65,8 @@ protected:
                 std::string(kAsNobody) + " test -x " + Quote((BuildDir() / "beamduo").string()) + " -a -r " +
                 Quote(std::string(assets ? assets : BEAMDUO_ASSET_DIR) + "/Scenes/Main.json");
             if (std::system(probe.c_str()) != 0)
-                GTEST_SKIP() << "the user nobody cannot reach the build or the assets";
+                BEAMDUO_SKIP_WITHOUT("unprivileged user")
+                    << "the user nobody cannot reach the build or the assets";
         }
         xvfb_ = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
         dir_ = fs::temp_directory_path() / ("beamduo_window_prefs_" + std::to_string(getpid()));
@@ -106,7 +110,8 @@ TEST_F(WindowPrefsTest, AReadOnlyStoreStartsTheGameAndSaysWhyProgressWillNotBeKe
     const fs::path writable = dir_ / "writable.db";
 
     const Outcome readOnly = Play(store, dir_ / "read_only.png");
-    if (readOnly.exitCode == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << readOnly.output;
+    if (readOnly.exitCode == kExitNoDisplay)
+        BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << readOnly.output;
     // The script's `expect money == 100` holds: the game plays on a fresh store in memory.
     ASSERT_EQ(readOnly.exitCode, 0) << readOnly.output;
     EXPECT_NE(readOnly.output.find("beamduo: progress will not be kept: cannot open the preference store '" +
@@ -128,6 +133,35 @@ TEST_F(WindowPrefsTest, AReadOnlyStoreStartsTheGameAndSaysWhyProgressWillNotBeKe
     struct stat st {};
     ASSERT_EQ(stat(store.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowPrefsTest, AStoreThatCannotBeReadIsMovedAsideAndThePlayerIsToldInTheWindow) {
+    const fs::path damaged = dir_ / "damaged.db";
+    std::ofstream(damaged) << "not a preference store";
+    fs::permissions(damaged, fs::perms::all);
+    const Outcome told = Play(damaged, dir_ / "damaged.png");
+    if (told.exitCode == kExitNoDisplay)
+        BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << told.output;
+    ASSERT_EQ(told.exitCode, 0) << told.output;
+    EXPECT_NE(told.output.find("beamduo: YOUR SAVED GAME COULD NOT BE READ: '" + damaged.string() +
+                               "' is not a usable store"),
+              std::string::npos)
+        << told.output;
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(dir_))
+        kept = kept || e.path().filename().string().rfind("damaged.db.corrupt-", 0) == 0;
+    EXPECT_TRUE(kept) << "the unreadable file is kept beside the fresh store";
+
+    // The notice stands over the game: the overlay's panel carries its lines.
+    const Outcome normal = Play(dir_ / "fine.db", dir_ / "fine.png");
+    ASSERT_EQ(normal.exitCode, 0) << normal.output;
+    const int with = PanelRows(dir_ / "damaged.png"), without = PanelRows(dir_ / "fine.png");
+    ASSERT_GT(without, 0);
+    EXPECT_GT(with, without + 80) << "the overlay's panel did not grow by the notice's lines";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A lower render resolution (the game's resolution request, or --render-scale) draws the same frame at
 // fewer pixels and stretches it over the window: the picture keeps the window's size and layout, in
-// coarser pixels. Skips when the program is not built or no OpenGL context can be made.
+// coarser pixels. Built with the program; skips when no OpenGL context can be made.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <stb/stb_image.h>
 
 #include "common/shell.h"
+#include "common/skip.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ double Difference(const Image& a, const Image& b) {
 class WindowRenderScaleTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(Program())) GTEST_SKIP() << "the desktop front end is not built";
+        ASSERT_TRUE(fs::exists(Program())) << "the desktop front end is not built";
         dir_ = fs::temp_directory_path() / ("beamduo_scale_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -99,7 +100,7 @@ protected:
 
 TEST_F(WindowRenderScaleTest, HalfTheResolutionFillsTheWindowWithTheSameFrameInCoarserPixels) {
     const Image full = Menu("1");
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    if (!skipped_.empty()) BEAMDUO_SKIP_WITHOUT("display") << skipped_;
     const Image half = Menu("0.5");
     ASSERT_FALSE(full.rgba.empty());
     ASSERT_FALSE(half.rgba.empty());

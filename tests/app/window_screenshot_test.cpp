@@ -1,6 +1,6 @@
 // The desktop front end end to end: the real `beamduo` program (built beside this test) runs a script in its
 // window, with the offscreen video driver and, where Xvfb is installed, on an X server, and writes
-// screenshots that are then looked at. Skips when the program is not built or no OpenGL context can be made.
+// screenshots that are then looked at. Built with the program; skips when no OpenGL context can be made.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <stb/stb_image.h>
 
 #include "common/shell.h"
+#include "common/skip.h"
 
 namespace {
 
@@ -70,10 +71,9 @@ const Driver kDrivers[] = {
 class WindowScreenshotTest : public testing::TestWithParam<Driver> {
 protected:
     void SetUp() override {
-        if (!fs::exists(Program()))
-            GTEST_SKIP() << "the desktop front end is not built (" << Program() << ")";
+        ASSERT_TRUE(fs::exists(Program())) << "the desktop front end is not built (" << Program() << ")";
         if (GetParam().needsXvfb && std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xvfb-run is not installed";
+            BEAMDUO_SKIP_WITHOUT("X server of its own") << "xvfb-run is not installed";
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';  // "Case/driver"
@@ -100,8 +100,9 @@ protected:
     fs::path dir_;
 };
 
-#define SKIP_WITHOUT_CONTEXT(run) \
-    if ((run).exitCode == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << (run).output
+#define SKIP_WITHOUT_CONTEXT(run)          \
+    if ((run).exitCode == kExitNoDisplay) \
+    BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << (run).output
 
 bool IsRed(const unsigned char* p) {
     return p[0] > 120 && p[0] > 2 * p[1] && p[0] > 2 * p[2];
@@ -199,7 +200,7 @@ TEST_P(WindowOverlayTest, TheOverlayWritesLightTextOnADarkPanelInTheTopLeftCorne
 INSTANTIATE_TEST_SUITE_P(Offscreen, WindowOverlayTest, testing::Values(kDrivers[0]), DriverName);
 
 TEST(WindowScriptTest, ABadScriptIsRefusedBeforeAnyWindowOpens) {
-    if (!fs::exists(Program())) GTEST_SKIP() << "the desktop front end is not built";
+    ASSERT_TRUE(fs::exists(Program())) << "the desktop front end is not built";
     const fs::path script = fs::temp_directory_path() / ("beamduo_bad_" + std::to_string(getpid()) + ".txt");
     std::ofstream(script) << "frames 1\nscreenshot\n";
     // The dummy driver has no OpenGL: reaching the window would fail with another code.
@@ -211,7 +212,7 @@ TEST(WindowScriptTest, ABadScriptIsRefusedBeforeAnyWindowOpens) {
 }
 
 TEST(WindowScriptTest, WithoutAnyVideoTheProgramSaysSoAndExitsWithItsOwnCode) {
-    if (!fs::exists(Program())) GTEST_SKIP() << "the desktop front end is not built";
+    ASSERT_TRUE(fs::exists(Program())) << "the desktop front end is not built";
     const fs::path script = fs::temp_directory_path() / ("beamduo_none_" + std::to_string(getpid()) + ".txt");
     std::ofstream(script) << "frames 1\n";
     const RunResult run = RunProgram("SDL_VIDEODRIVER=dummy", "--script " + Quote(script.string()));

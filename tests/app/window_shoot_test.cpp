@@ -1,7 +1,7 @@
 // The README's pictures, taken again and looked at: the real `beamduo` program runs docs/screens/shoot.txt and
 // shoot_late.txt in its window (on an X server that xvfb-run starts, else the offscreen driver) into a fresh
 // folder, at 540x960 and, into its small/ folder, at a small phone's 360x640, and each picture of either size
-// is checked for what must be in it. Skips only when the program is not built or no OpenGL context can be
+// is checked for what must be in it. Built with the program; skips only when no OpenGL context can be
 // made at all.
 //
 // BEAMDUO_SHOTS=DIR checks the pictures already in DIR (and DIR/small) instead of taking them (for tuning the
@@ -23,6 +23,7 @@
 #include <stb/stb_image.h>
 
 #include "common/shell.h"
+#include "common/skip.h"
 
 namespace {
 
@@ -71,9 +72,13 @@ const PixelTest kPickUp = [](Rgb p) {
 const PixelTest kRingWhite = [](Rgb p) { return p.r > 215 && p.g > 225 && p.b > 215; };
 // The coin pop-up's and the tap ring's gold.
 const PixelTest kPopGold = [](Rgb p) { return p.r > 220 && p.g > 170 && p.g < 235 && p.b < 120; };
-// The hint plate's dark ink and the freeze label's icy letters.
+// The hint plate's dark ink and a pick-up label's letters: the freeze's icy white, the long beam's cyan or
+// the invincible's mint (whichever pick-up the autoplay took first).
 const PixelTest kInk = [](Rgb p) { return Near(p, {29, 36, 64}, 24); };
-const PixelTest kIce = [](Rgb p) { return p.b > 235 && p.g > 215 && p.r > 180 && p.r < p.b - 15; };
+const PixelTest kLabel = [](Rgb p) {
+    const bool ice = p.b > 235 && p.g > 215 && p.r > 180 && p.r < p.b - 15;
+    return ice || Near(p, {51, 217, 242}, 30) || Near(p, {141, 255, 188}, 30);
+};
 // Confetti specks: yellow, sky blue and pink light over the board.
 const PixelTest kConfettiYellow = [](Rgb p) { return p.r > 225 && p.g > 225 && p.b < 150; };
 const PixelTest kConfettiSky = [](Rgb p) { return p.b > 220 && p.r < p.b - 50 && p.g < p.b - 15; };
@@ -205,10 +210,8 @@ protected:
             ran_ = true;
             return;
         }
-        if (!fs::exists(Program())) {
-            skip_ = "the desktop front end is not built (" + Program().string() + ")";
-            return;
-        }
+        ASSERT_TRUE(fs::exists(Program())) << "the desktop front end is not built (" << Program().string()
+                                           << ")";
         dir_ = fs::temp_directory_path() / ("beamduo_shoot_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "small");
@@ -259,7 +262,7 @@ protected:
         if (!std::getenv("BEAMDUO_SHOTS") && !dir_.empty()) fs::remove_all(dir_, ec);
     }
     void SetUp() override {
-        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        if (!skip_.empty()) BEAMDUO_SKIP_WITHOUT("display") << skip_;
         ASSERT_TRUE(ran_) << output_;
     }
 
@@ -328,12 +331,17 @@ void TheCharacterChoiceShowsBothFiguresAndItsPlayButton() {
     EXPECT_GT(Share(im, 0.25, 0.8, 0.75, 0.88, kTeal), 0.4) << "the play button";
 }
 
-void TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoard() {
+void TheLevelShowsItsHeartsUnderTheTitleAndEnemiesOnTheBoard() {
     for (const char* name : {"level", "beam_pickup", "grab_tap"}) {
         SCOPED_TRACE(name);
         const Image& im = Picture(name);
-        // The hearts sit in a row under the level title, centred.
-        EXPECT_EQ(Runs(im, 0.145, 0.25, 0.75, kHeartRed), 3);
+        // The hearts sit in a row under the level title, centred: all three before any life is lost (the
+        // level's picture waits for that), one to three later, as the lives go.
+        const int hearts = Runs(im, 0.145, 0.25, 0.75, kHeartRed);
+        if (std::string(name) == "level")
+            EXPECT_EQ(hearts, 3);
+        else
+            EXPECT_TRUE(hearts >= 1 && hearts <= 3) << hearts;
         EXPECT_EQ(Runs(im, 0.145, 0, 0.25, kHeartRed) + Runs(im, 0.145, 0.75, 1, kHeartRed), 0);
     }
     EXPECT_GT(Count(Picture("level"), 0, 0.25, 1, 0.78, kEnemy), 40) << "enemies";
@@ -423,8 +431,9 @@ void AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard()
     EXPECT_GT(Share(im, 0.1, 0.185, 0.9, 0.215, kInk), 0.5) << "the plate";
     EXPECT_GT(Count(im, 0.1, 0.185, 0.9, 0.215, kWhite), 1000) << "its words";
     EXPECT_EQ(Count(Picture("kill"), 0.1, 0.185, 0.9, 0.215, kInk), 0) << "no plate once the hints are done";
-    // "FREEZE!" in icy letters, each with a dark rim, whatever lies under it.
-    EXPECT_GT(Count(im, 0.3, 0.28, 0.85, 0.345, kIce), 2000) << "the label";
+    // "FREEZE!", "LONG BEAM!" or "INVINCIBLE!" in its colour, each letter with a dark rim, whatever lies
+    // under it.
+    EXPECT_GT(Count(im, 0.3, 0.28, 0.85, 0.345, kLabel), 2000) << "the label";
     EXPECT_GT(Count(im, 0.3, 0.28, 0.85, 0.345, kInk), 1500) << "its rim";
 }
 
@@ -512,10 +521,13 @@ void TheLoseScreenShowsItsPanelAndTheRetryButton() {
 void TheSettingsShowFourSwitchesOnTheirPanel() {
     const Image& im = Picture("settings");
     EXPECT_GT(Share(im, 0.2, 0.12, 0.8, 0.2, kCream), 0.4) << "the panel";
-    // Sound, vibration, music and reduced motion, each a round teal switch at the row's right end.
+    // Sound, vibration, music and reduced motion, each a round switch of the teal family (light or dark, on
+    // or off) at the row's right end, and cream between the rows.
+    const PixelTest tealish = [](Rgb p) { return p.g > p.r + 40 && p.b > p.r + 35; };
     for (double y : {0.305, 0.418, 0.532, 0.645}) {
         SCOPED_TRACE(y);
-        EXPECT_GT(Share(im, 0.68, y - 0.02, 0.78, y + 0.02, kTeal), 0.4);
+        EXPECT_GT(Count(im, 0.6, y - 0.03, 0.85, y + 0.03, tealish), 2000);
+        EXPECT_LT(Count(im, 0.6, y + 0.05, 0.85, y + 0.06, tealish), 100);
     }
 }
 
@@ -540,7 +552,7 @@ TEST_F(WindowShootTest, EachPictureShowsWhatItsScreenMustShow) {
         BEAMDUO_CHECK(TheLoadingScreenShowsABarPartlyFilled);
         BEAMDUO_CHECK(TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton);
         BEAMDUO_CHECK(TheCharacterChoiceShowsBothFiguresAndItsPlayButton);
-        BEAMDUO_CHECK(TheLevelShowsThreeHeartsUnderTheTitleAndEnemiesOnTheBoard);
+        BEAMDUO_CHECK(TheLevelShowsItsHeartsUnderTheTitleAndEnemiesOnTheBoard);
         BEAMDUO_CHECK(TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard);
         BEAMDUO_CHECK(AGrabShowsTheTapPromptWithItsLabel);
         BEAMDUO_CHECK(TheSteeredCharacterStandsInARingAndThePartnerDoesNot);

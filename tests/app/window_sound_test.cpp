@@ -1,7 +1,7 @@
 // The window's sound really goes through the mixer: SDL's disk audio driver writes the device's mix to a
 // file, which carries the menu's music, is silent while the menu only stands there with the music switched
-// off, and carries the button's sound once a button is pressed. Skips when the program is not built or no
-// OpenGL context can be made.
+// off, and carries the button's sound once a button is pressed. Built with the program; skips when no OpenGL
+// context can be made.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/shell.h"
+#include "common/skip.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ fs::path Program() {
 class WindowSoundTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(Program())) GTEST_SKIP() << "the desktop front end is not built";
+        ASSERT_TRUE(fs::exists(Program())) << "the desktop front end is not built";
         dir_ = fs::temp_directory_path() / ("beamduo_sound_" + std::to_string(getpid()) + "_" +
                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -72,7 +73,7 @@ TEST_F(WindowSoundTest, WithTheMusicOffTheMixIsSilentOnTheIdleMenuAndCarriesTheB
     const fs::path idle = dir_ / "idle.raw", pressed = dir_ / "pressed.raw";
     std::string out;
     int rc = Run(std::string(kToMenu) + "expect settings.music == false\n", idle, kMusicOff, out);
-    if (rc == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << out;
+    if (rc == kExitNoDisplay) BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << out;
     ASSERT_EQ(rc, 0) << out;
     ASSERT_TRUE(fs::exists(idle)) << "the sound device was not opened\n" << out;
     EXPECT_GT(fs::file_size(idle), 0u);
@@ -90,7 +91,7 @@ TEST_F(WindowSoundTest, TheMenuMusicIsMixedIntoTheOutput) {
     // be heard at all.
     const int rc = Run(std::string(kToMenu) + "until sound.music.heard == true within 60\nseconds 1\n", mix,
                        "", out, 60);
-    if (rc == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << out;
+    if (rc == kExitNoDisplay) BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << out;
     ASSERT_EQ(rc, 0) << out;
     ASSERT_TRUE(fs::exists(mix)) << "the sound device was not opened\n" << out;
     EXPECT_GT(Loud(mix), 20000) << "the menu's track reached the device";
@@ -100,7 +101,7 @@ TEST_F(WindowSoundTest, WithoutSoundNoDeviceIsOpened) {
     const fs::path mix = dir_ / "none.raw";
     std::string out;
     const int rc = Run(std::string(kToMenu) + "click UIMenu.play\nseconds 0.5\n", mix, "--no-sound", out);
-    if (rc == kExitNoDisplay) GTEST_SKIP() << "no OpenGL context: " << out;
+    if (rc == kExitNoDisplay) BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << out;
     ASSERT_EQ(rc, 0) << out;
     EXPECT_FALSE(fs::exists(mix) && Loud(mix) > 0) << "a mix was written with --no-sound";
 }

@@ -11,10 +11,11 @@
 
 namespace {
 
-std::unique_ptr<sim::Session> CheckedSession() {
+std::unique_ptr<sim::Session> CheckedSession(int fromLevel = 0) {
     sim::RunOptions options;
     if (const char* assets = std::getenv("BEAMDUO_ASSETS")) options.assetsDir = assets;
     options.check = true;
+    autoplay::ApplyFromLevel(options, fromLevel);  // as --from-level has it
     std::string error;
     auto session = sim::Session::Start(options, error);
     EXPECT_TRUE(session) << error;
@@ -44,6 +45,19 @@ TEST(AutoplayCheckTest, TwoPlayedLevelsKeepEveryInvariant) {
         sim::InvariantsHold;  // through a result screen, back to the menu and into the next level
     EXPECT_EQ(autoplay::RunAutoplay(*session, play, out, err), 0) << err.str();
     EXPECT_EQ(session->brokenInvariant(), "");
+}
+
+// --from-level stores its level before start-up; that save is the progress the game starts from, not a
+// save of the game's to compare with a record it has not read yet.
+TEST(AutoplayCheckTest, ALevelStartedFromAStoredLevelKeepsEveryInvariant) {
+    auto session = CheckedSession(5);
+    ASSERT_TRUE(session);
+    std::ostringstream out, err;
+    autoplay::AutoplayOptions play;
+    play.levels = 1;
+    play.afterFrame = sim::InvariantsHold;
+    EXPECT_EQ(autoplay::RunAutoplay(*session, play, out, err), 0) << err.str();
+    EXPECT_EQ(GameManager::Instance()->Level(), 5 + (out.str().find(" won ") != std::string::npos));
 }
 
 }  // namespace

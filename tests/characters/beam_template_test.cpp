@@ -115,7 +115,7 @@ TEST_F(BeamTemplateTest, EveryAuthoredEnemyDiesOnTheBeam) {
         SCOPED_TRACE(path);
         std::vector<pf::ContentError> errors;
         auto tpl = pf::Resources::Current().LoadChecked(path, pf::AssetKind::Template, errors, nullptr).As<pf::Template>();
-        if (!tpl) GTEST_SKIP() << path << " does not load yet:\n" << Errors(errors);
+        ASSERT_TRUE(tpl) << path << " does not load:\n" << Errors(errors);
         chars::StageState(5, 5);
         pf::GameObject& go = pf::Instantiate(*tpl, {0.3f, 0, 0}, pf::Quat(1, 0, 0, 0));
         Enemy* e = go.GetComponent<Enemy>();

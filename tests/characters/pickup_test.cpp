@@ -100,14 +100,24 @@ TEST_F(PickUpTest, OtherTagsAreIgnored) {
     }
 }
 
-// The authored pick-ups, as the spawner places them.
-struct AuthoredCase {
-    const char* path;
+// The authored pick-ups, as the spawner places them: each kind's effect, and no other kind's.
+struct Effect {
     bool invul, longBeam, freeze;
 };
-void PrintTo(const AuthoredCase& c, std::ostream* os) { *os << c.path; }
+Effect EffectOf(Enums::POWERUPTYPE type) {
+    switch (type) {
+        case Enums::POWERUPTYPE::INVUL:
+            return {true, false, false};
+        case Enums::POWERUPTYPE::LASERBEAM:
+            return {false, true, false};
+        case Enums::POWERUPTYPE::FREEZE:
+            return {false, false, true};
+    }
+    ADD_FAILURE() << "no effect expected for " << ToString(type);
+    return {};
+}
 
-class AuthoredPickUpTest : public PickUpTest, public ::testing::WithParamInterface<AuthoredCase> {
+class AuthoredPickUpTest : public PickUpTest, public ::testing::WithParamInterface<PickUpKind> {
 protected:
     board::Options BoardOptions() const override {
         RegisterGameTypes();
@@ -116,14 +126,15 @@ protected:
 };
 
 TEST_P(AuthoredPickUpTest, TakesEffectWhenACharacterWalksIntoIt) {
-    const AuthoredCase& c = GetParam();
+    const PickUpKind& kind = GetParam();
+    const Effect c = EffectOf(kind.type);
     std::vector<pf::ContentError> errors;
-    auto tpl = pf::Resources::Current().LoadChecked(c.path, pf::AssetKind::Template, errors, nullptr).As<pf::Template>();
-    if (!tpl) {
-        std::string why;
-        for (const auto& e : errors) why += e.ToString() + "\n";
-        GTEST_SKIP() << c.path << " does not load yet:\n" << why;
-    }
+    auto tpl = pf::Resources::Current()
+                   .LoadChecked(kind.prefab, pf::AssetKind::Template, errors, nullptr)
+                   .As<pf::Template>();
+    std::string why;
+    for (const auto& e : errors) why += e.ToString() + "\n";
+    ASSERT_TRUE(tpl) << kind.prefab << " does not load:\n" << why;
     pf::GameObject& p = pf::Instantiate(*tpl, {6, 0, 6}, pf::Quat(1, 0, 0, 0));
     Step(3);
     ASSERT_TRUE(p.activeSelf());
@@ -137,13 +148,7 @@ TEST_P(AuthoredPickUpTest, TakesEffectWhenACharacterWalksIntoIt) {
     EXPECT_EQ(board.gm->timerStartFreeze, c.freeze);
 }
 
-INSTANTIATE_TEST_SUITE_P(Content, AuthoredPickUpTest,
-                         ::testing::Values(AuthoredCase{"Prefabs/PowerUps/Invul", true, false, false},
-                                           AuthoredCase{"Prefabs/PowerUps/LaserBeam", false, true, false},
-                                           AuthoredCase{"Prefabs/PowerUps/Freeze", false, false, true}),
-                         [](const auto& p) {
-                             const std::string path = p.param.path;
-                             return path.substr(path.rfind('/') + 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(Content, AuthoredPickUpTest, ::testing::ValuesIn(kPickUpKinds),
+                         [](const auto& p) { return std::string(p.param.tag); });
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "base/const.h"
@@ -17,12 +20,32 @@ using content_test::TempContent;
 using Kind = pf::RecordingAudioOutput::Kind;
 
 TEST(AudioManagerNames, EveryTagHasItsClipNameAndTheRestHaveNone) {
-    const char* expected[] = {"Button", "BuyButton", "Coin",   "Decline",    "Win",      "Lose",
-                              "Random", "GetSkin",   "Finish_Cheer", "Finish_Hole_01", "Laser", "",
-                              "Enemy dead", "Thunder", "Collect"};
+    const char* expected[] = {"Button",      "BuyButton", "Coin",       "Decline",      "Win",
+                              "Lose",        "Random",    "GetSkin",    "Finish_Cheer", "Finish_Hole_01",
+                              "Laser",       "",          "Enemy dead", "Thunder",      "Collect",
+                              "Grab",        "Tap",       "HeartLost",  "Refuse",       "Enemy dead_2",
+                              "Enemy dead_3"};
     static_assert(std::size(expected) == size_t(Const::TOTAL_SFX));
-    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag) EXPECT_EQ(AudioManager::SBSFX(tag), expected[tag]) << tag;
-    for (int tag : {-1, 15, 1000, -2147483647 - 1}) EXPECT_EQ(AudioManager::SBSFX(tag), "") << tag;
+    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag)
+        EXPECT_EQ(AudioManager::SBSFX(tag), expected[tag]) << tag;
+    for (int tag : {-1, 21, 1000, -2147483647 - 1}) EXPECT_EQ(AudioManager::SBSFX(tag), "") << tag;
+}
+
+// Every clip in the sound folders is one the game loads by name (a clip made but never played is removed
+// from the tools, not left behind), and every name has its clip.
+TEST(AudioManagerNames, EveryCommittedClipIsOneTheGameLoads) {
+    const char* env = std::getenv("BEAMDUO_ASSETS");
+    const std::filesystem::path assets = env && *env ? env : BEAMDUO_ASSET_DIR;
+    std::set<std::string> named, found;
+    for (int tag = 0; tag < Const::TOTAL_SFX; ++tag)
+        if (!AudioManager::SBSFX(tag).empty())
+            named.insert(Const::SFX_PATH + std::string(AudioManager::SBSFX(tag)));
+    for (int tag = 0; tag < Const::TOTAL_BGM; ++tag)
+        named.insert(Const::BGM_PATH + std::string(AudioManager::SBBGM(tag)));
+    for (const char* folder : {Const::SFX_PATH, Const::BGM_PATH})
+        for (const auto& entry : std::filesystem::directory_iterator(assets / folder))
+            found.insert(folder + entry.path().stem().string());
+    EXPECT_EQ(found, named);
 }
 
 struct AudioManagerTest : ContentTest {
@@ -63,7 +86,8 @@ TEST_F(AudioManagerTest, PreloadFillsTheTableInTagOrderSkippingTheTagWithoutACli
         ASSERT_TRUE(audio.BGMClip[size_t(tag)]) << tag;
         EXPECT_EQ(audio.BGMClip[size_t(tag)]->Name(), AudioManager::SBBGM(tag));
     }
-    // One step first, then fourteen loads one after another, two steps each.
+    // One step first, then the fourteen loads of the first tags one after another, two steps each; the later
+    // tags arrive beside them, within the same steps.
     EXPECT_EQ(PhysicsSteps(), start + 1 + 14 * 2);
     EXPECT_EQ(WarningsWith("This Path"), 0u);
 }
@@ -94,7 +118,7 @@ TEST_F(AudioManagerTest, PlayLaserTwiceKeepsTheVolumeAndNeverRestartsTheHum) {
     engine.Step();
     audio.PlayLaser();
     engine.Step();
-    EXPECT_FLOAT_EQ(Voice(audio.audioSourceSFXLaser).volume, 0.05f);
+    EXPECT_FLOAT_EQ(Voice(audio.audioSourceSFXLaser).volume, AudioManager::kLaserAudible);
     EXPECT_EQ(Count(Kind::Play), 0u);
     EXPECT_EQ(Count(Kind::Volume), 1u);
     audio.StopLaser();
@@ -171,6 +195,26 @@ TEST_F(AudioManagerTest, EffectsPlayOnceOnTheEffectsPlayerAtFullVolume) {
     }
 }
 
+TEST_F(AudioManagerTest, KillsPlayTheirThreeTakesInTurnAndOnlyWhatIsHeardIsCounted) {
+    Preload();
+    rec.Clear();
+    for (int i = 0; i < 4; ++i) audio.PlaySFX(SFX::ENEMY_DEAD);
+    std::vector<std::string> clips;
+    for (const auto& e : rec.Events()) clips.push_back(e.clip);
+    EXPECT_EQ(clips, (std::vector<std::string>{"Enemy dead", "Enemy dead_2", "Enemy dead_3", "Enemy dead"}));
+    EXPECT_EQ(audio.plays()[size_t(SFX::ENEMY_DEAD)], 2u);
+    EXPECT_EQ(audio.plays()[size_t(SFX::ENEMY_DEAD_2)], 1u);
+
+    audio.MuteSound(true);
+    audio.PlaySFX(SFX::TAP);
+    audio.PlaySFX(SFX::GETHIT);  // no clip
+    EXPECT_EQ(audio.plays()[size_t(SFX::TAP)], 0u) << "muted: not heard";
+    EXPECT_EQ(audio.plays()[size_t(SFX::GETHIT)], 0u);
+    audio.MuteSound(false);
+    audio.PlaySFX(SFX::TAP);
+    EXPECT_EQ(audio.plays()[size_t(SFX::TAP)], 1u);
+}
+
 TEST_F(AudioManagerTest, BeforePreloadEveryOperationIsHarmless) {
     audio.PlaySFX(SFX::COIN);
     audio.PlayLaser();
@@ -183,10 +227,20 @@ TEST_F(AudioManagerTest, BeforePreloadEveryOperationIsHarmless) {
 }
 
 TEST(AudioManagerNames, EveryMusicTrackHasItsClipName) {
-    static_assert(Const::TOTAL_BGM == 2);
+    static_assert(Const::TOTAL_BGM == 3);
     EXPECT_EQ(AudioManager::SBBGM(int(BGM::MENU)), "Menu");
     EXPECT_EQ(AudioManager::SBBGM(int(BGM::LEVEL)), "Level");
-    for (int tag : {-1, 2, 1000}) EXPECT_EQ(AudioManager::SBBGM(tag), "") << tag;
+    EXPECT_EQ(AudioManager::SBBGM(int(BGM::LEVEL_2)), "Level_2");
+    for (int tag : {-1, 3, 1000}) EXPECT_EQ(AudioManager::SBBGM(tag), "") << tag;
+}
+
+TEST(AudioManagerNames, PlayTracksTakeTurnsFromOneLevelToTheNext) {
+    const struct {
+        int level;
+        BGM track;
+    } cases[] = {{1, BGM::LEVEL},  {2, BGM::LEVEL_2}, {3, BGM::LEVEL},         {24, BGM::LEVEL_2},
+                 {25, BGM::LEVEL}, {0, BGM::LEVEL_2}, {2147483647, BGM::LEVEL}};
+    for (const auto& c : cases) EXPECT_EQ(AudioManager::LevelTrack(c.level), c.track) << c.level;
 }
 
 // Frames of 1/60 s of real time.
@@ -283,8 +337,10 @@ TEST_F(AudioManagerNoMusicTest, AMissingTrackIsNamedAndLeavesTheMusicSilent) {
     ASSERT_TRUE(StepUntil([&] { return !h.IsRunning(); }));
     EXPECT_FALSE(audio.BGMClip[0]);
     EXPECT_FALSE(audio.BGMClip[1]);
+    EXPECT_FALSE(audio.BGMClip[2]);
     EXPECT_EQ(WarningsWith("This Path: Audio/BGM/Menu "), 1u);
     EXPECT_EQ(WarningsWith("This Path: Audio/BGM/Level "), 1u);
+    EXPECT_EQ(WarningsWith("This Path: Audio/BGM/Level_2 "), 1u);
     audio.PlayBGM(BGM::MENU);
     for (int i = 0; i < 60; ++i) engine.Step();
     EXPECT_FALSE(audio.audioSourceBGM->isPlaying());

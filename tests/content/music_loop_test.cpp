@@ -74,7 +74,41 @@ TEST_P(MusicLoopTest, TheLastSampleRunsIntoTheFirstAsAnyTwoNeighboursDo) {
     EXPECT_GE(whole, 0.05f) << name << ": too faint";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, MusicLoopTest, testing::Values(int(BGM::MENU), int(BGM::LEVEL)),
+// The samples through a second-order high-pass at `hz` (the shape of a small speaker's low end).
+std::vector<float> HighPassed(const std::vector<float>& in, double rate, double hz) {
+    const double w = 2 * 3.141592653589793 * hz / rate, alpha = std::sin(w) / (2 * 0.7071), c = std::cos(w);
+    const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0,
+                 a2 = (1 - alpha) / a0;
+    std::vector<float> out(in.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double y = b0 * in[i] + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = in[i], y2 = y1, y1 = y;
+        out[i] = float(y);
+    }
+    return out;
+}
+
+double Db(float rms) {
+    return 20 * std::log10(std::max(rms, 1e-9f));
+}
+
+// Heard on a phone: the music keeps its energy where a small speaker plays (a 400 Hz high-pass costs it
+// under 3 dB), and every track stands at one loudness, so no screen change jumps up or down.
+TEST_P(MusicLoopTest, ItKeepsItsLoudnessThroughAPhoneSpeakerAndMatchesTheOtherTracks) {
+    const std::string name(AudioManager::SBBGM(GetParam()));
+    std::string error;
+    const auto clip = pf::AudioClip::LoadWav((MusicFolder() / (name + ".wav")).string(), &error);
+    ASSERT_TRUE(clip) << error;
+    const std::vector<float>& s = clip->Samples();
+    const double whole = Db(Rms(s, 0, s.size()));
+    const double phone = Db(Rms(HighPassed(s, clip->SampleRate(), 400), 0, s.size()));
+    EXPECT_LT(whole - phone, 3.0) << name << ": its energy lies below what a phone plays";
+    EXPECT_NEAR(whole, -16.0, 1.0) << name << ": RMS in dBFS, away from the level every track is brought to";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, MusicLoopTest,
+                         testing::Values(int(BGM::MENU), int(BGM::LEVEL), int(BGM::LEVEL_2)),
                          [](const testing::TestParamInfo<int>& p) {
                              return std::string(AudioManager::SBBGM(p.param));
                          });

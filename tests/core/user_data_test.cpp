@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -114,7 +115,7 @@ TEST_F(UserDataTest, AnUnreadableRecordIsKeptAsideAndItsValidMembersSurvive) {
         lines.clear();
         Prefs::SetString("_data", c.text);
 
-        const UserData d = UserData::Load();
+        UserData d = UserData::Load();
         EXPECT_EQ(d, c.expected);
         EXPECT_EQ(Prefs::GetString("_data.unreadable.1"), c.text);
         ASSERT_EQ(lines.size(), 1u);
@@ -277,6 +278,89 @@ TEST_F(UserDataTest, FieldsAtTheEndsOfTheirRangesAreKept) {
     mended = d;
     EXPECT_TRUE(mended.Mend().empty());
     EXPECT_EQ(mended, d);
+}
+
+// Two copies of the game on one store: what each did since the one saving last looked is kept.
+TEST(UserDataMerge, EachFieldKeepsWhatEitherCopyEarnedOrChose) {
+    struct Case {
+        const char* name;
+        void (*theirs)(UserData&);  // the other copy's changes since the base
+        void (*mine)(UserData&);    // this copy's
+        void (*want)(UserData&);    // the merged record, from the base
+    } cases[] = {
+        {"a setting changed here, progress there: both kept",
+         [](UserData& d) { d.level = 4, d.money = 2300; }, [](UserData& d) { d.vibrate = false; },
+         [](UserData& d) { d.level = 4, d.money = 2300, d.vibrate = false; }},
+        {"money earned there and spent here adds up", [](UserData& d) { d.money = 1100; },  // +100
+         [](UserData& d) { d.money = 40; },                                                 // -960
+         [](UserData& d) { d.money = 140; }},
+        {"spending more than the other copy left stops at nothing", [](UserData& d) { d.money = 10; },
+         [](UserData& d) { d.money = 0; }, [](UserData& d) { d.money = 0; }},
+        {"earnings together stop at the top", [](UserData& d) { d.money = 2147483000; },
+         [](UserData& d) { d.money = 100000; }, [](UserData& d) { d.money = 2147483647; }},
+        {"a level won in both is the higher", [](UserData& d) { d.level = 3; },
+         [](UserData& d) { d.level = 2; }, [](UserData& d) { d.level = 3; }},
+        {"a level left alone here is never set back", [](UserData& d) { d.level = 9; },
+         [](UserData& d) { d.sound = false; }, [](UserData& d) { d.level = 9, d.sound = false; }},
+        {"a skin bought in each counts twice, within what the shop sells",
+         [](UserData& d) { d.totalSkin = 1, d.boySkinUsed = 1; },
+         [](UserData& d) { d.totalSkin = 1, d.girlSkinUsed = 2; },
+         [](UserData& d) { d.totalSkin = 2, d.boySkinUsed = 1, d.girlSkinUsed = 2; }},
+        {"a setting both changed is this copy's", [](UserData& d) { d.weaponUsed = 1, d.BGM = false; },
+         [](UserData& d) { d.weaponUsed = 2, d.BGM = true; },
+         [](UserData& d) { d.weaponUsed = 2, d.BGM = false; }},
+    };
+    UserData base;
+    base.money = 1000;
+    base.level = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserData theirs = base, mine = base, want = base;
+        c.theirs(theirs);
+        c.mine(mine);
+        c.want(want);
+        EXPECT_EQ(UserData::Merge(base, theirs, mine).ToJson(), want.ToJson());
+        // As the store asks for it, over the stored texts.
+        const std::string baseText = base.ToJson();
+        EXPECT_EQ(UserData::MergeStored(&baseText, theirs.ToJson(), mine.ToJson()), want.ToJson());
+    }
+    // No record when this copy loaded: the defaults were its start.
+    UserData theirs, mine;
+    theirs.level = 5;
+    mine.money = 150;
+    EXPECT_EQ(UserData::FromJson(UserData::MergeStored(nullptr, theirs.ToJson(), mine.ToJson())).level, 5);
+    // A text that is not a record is not merged into.
+    EXPECT_EQ(UserData::MergeStored(nullptr, "{broken", mine.ToJson()), mine.ToJson());
+}
+
+TEST_F(UserDataTest, ASaveAfterAnotherCopysSaveMakesTheLiveRecordTheMergedOne) {
+    const std::string path = ::testing::TempDir() + "/user_data_two_copies.db";
+    std::remove(path.c_str());
+    Prefs::Use(pf::PrefStore::Open(path));
+    UserData live = UserData::Load();  // this copy, on the menu
+    {
+        auto other = pf::PrefStore::Open(path);
+        ASSERT_TRUE(other);
+        UserData played;
+        played.level = 4;
+        played.money = 3700;
+        other->SetString(USER_DATA_KEY, played.ToJson());
+        other->SetInt("SaveBoySkinBought1", 1);
+        ASSERT_TRUE(other->Save());
+    }
+    live.sound = false;
+    live.Save();
+    EXPECT_EQ(live.level, 4);
+    EXPECT_EQ(live.money, 3700);
+    EXPECT_FALSE(live.sound);
+    std::array<bool, 3> flags{true, false, false};
+    SaveBoughtFlags(BOY_SKIN_BOUGHT_PREFIX, flags);  // this copy never saw the purchase
+    ASSERT_TRUE(Prefs::Save());
+    Prefs::Use(nullptr);
+    auto reopened = pf::PrefStore::Open(path);
+    EXPECT_EQ(UserData::FromJson(reopened->GetString(USER_DATA_KEY)), live);
+    EXPECT_EQ(reopened->GetInt("SaveBoySkinBought1"), 1) << "a skin bought by the other copy stays bought";
+    std::remove(path.c_str());
 }
 
 TEST_F(PrefsExtTest, BoolsAreTheIntOneAndEveryOtherValueReadsFalse) {

@@ -56,10 +56,8 @@ struct Board {
         base = board::Build(options);
         gm = base.gm.Get();
         spawner = &engine.scene.CreateObject("EnemySpawner").AddComponent<EnemySpawner>();
-        spawner->EnemyObjectPools[0] = EnemyPool(Enums::EnemyType::NORMAL);
-        spawner->EnemyObjectPools[1] = EnemyPool(Enums::EnemyType::CHASE);
-        spawner->EnemyObjectPools[2] = EnemyPool(Enums::EnemyType::RANDOM);
-        for (int k = 0; k < 3; ++k) spawner->BuffObjectPools[k] = PowerUpPool(Enums::POWERUPTYPE(k));
+        for (const EnemyKind& k : kEnemyKinds) spawner->EnemyObjectPools[int(k.type)] = EnemyPool(k.type);
+        for (const PickUpKind& k : kPickUpKinds) spawner->BuffObjectPools[int(k.type)] = PowerUpPool(k.type);
         engine.Step();  // the mesh is built at the start of a frame
     }
     ~Board() { pf::Prefs::Use(nullptr); }

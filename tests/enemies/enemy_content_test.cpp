@@ -34,16 +34,6 @@ std::string Errors(const std::vector<pf::ContentError>& errors) {
 class EnemyContent : public testing::Test {
 protected:
     void SetUp() override { RegisterGameTypes(); }
-    // Until the engine registers a component type for content, templates carrying it cannot load.
-    static std::string Unregistered(std::initializer_list<const char*> types) {
-        for (const char* type : types)
-            if (!pf::TypeRegistry::FindByName(type))
-                return std::string(type) + " is not registered for content yet";
-        return {};
-    }
-    static std::string EnemyPartsUnregistered() {
-        return Unregistered({"NavMeshAgent", "Rigidbody", "CapsuleCollider", "SphereCollider", "Animator"});
-    }
     template <class T>
     std::shared_ptr<const T> Load(const std::string& path) {
         std::vector<pf::ContentError> errors;
@@ -57,21 +47,20 @@ protected:
     pf::Engine engine;
 };
 
-struct EnemyCase {
-    const char* path;
-    Enums::EnemyType type;
-    const char* poolName;
-};
+// The last part of a content path: the template's name.
+std::string Leaf(const char* path) {
+    const std::string p = path;
+    return p.substr(p.rfind('/') + 1);
+}
 
-class EnemyTemplate : public EnemyContent, public testing::WithParamInterface<EnemyCase> {};
+class EnemyTemplate : public EnemyContent, public testing::WithParamInterface<EnemyKind> {};
 
 TEST_P(EnemyTemplate, PoolsOfItAreTaggedWiredAndConfigured) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
-    const EnemyCase& c = GetParam();
-    auto tpl = Load<pf::Template>(c.path);
+    const EnemyKind& c = GetParam();
+    auto tpl = Load<pf::Template>(c.prefab);
     ASSERT_TRUE(tpl);
     auto pool = ObjectPool::CreateInstance(tpl, 15);
-    EXPECT_EQ(pool->holder->name(), c.poolName);
+    EXPECT_EQ(pool->holder->name(), Leaf(c.prefab) + " (Enemy) Pool");
     ASSERT_EQ(pool->AvailableObjectsPool.size(), 15u);
     PoolableObject* taken = pool->GetObject();
     ASSERT_NE(taken, nullptr);
@@ -105,14 +94,8 @@ TEST_P(EnemyTemplate, PoolsOfItAreTaggedWiredAndConfigured) {
     EXPECT_EQ(tpl->GetComponent<EnemyMovement>()->enemyType, c.type);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EnemyTemplate,
-                         testing::Values(EnemyCase{"Prefabs/Enemies/Enemy_Normal", Enums::EnemyType::NORMAL,
-                                                   "Enemy_Normal (Enemy) Pool"},
-                                         EnemyCase{"Prefabs/Enemies/Enemy_Chase", Enums::EnemyType::CHASE,
-                                                   "Enemy_Chase (Enemy) Pool"},
-                                         EnemyCase{"Prefabs/Enemies/Enemy_Random", Enums::EnemyType::RANDOM,
-                                                   "Enemy_Random (Enemy) Pool"}),
-                         [](const auto& param) { return std::string(ToString(param.param.type)); });
+INSTANTIATE_TEST_SUITE_P(Kinds, EnemyTemplate, testing::ValuesIn(kEnemyKinds),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 class EnemyConfigs : public testing::Test {
 protected:
@@ -136,18 +119,11 @@ TEST_F(EnemyConfigs, TheChaserIsTheFastestAndTheWandererTheSlowest) {
     EXPECT_GT(normal->Speed, wander->Speed);
 }
 
-struct PickUpCase {
-    const char* path;
-    const char* tag;
-    Enums::POWERUPTYPE type;
-};
-
-class PickUpTemplate : public EnemyContent, public testing::WithParamInterface<PickUpCase> {};
+class PickUpTemplate : public EnemyContent, public testing::WithParamInterface<PickUpKind> {};
 
 TEST_P(PickUpTemplate, IsATaggedTriggerOnThePickUpLayer) {
-    if (auto why = Unregistered({"SphereCollider"}); !why.empty()) GTEST_SKIP() << why;
-    const PickUpCase& c = GetParam();
-    auto tpl = Load<pf::Template>(c.path);
+    const PickUpKind& c = GetParam();
+    auto tpl = Load<pf::Template>(c.prefab);
     ASSERT_TRUE(tpl);
     auto pool = ObjectPool::CreateInstance(tpl, 5);
     PoolableObject* taken = pool->GetObject();
@@ -164,15 +140,10 @@ TEST_P(PickUpTemplate, IsATaggedTriggerOnThePickUpLayer) {
     EXPECT_EQ(pool->holder->name(), std::string(tpl->name()) + " (PowerUp) Pool");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, PickUpTemplate,
-    testing::Values(PickUpCase{"Prefabs/PowerUps/LaserBeam", "LaserBeam", Enums::POWERUPTYPE::LASERBEAM},
-                    PickUpCase{"Prefabs/PowerUps/Invul", "Invul", Enums::POWERUPTYPE::INVUL},
-                    PickUpCase{"Prefabs/PowerUps/Freeze", "Freeze", Enums::POWERUPTYPE::FREEZE}),
-    [](const auto& param) { return std::string(param.param.tag); });
+INSTANTIATE_TEST_SUITE_P(Kinds, PickUpTemplate, testing::ValuesIn(kPickUpKinds),
+                         [](const auto& param) { return std::string(param.param.tag); });
 
 TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     for (int i = 0; i < 25; ++i) {
         const std::string path = "Configs/Stages/Stage_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         auto stage = Load<StageConfig>(path);
@@ -194,16 +165,12 @@ TEST_F(EnemyContent, EveryStageConfigurationIsPlayable) {
 }
 
 TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     auto& holder = engine.scene.CreateObject("ResourceManager").AddComponent<ResourceManager>();
-    for (const char* p :
-         {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
-        holder.enemiesPrefab.push_back(Load<pf::Template>(p));
-    for (const char* p : {"Prefabs/PowerUps/LaserBeam", "Prefabs/PowerUps/Invul", "Prefabs/PowerUps/Freeze"})
-        holder.powerUpPrefab.push_back(Load<pf::Template>(p));
+    for (const EnemyKind& k : kEnemyKinds) holder.enemiesPrefab.push_back(Load<pf::Template>(k.prefab));
+    for (const PickUpKind& k : kPickUpKinds) holder.powerUpPrefab.push_back(Load<pf::Template>(k.prefab));
     auto& spawner = engine.scene.CreateObject("EnemySpawner").AddComponent<EnemySpawner>();
-    ASSERT_EQ(spawner.EnemyObjectPools.size(), 3u);
-    ASSERT_EQ(spawner.BuffObjectPools.size(), 3u);
+    ASSERT_EQ(spawner.EnemyObjectPools.size(), kEnemyKinds.size());
+    ASSERT_EQ(spawner.BuffObjectPools.size(), kPickUpKinds.size());
     for (const auto& [key, pool] : spawner.EnemyObjectPools) EXPECT_EQ(pool->allObjectPools.size(), 15u);
     for (const auto& [key, pool] : spawner.BuffObjectPools) EXPECT_EQ(pool->allObjectPools.size(), 5u);
 
@@ -217,7 +184,6 @@ TEST_F(EnemyContent, TheSpawnerPoolsTheResourceHolderTemplatesUnderTheirKinds) {
 // mesh any enemy is drawn with (the shape alone tells them apart), and each solid part of it is far in colour
 // from every enemy's body. Additive glows and the enemies' ice shells are light, not shape, and are left out.
 TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     const auto solids = [&](const char* path) {
         std::vector<pf::Renderer*> out;
         auto t = Load<pf::Template>(path);
@@ -229,15 +195,14 @@ TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
     };
     std::set<pf::MeshKind> enemyMeshes;
     std::vector<pf::Color> bodies;
-    for (const char* p :
-         {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
-        for (const pf::Renderer* r : solids(p)) {
+    for (const EnemyKind& k : kEnemyKinds)
+        for (const pf::Renderer* r : solids(k.prefab)) {
             enemyMeshes.insert(r->mesh);
             if (r->gameObject().name() == "Body") bodies.push_back(r->material.color);
         }
-    ASSERT_EQ(bodies.size(), 3u);
-    for (const char* p :
-         {"Prefabs/PowerUps/LaserBeam", "Prefabs/PowerUps/Invul", "Prefabs/PowerUps/Freeze"}) {
+    ASSERT_EQ(bodies.size(), kEnemyKinds.size());
+    for (const PickUpKind& k : kPickUpKinds) {
+        const char* p = k.prefab;
         const std::vector<pf::Renderer*> parts = solids(p);
         ASSERT_FALSE(parts.empty()) << p;
         for (const pf::Renderer* r : parts) {
@@ -278,7 +243,6 @@ constexpr float kHueApart = 30.f;
 // The heroes must never read as an enemy from above at a phone's size: no solid part of either figure, no
 // skin the shop sells and not the beam share a hue with any solid part of any enemy (within 30 degrees).
 TEST_F(EnemyContent, NoHeroSkinOrBeamSharesAHueWithAnyEnemy) {
-    if (auto why = EnemyPartsUnregistered(); !why.empty()) GTEST_SKIP() << why;
     // The old board's pair that read as one brown disc: the boy's hair and the chaser.
     ASSERT_TRUE(SeenHue({117 / 255.f, 68 / 255.f, 37 / 255.f, 1}) && SeenHue({116 / 255.f, 76 / 255.f, 27 / 255.f, 1}));
     EXPECT_LT(HueApart(*SeenHue({117 / 255.f, 68 / 255.f, 37 / 255.f, 1}), *SeenHue({116 / 255.f, 76 / 255.f, 27 / 255.f, 1})),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "enemies/board_location.h"
 #include "enemy_board.h"
 
@@ -156,6 +158,88 @@ TEST(EnemyMovement, AFreezeStopsAndResumesEveryEnemyOncePerChange) {
         EXPECT_EQ(e->Movement->Animate()->currentState(), "Walk");
         EXPECT_EQ(e->Movement->Animate()->playCount(), plays[i] + 2);
         EXPECT_FALSE(e->Agent->isStopped());
+        EXPECT_FALSE(e->Movement->freezeEffect->activeSelf());
+        for (const auto& r : e->renderer) EXPECT_FALSE(r->flags.frozen);
+    }
+}
+
+// Whatever touches a frozen enemy, it stays exactly where it stood when the freeze began.
+TEST(EnemyMovement, NothingThatTouchesAFrozenEnemyMovesIt) {
+    const pf::Vec3 at{2, 0, 2};
+    struct Case {
+        const char* what;
+        std::function<void(Board&)> touch;
+    } cases[] = {
+        {"an enemy spawned into it during the freeze",
+         [&](Board& b) {
+             ASSERT_TRUE(b.spawner->DoSpawnEnemy(0));
+             for (Enemy* e : b.AliveEnemies())
+                 if (glm::distance(e->transform().position(), at) > 0.01f)
+                     e->Agent->Warp(at + pf::Vec3(0.3f, 0, 0.2f));
+         }},
+        {"an agent walking into it without avoiding it",
+         [&](Board& b) {
+             pf::GameObject& walker = b.engine.scene.CreateObject("walker");
+             walker.transform().SetPosition(at - pf::Vec3(3, 0, 0));
+             pf::NavMeshAgent& agent = walker.AddComponent<pf::NavMeshAgent>();
+             agent.obstacleAvoidanceType = pf::ObstacleAvoidanceType::NoObstacleAvoidance;
+             agent.ApplyParameters();
+             agent.SetDestination(at + pf::Vec3(3, 0, 0.1f));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board b;
+        b.gm->SetIsGameplay(true);
+        ASSERT_TRUE(b.spawner->DoSpawnEnemy(0));
+        Enemy* frozen = b.AliveEnemies().back();
+        frozen->Agent->Warp(at);
+        b.Run(0.3f);
+        b.gm->timeRemainingFreeze = 100;
+        b.gm->timerStartFreeze = true;
+        b.Run(0.1f);
+        ASSERT_FALSE(frozen->Movement->canUpdate);
+        const pf::Vec3 stood = frozen->transform().position();
+        c.touch(b);
+        for (int frame = 0; frame < 180; ++frame) {
+            b.engine.Step(1.f / 60.f);
+            ASSERT_LT(glm::distance(frozen->transform().position(), stood), 1e-4f) << "frame " << frame;
+        }
+        // Once the freeze ends it walks again.
+        b.gm->timerStartFreeze = false;
+        b.Run(0.1f);
+        EXPECT_TRUE(frozen->Movement->canUpdate);
+        EXPECT_FALSE(frozen->Agent->isStopped());
+        EXPECT_FALSE(frozen->Agent->isPinned());
+    }
+}
+
+// A body dying as a freeze begins, and one killed while frozen, keep falling: the freeze's start does not
+// still the first, its end does not wake either to walk, and the one killed frozen loses its icy look with
+// the rest.
+TEST(EnemyMovement, ADyingEnemyKeepsItsFallThroughAFreeze) {
+    Board b;
+    b.gm->SetIsGameplay(true);
+    for (int kind : {0, 0}) ASSERT_TRUE(b.spawner->DoSpawnEnemy(kind));
+    b.Run(0.5f);
+    auto enemies = b.AliveEnemies();
+    ASSERT_EQ(enemies.size(), 2u);
+    Enemy* before = enemies[0];
+    Enemy* during = enemies[1];
+    before->Death();
+    b.Run(0.1f);
+    b.gm->timeRemainingFreeze = 100;
+    b.gm->timerStartFreeze = true;
+    b.Run(0.2f);
+    EXPECT_EQ(before->Movement->Animate()->currentState(), "Death");
+    EXPECT_FALSE(before->Movement->freezeEffect->activeSelf());
+    EXPECT_EQ(during->Movement->Animate()->currentState(), "Idle");
+    during->Death();
+    b.Run(0.1f);
+    b.gm->timerStartFreeze = false;
+    b.Run(0.2f);
+    for (Enemy* e : {before, during}) {
+        EXPECT_EQ(e->Movement->Animate()->currentState(), "Death");
         EXPECT_FALSE(e->Movement->freezeEffect->activeSelf());
         for (const auto& r : e->renderer) EXPECT_FALSE(r->flags.frozen);
     }

@@ -190,6 +190,22 @@ TEST(EnemySpawner, WeightChoiceOnlySpawnsListedKinds) {
     EXPECT_EQ(b.AliveEnemies().size(), 12u);
 }
 
+// Chances that no draw passes (all 0, or none given) fall back to a uniform choice: the stage still spawns,
+// so it can be won.
+TEST(EnemySpawner, WeightsThatNameNoEnemyStillSpawnOneEveryTime) {
+    for (const std::vector<int>& chances : {std::vector<int>{0, 0, 0}, std::vector<int>{}}) {
+        SCOPED_TRACE(chances.size());
+        Board b;
+        StageConfig stage;
+        stage.spawnMethod = Enums::SpawnMethod::Weight;
+        stage.EnemyChances = chances;
+        Init(b, stage, {1, 2, 0});
+        b.gm->SetIsGameplay(true);
+        for (int i = 0; i < 9; ++i) ASSERT_TRUE(b.spawner->SpawnWeightEnemy());
+        EXPECT_EQ(b.AliveEnemies().size(), 9u);
+    }
+}
+
 struct IntervalCase {
     int level;
     float delay;
@@ -234,7 +250,7 @@ TEST(EnemySpawner, PickUpsComeAtOnceThenAtTheIntervalAndAFullPoolIsSkipped) {
     Init(b, StageConfig{});
     // The resource holder lists one pick-up template per kind; here only the count matters.
     ResourceManager* rm = ResourceManager::Instance();
-    rm->powerUpPrefab.assign(3, nullptr);
+    rm->powerUpPrefab.assign(kPickUpKinds.size(), nullptr);
     b.gm->SetIsGameplay(true);
     b.spawner->waitBuff = 5;
     b.spawner->StartSpawnBuff();

@@ -46,18 +46,18 @@ void PrintTo(const Pose& p, std::ostream* os) {
 }
 
 const Pose kPoses[] = {
-    {"Death", 2.f, [](Vec3, Vec3 head, Vec3 up) { return std::fabs(up.y) < 0.3f && head.y < 0.4f; },
+    {"Topple", 2.f, [](Vec3, Vec3 head, Vec3 up) { return std::fabs(up.y) < 0.3f && head.y < 0.4f; },
      "lies on the ground"},
-    {"Death", 0.f, [](Vec3 feet, Vec3, Vec3 up) { return up.y > 0.99f && std::fabs(feet.y) < 1e-4f; },
+    {"Topple", 0.f, [](Vec3 feet, Vec3, Vec3 up) { return up.y > 0.99f && std::fabs(feet.y) < 1e-4f; },
      "starts upright"},
-    {"Lose", 2.f, [](Vec3, Vec3, Vec3 up) { return up.z > 0.3f && up.y > 0.7f; }, "slumps forward"},
-    {"Winning", 0.35f, [](Vec3 feet, Vec3, Vec3) { return feet.y > 0.3f; }, "is in the air mid-hop"},
-    {"Winning", 0.f, [](Vec3 feet, Vec3, Vec3) { return feet.y < 0.02f; }, "takes off from the ground"},
-    {"Start", 0.f, [](Vec3, Vec3 head, Vec3) { return head.y < 0.1f; }, "begins under the ground, tiny"},
-    {"Start", 1.f,
+    {"Slump", 2.f, [](Vec3, Vec3, Vec3 up) { return up.z > 0.3f && up.y > 0.7f; }, "slumps forward"},
+    {"Hop", 0.35f, [](Vec3 feet, Vec3, Vec3) { return feet.y > 0.3f; }, "is in the air mid-hop"},
+    {"Hop", 0.f, [](Vec3 feet, Vec3, Vec3) { return feet.y < 0.02f; }, "takes off from the ground"},
+    {"Rise", 0.f, [](Vec3, Vec3 head, Vec3) { return head.y < 0.1f; }, "begins under the ground, tiny"},
+    {"Rise", 1.f,
      [](Vec3 feet, Vec3 head, Vec3) { return std::fabs(feet.y) < 1e-4f && std::fabs(head.y - 1.4f) < 1e-4f; },
      "has risen to its full size"},
-    {"Scared", 0.3f, [](Vec3 feet, Vec3 head, Vec3) { return std::fabs(feet.x) < 0.1f && head.y < 1.35f; },
+    {"Tremble", 0.3f, [](Vec3 feet, Vec3 head, Vec3) { return std::fabs(feet.x) < 0.1f && head.y < 1.35f; },
      "crouches where it stands"},
     {"Jump", 0.3f, [](Vec3 feet, Vec3 head, Vec3) { return feet == Vec3(0) && head == Vec3(0, 1.4f, 0); },
      "an unknown state stands still"},
@@ -77,7 +77,7 @@ TEST_P(StatePoseTest, DrawsTheBodyAsTheStateSays) {
 INSTANTIATE_TEST_SUITE_P(States, StatePoseTest, testing::ValuesIn(kPoses));
 
 TEST(StateMotionTest, LoopingStatesKeepMovingAndNeverSinkIntoTheGround) {
-    for (const char* state : {"Walk", "Idle", "IdlePose", "Scared", "Winning"}) {
+    for (const char* state : {"Bob", "Breathe", "Sway", "Tremble", "Hop"}) {
         float lowest = 1e9f, spread = 0;
         const Vec3 first = Point(StateMotion(state, 0.f, 0.f), Vec3(0, 1.4f, 0));
         for (int i = 0; i < 200; ++i) {
@@ -91,36 +91,47 @@ TEST(StateMotionTest, LoopingStatesKeepMovingAndNeverSinkIntoTheGround) {
 }
 
 TEST(StateMotionTest, ThePhaseShiftsACrowdOutOfStep) {
-    const Vec3 a = Point(StateMotion("Walk", 0.1f, 0.f), Vec3(0, 1, 0));
-    const Vec3 b = Point(StateMotion("Walk", 0.1f, 0.137f), Vec3(0, 1, 0));
+    const Vec3 a = Point(StateMotion("Bob", 0.1f, 0.f), Vec3(0, 1, 0));
+    const Vec3 b = Point(StateMotion("Bob", 0.1f, 0.137f), Vec3(0, 1, 0));
     EXPECT_GT(glm::distance(a, b), 0.005f);
 }
 
 TEST(PosePhaseTest, LoopsWrapInsideTheirCycleAndOneShotsStopAtTheEnd) {
     // A walk cycle is 1/1.8 s: a quarter of it in, and the same place one cycle later.
-    EXPECT_NEAR(pf::EvaluatePose(pf::PoseClip::Walk, 0.25f / 1.8f, 0).phase, 0.25f, 1e-4f);
-    EXPECT_NEAR(pf::EvaluatePose(pf::PoseClip::Walk, 1.25f / 1.8f, 0).phase, 0.25f, 1e-3f);
+    EXPECT_NEAR(pf::EvaluatePose(pf::PoseClip::Bob, 0.25f / 1.8f, 0).phase, 0.25f, 1e-4f);
+    EXPECT_NEAR(pf::EvaluatePose(pf::PoseClip::Bob, 1.25f / 1.8f, 0).phase, 0.25f, 1e-3f);
     for (float t : {0.f, 0.3f, 7.f, 1000.f}) {
-        const float p = pf::EvaluatePose(pf::PoseClip::Idle, t, 0.5f).phase;
+        const float p = pf::EvaluatePose(pf::PoseClip::Breathe, t, 0.5f).phase;
         EXPECT_GE(p, 0.f);
         EXPECT_LT(p, 1.f);
     }
-    EXPECT_NEAR(pf::EvaluatePose(pf::PoseClip::Death, 0.275f, 0).phase, 0.5f, 1e-4f);
-    EXPECT_EQ(pf::EvaluatePose(pf::PoseClip::Death, 9.f, 0).phase, 1.f);
+    EXPECT_NEAR(pf::EvaluatePose(pf::PoseClip::Topple, 0.275f, 0).phase, 0.5f, 1e-4f);
+    EXPECT_EQ(pf::EvaluatePose(pf::PoseClip::Topple, 9.f, 0).phase, 1.f);
     // The ground shadow of a toppled body fades out after it has fallen, and only then.
-    EXPECT_EQ(pf::EvaluatePose(pf::PoseClip::Death, 0.3f, 0).shadow, 1.f);
-    EXPECT_NEAR(pf::EvaluatePose(pf::PoseClip::Death, 1.1f, 0).shadow, 0.5f, 1e-4f);
-    EXPECT_EQ(pf::EvaluatePose(pf::PoseClip::Death, 3.f, 0).shadow, 0.f);
-    EXPECT_EQ(pf::EvaluatePose(pf::PoseClip::Walk, 3.f, 0).shadow, 1.f);
+    EXPECT_EQ(pf::EvaluatePose(pf::PoseClip::Topple, 0.3f, 0).shadow, 1.f);
+    EXPECT_NEAR(pf::EvaluatePose(pf::PoseClip::Topple, 1.1f, 0).shadow, 0.5f, 1e-4f);
+    EXPECT_EQ(pf::EvaluatePose(pf::PoseClip::Topple, 3.f, 0).shadow, 0.f);
+    EXPECT_EQ(pf::EvaluatePose(pf::PoseClip::Bob, 3.f, 0).shadow, 1.f);
 }
 
 TEST(PoseNameTest, EveryStateWithAClipNamesItBackAndOthersStandStill) {
-    for (const char* state : {"Idle", "Walk", "IdlePose", "Start", "Death", "Scared", "Winning", "Lose"}) {
+    for (const char* state : {"Breathe", "Bob", "Sway", "Rise", "Topple", "Tremble", "Hop", "Slump"}) {
         EXPECT_NE(pf::ClipForState(state), pf::PoseClip::Still) << state;
         EXPECT_EQ(pf::ToString(pf::ClipForState(state)), state);
     }
     EXPECT_EQ(pf::ClipForState("walk"), pf::PoseClip::Still) << "names are exact";
     EXPECT_EQ(pf::ToString(pf::ClipForState("")), "Still");
+}
+
+TEST(PoseNameTest, AGamesStateNamesPlayTheClipsItsTableGives) {
+    static constexpr pf::StateClip kTable[] = {{"Run", pf::PoseClip::Bob}, {"Hop", pf::PoseClip::Slump}};
+    pf::SetStateClips(kTable);
+    EXPECT_EQ(pf::ClipForState("Run"), pf::PoseClip::Bob);
+    EXPECT_EQ(pf::ClipForState("Hop"), pf::PoseClip::Slump) << "the game's name comes first";
+    EXPECT_EQ(pf::ClipForState("Topple"), pf::PoseClip::Topple) << "a clip's own name still plays it";
+    EXPECT_EQ(pf::ClipForState("Jump"), pf::PoseClip::Still);
+    pf::SetStateClips({});
+    EXPECT_EQ(pf::ClipForState("Run"), pf::PoseClip::Still);
 }
 
 TEST(AnimatedModelTest, MovesPartsAboutTheAnimatedRootAndLeavesGameTransformsAlone) {
@@ -141,14 +152,14 @@ TEST(AnimatedModelTest, MovesPartsAboutTheAnimatedRootAndLeavesGameTransformsAlo
     EXPECT_EQ(ItemOf(renderer)->model, body.transform().localToWorldMatrix());
     EXPECT_EQ(animator.pose().clip, pf::PoseClip::Still);
 
-    animator.Play("Death");
+    animator.Play("Topple");
     const double now = animator.stateStartTime() + 2.0;
     list.Refresh(now);
     const Mat4 drawn = ItemOf(renderer)->model;
     // The body has toppled about the root's feet, in the root's own frame (turned a quarter to the right).
     const Vec3 centre = Point(drawn, Vec3(0));
     const Vec3 expected =
-        Point(root.transform().localToWorldMatrix() * StateMotion("Death", 2.f, 0.f), Vec3(0, 0.65f, 0));
+        Point(root.transform().localToWorldMatrix() * StateMotion("Topple", 2.f, 0.f), Vec3(0, 0.65f, 0));
     EXPECT_LT(glm::distance(centre, expected), 1e-4f);
     EXPECT_LT(centre.y, 0.2f);
     EXPECT_GT(std::fabs(centre.x - 4.f), 0.4f) << "falls along the root's own back, which faces -x";
@@ -167,21 +178,21 @@ Vec3 LimbEnd(const pf::AnimPose& pose, pf::Limb limb) {
 }
 
 TEST(LimbMotionTest, LegsSwingInOppositionArmsFlyUpInADeathAndOthersHangStill) {
-    const pf::AnimPose stride = pf::EvaluatePose(pf::PoseClip::Walk, 0.25f / 1.8f, 0);  // a quarter cycle
+    const pf::AnimPose stride = pf::EvaluatePose(pf::PoseClip::Bob, 0.25f / 1.8f, 0);  // a quarter cycle
     const Vec3 left = LimbEnd(stride, pf::Limb::LeftLeg), right = LimbEnd(stride, pf::Limb::RightLeg);
     EXPECT_GT(std::fabs(left.z), 0.15f) << "a stride moves the foot along the way";
     EXPECT_LT(left.z * right.z, 0.f) << "one foot ahead, the other behind";
     EXPECT_LT(LimbEnd(stride, pf::Limb::LeftArm).z * left.z, 0.f) << "an arm swings against its own leg";
 
-    const pf::AnimPose dead = pf::EvaluatePose(pf::PoseClip::Death, 2.f, 0);
+    const pf::AnimPose dead = pf::EvaluatePose(pf::PoseClip::Topple, 2.f, 0);
     EXPECT_GT(LimbEnd(dead, pf::Limb::LeftArm).y, 0.2f) << "arms thrown up over the shoulders";
 
     struct Case {
         pf::PoseClip clip;
         pf::Limb limb;
     } still[] = {{pf::PoseClip::Still, pf::Limb::LeftLeg},
-                 {pf::PoseClip::Walk, pf::Limb::None},
-                 {pf::PoseClip::Start, pf::Limb::RightArm}};
+                 {pf::PoseClip::Bob, pf::Limb::None},
+                 {pf::PoseClip::Rise, pf::Limb::RightArm}};
     for (const Case& c : still) {
         SCOPED_TRACE(std::string(pf::ToString(c.clip)) + " limb " + std::to_string(int(c.limb)));
         EXPECT_EQ(pf::LimbMotion(pf::EvaluatePose(c.clip, 0.3f, 0), c.limb), Mat4(1));
@@ -199,7 +210,7 @@ TEST(AnimatedModelTest, ALimbTurnsAboutItsParentsOriginAndStandsStillWhenFrozen)
     auto& renderer = leg.AddComponent<pf::Renderer>();
     renderer.limb = pf::Limb::LeftLeg;
     pf::DrawList& list = *pf::DrawList::Find();
-    animator.Play("Walk");
+    animator.Play("Bob");  // the walk's clip, by its own name (no game's state table here)
     const double now = animator.stateStartTime() + 0.25 / 1.8;
     list.Refresh(now);
     const Vec3 knee = Point(ItemOf(renderer)->model, Vec3(0));
@@ -216,11 +227,11 @@ TEST(RenderListTest, TheEngineFrameEvaluatesPosesSoHeadlessRunsSeeThem) {
     pf::Engine engine;
     pf::GameObject& root = engine.scene.CreateObject("Figure");
     auto& animator = root.AddComponent<pf::Animator>();
-    animator.Play("Walk");
+    animator.Play("Bob");
     pf::GameObject& part = engine.scene.CreateObject("Part", &root.transform());
     auto& renderer = part.AddComponent<pf::Renderer>();
     engine.Step(0.1f);
-    EXPECT_EQ(animator.pose().clip, pf::PoseClip::Walk);
+    EXPECT_EQ(animator.pose().clip, pf::PoseClip::Bob);
     EXPECT_GT(animator.pose().time, 0.f);
     const float phase = animator.pose().phase;
     engine.Step(0.1f);
@@ -236,7 +247,7 @@ TEST(RenderListTest, FollowsReparentingAndTheBodysAnimatorBeingSwitchedOff) {
     pf::GameObject& walker = engine.scene.CreateObject("Walker");
     walker.transform().SetPosition(Vec3(3, 0, 0));
     auto& animator = walker.AddComponent<pf::Animator>();
-    animator.Play("Death");
+    animator.Play("Topple");
     pf::GameObject& loose = engine.scene.CreateObject("Loose");
     loose.transform().SetPosition(Vec3(0, 1, 0));
     auto& renderer = loose.AddComponent<pf::Renderer>();
@@ -265,7 +276,7 @@ TEST(RenderListTest, FollowsReparentingAndTheBodysAnimatorBeingSwitchedOff) {
 TEST(RenderListTest, MovingThingsIsNoReasonToLookUpTheBodiesAgain) {
     pf::Engine engine;
     pf::GameObject& root = engine.scene.CreateObject("Walker");
-    root.AddComponent<pf::Animator>().Play("Walk");
+    root.AddComponent<pf::Animator>().Play("Bob");
     pf::GameObject& part = engine.scene.CreateObject("Part", &root.transform());
     part.AddComponent<pf::Renderer>();
     pf::DrawList& list = *pf::DrawList::Find();

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace pf {
 namespace {
 
@@ -73,7 +75,8 @@ std::vector<uint8_t> Float32(const std::vector<float>& samples) {
 
 const char* const kClipNames[] = {"Button", "BuyButton",  "Coin",    "Decline",      "Win",
                                   "Lose",   "Random",     "GetSkin", "Finish_Cheer", "Finish_Hole_01",
-                                  "Laser",  "Enemy dead", "Thunder", "Collect"};
+                                  "Laser",  "Enemy dead", "Thunder", "Collect",      "Grab",
+                                  "Tap",    "HeartLost",  "Refuse",  "Enemy dead_2", "Enemy dead_3"};
 
 class CommittedClip : public ::testing::TestWithParam<const char*> {};
 
@@ -299,7 +302,7 @@ TEST(AudioClipDecode, CutDataChunkKeepsItsWholeFrames) {
 }
 
 TEST(AudioClipDecode, FileErrorsNameTheFile) {
-    const auto folder = std::filesystem::temp_directory_path() / "beamduo_audio_test";
+    const auto folder = std::filesystem::temp_directory_path() / ("beamduo_audio_test." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const auto garbage = folder / "Garbage.wav";
     std::ofstream(garbage, std::ios::binary) << "RIFF\x10\0\0\0WAVEjunk";

@@ -167,6 +167,17 @@ TEST_F(FieldsTest, UnknownFieldIsAnErrorThatListsTheKnownOnes) {
               "probe.json: /cuont: unknown field \"cuont\" (Numbers has count, mask, big, speed and precise)");
 }
 
+TEST_F(FieldsTest, BytesFromTheFileAreShownEscapedInItsMessages) {
+    // A key that would clear the terminal and a C1 control, both as the file spells them.
+    Numbers n;
+    const auto errors = Read(n, R"({"\u001b[2J": 3, "x\u0085": 1})");
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string& line : errors)
+        for (char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
+    EXPECT_NE(errors[0].find("unknown field \"\\x1B[2J\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("unknown field \"x\\xC2\\x85\""), std::string::npos) << errors[1];
+}
+
 TEST_F(FieldsTest, EveryErrorOfAFileIsReportedNotJustTheFirst) {
     Numbers n;
     const auto errors = Read(n, R"({"count": "a", "speed": "b", "nope": 1})");

@@ -314,6 +314,36 @@ TEST_F(NavAgentTest, StopHaltsAndResumeWalksOnToTheSameDestination) {
     EXPECT_TRUE(StepUntil(world, 600, [&] { return Flat(world.Position(id), east) < 0.05f; }).has_value());
 }
 
+// Pinned mid-stride, an agent halts on the spot (a stop alone brakes over some 0.4 wu) and stays there while
+// a walker heads straight through it: the walker swerves round, the pinned one is not pushed.
+TEST_F(NavAgentTest, APinnedAgentStaysWhereItStandsWhateverWalksIntoIt) {
+    const AgentId pinned = world.AddAgent({}, {0, 0, -6});
+    world.SetDestination(pinned, {0, 0, -9});
+    StepUntil(world, 20, [] { return false; });
+    ASSERT_GT(glm::length(world.Velocity(pinned)), 0.5f);
+    world.Stop(pinned);
+    world.SetPinned(pinned, true);
+    EXPECT_TRUE(world.IsPinned(pinned));
+    const Vec3 stood = world.Position(pinned);
+    const Vec3 start{-5, 0, stood.z}, goal{5, 0, stood.z};
+    const AgentId walker = world.AddAgent({}, start);
+    world.SetDestination(walker, goal);
+    float most = 0;
+    EXPECT_TRUE(StepUntil(
+                    world, 600, [&] { return Flat(world.Position(walker), goal) < 0.2f; },
+                    [&] {
+                        ASSERT_LT(glm::distance(world.Position(pinned), stood), 1e-4f);
+                        EXPECT_EQ(world.Velocity(pinned), Vec3(0.f));
+                        most = std::max(most, std::abs(world.Position(walker).z - goal.z));
+                    })
+                    .has_value());
+    EXPECT_GT(most, 0.3f);
+
+    world.SetPinned(pinned, false);
+    world.Resume(pinned);
+    EXPECT_TRUE(StepUntil(world, 600, [&] { return Flat(world.Position(pinned), {0, 0, -9}) < 0.2f; }).has_value());
+}
+
 TEST_F(NavAgentTest, WarpMovesAtOnceAndKeepsTheDestination) {
     const AgentId id = world.AddAgent({}, west);
     world.SetDestination(id, east);
@@ -391,6 +421,8 @@ TEST_F(NavAgentTest, StaleAndNullIdsAreIgnored) {
         EXPECT_FALSE(world.IsOnNavMesh(stale));
         EXPECT_EQ(world.Position(stale), Vec3(0.f));
         world.Stop(stale);
+        world.SetPinned(stale, true);
+        EXPECT_FALSE(world.IsPinned(stale));
         world.SetEnabled(stale, false);
         world.RemoveAgent(stale);
     }

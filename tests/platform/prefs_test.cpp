@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,126 @@ TEST_F(PrefStoreTest, AKillDuringAStreamOfSavesLeavesAWholeLastSave) {
     }
     EXPECT_TRUE(CorruptCopies(dir).empty());
     EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
+// Two copies of the game on one file: each save takes in what the other committed since, so neither writes
+// the other's progress over with a stale copy.
+int Sum(const int* base, int theirs, int mine) {
+    return theirs + mine - (base != nullptr ? *base : 0);
+}
+std::string Joined(const std::string*, std::string_view theirs, std::string_view mine) {
+    return std::string(theirs) + "+" + std::string(mine);
+}
+
+TEST_F(PrefStoreTest, ASaveTakesInWhatAnotherCopyCommittedAndMergesWhatBothChanged) {
+    {
+        auto first = PrefStore::Open(path);
+        ASSERT_TRUE(first);
+        first->SetInt("coins", 100);
+        first->SetInt("plain", 1);
+        first->SetString("text", "old");
+        first->SetInt("gone", 7);
+        ASSERT_TRUE(first->Save());
+    }
+    auto a = PrefStore::Open(path);
+    auto b = PrefStore::Open(path);
+    ASSERT_TRUE(a && b);
+    for (PrefStore* s : {a.get(), b.get()}) {
+        s->MergeInts("coin", Sum);
+        s->MergeText("text", Joined);
+    }
+    a->SetInt("coins", 150);  // earned 50
+    a->SetInt("plain", 2);
+    a->SetString("text", "a");
+    a->SetInt("onlyA", 1);
+    a->DeleteKey("gone");
+    ASSERT_TRUE(a->Save());
+    EXPECT_EQ(a->mergeCount(), 0u) << "nothing of another copy's to take in";
+
+    b->SetInt("coins", 70);  // spent 30 of what it last saw
+    b->SetInt("plain", 3);   // no merge rule: the later save wins
+    b->SetString("text", "b");
+    ASSERT_TRUE(b->Save());
+    EXPECT_EQ(b->mergeCount(), 1u);
+    const struct {
+        const char* key;
+        std::optional<int> intValue;
+        const char* text;
+    } want[] = {
+        {"coins", 120, nullptr}, {"plain", 3, nullptr},           {"text", std::nullopt, "a+b"},
+        {"onlyA", 1, nullptr},   {"gone", std::nullopt, nullptr},
+    };
+    auto holds = [&](const PrefStore& s, const char* who) {
+        for (const auto& w : want) {
+            SCOPED_TRACE(std::string(who) + " " + w.key);
+            if (w.intValue) {
+                EXPECT_EQ(s.GetInt(w.key, -1), *w.intValue);
+            } else if (w.text != nullptr) {
+                EXPECT_EQ(s.GetString(w.key), w.text);
+            } else {
+                EXPECT_FALSE(s.HasKey(w.key));
+            }
+        }
+    };
+    holds(*b, "the saving copy");
+    b.reset();
+    holds(*PrefStore::Open(path), "the file");
+
+    // The next save of the other copy starts from what is there now: nothing is merged twice.
+    a->SetInt("plain", 4);
+    ASSERT_TRUE(a->Save());
+    EXPECT_EQ(a->GetInt("coins"), 120);
+    EXPECT_EQ(a->GetString("text"), "a+b");
+    a.reset();
+    EXPECT_EQ(PrefStore::Open(path)->GetInt("coins"), 120);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
+TEST_F(PrefStoreTest, CopiesOpeningOneNewStoreAtOnceAllGetItWhole) {
+    // Each round: several processes wait at one pipe, then all open the same new path at once and save a
+    // key of their own. None may fail, find another program's database, or move the file aside.
+    constexpr int kCopies = 6, kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(path);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> pids;
+        for (int c = 0; c < kCopies; ++c) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                char byte;
+                if (read(go[0], &byte, 1) != 0) _exit(5);  // the parent closes it: everyone starts
+                std::vector<std::string> childLines;
+                Log::SetCapture(&childLines);
+                auto store = PrefStore::Open(path);
+                int status = 0;
+                if (!store) {
+                    status = 3;
+                } else {
+                    store->SetInt("copy" + std::to_string(c), 1);
+                    if (!store->Save()) status = 4;
+                    store.reset();
+                }
+                for (const std::string& l : childLines) std::fprintf(stderr, "copy %d: %s\n", c, l.c_str());
+                _exit(status != 0 ? status : childLines.empty() ? 0 : 6);
+            }
+            pids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        for (pid_t pid : pids) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "a copy ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        }
+        auto store = PrefStore::Open(path);
+        ASSERT_TRUE(store);
+        for (int c = 0; c < kCopies; ++c) EXPECT_EQ(store->GetInt("copy" + std::to_string(c)), 1) << c;
+        ASSERT_TRUE(CorruptCopies(dir).empty());
+    }
 }
 
 TEST_F(PrefStoreTest, TheFacadeServesAnInMemoryStoreUntilOneIsBound) {

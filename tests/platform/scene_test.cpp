@@ -74,6 +74,61 @@ TEST_F(SceneTest, DestroyingAParentTakesItsChildrenAndTheirRefs) {
     EXPECT_EQ(log, (std::vector<std::string>{"c:OnDisable", "c:OnDestroy"}));
 }
 
+// Within the frame of Destroy(parent) the whole tree is already gone for every lookup, children included,
+// and anything added to it or moved under it meanwhile goes with it; the moments still wait for the flush.
+class Marker : public Component {};
+
+TEST_F(SceneTest, DestroyingAParentHidesItsWholeTreeFromLookupsInTheSameFrame) {
+    GameObject& parent = scene.CreateObject("p");
+    GameObject& child = scene.CreateObject("c", &parent.transform());
+    GameObject& grandchild = scene.CreateObject("g", &child.transform());
+    GameObject& stray = scene.CreateObject("s");
+    Marker& marker = grandchild.AddComponent<Marker>();
+    AddProbe(child, "c");
+    engine.Step();
+    log.clear();
+
+    scene.Destroy(parent);
+    GameObject& late = scene.CreateObject("late", &grandchild.transform());
+    stray.transform().SetParent(&child.transform(), false);
+    Marker& added = child.AddComponent<Marker>();
+    for (GameObject* go : {&parent, &child, &grandchild, &stray, &late}) {
+        EXPECT_TRUE(go->IsDestroyQueued()) << go->name();
+        EXPECT_EQ(scene.Find(go->name()), nullptr) << go->name();
+    }
+    EXPECT_TRUE(marker.IsDestroyQueued());
+    EXPECT_TRUE(added.IsDestroyQueued());
+    EXPECT_EQ(grandchild.GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(child.GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(scene.FindObjectOfType<Marker>(true), nullptr);
+    EXPECT_EQ(parent.GetComponentInChildren<Marker>(true), nullptr);
+    EXPECT_TRUE(log.empty()) << "the moments wait for the flush";
+
+    Ref<GameObject> strayRef(stray), lateRef(late);
+    engine.Step();
+    EXPECT_FALSE(strayRef);
+    EXPECT_FALSE(lateRef);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:OnDisable", "c:OnDestroy"}));
+}
+
+// A child taken out of a tree queued for destruction was destroyed with it: it stays unfound and goes at
+// the flush, on its own.
+TEST_F(SceneTest, AChildMovedOutOfADestroyedTreeGoesAtTheFlushAllTheSame) {
+    GameObject& parent = scene.CreateObject("p");
+    GameObject& child = scene.CreateObject("c", &parent.transform());
+    GameObject& keeper = scene.CreateObject("k");
+    Ref<GameObject> childRef(child), keeperRef(keeper);
+    engine.Step();
+    scene.Destroy(parent);
+    child.transform().SetParent(&keeper.transform(), false);
+    EXPECT_TRUE(child.IsDestroyQueued());
+    EXPECT_EQ(scene.Find("c"), nullptr);
+    engine.Step();
+    EXPECT_FALSE(childRef);
+    ASSERT_TRUE(keeperRef);
+    EXPECT_EQ(keeper.transform().childCount(), 0);
+}
+
 TEST_F(SceneTest, LifecycleOrderAcrossFrames) {
     GameObject& go = scene.CreateObject("a");
     AddProbe(go, "a");

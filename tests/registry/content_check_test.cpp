@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <fstream>
 #include <set>
 #include <string>
@@ -102,12 +104,15 @@ TEST(ContentCheckTest, CompleteChecksListWhatTheGameNeedsAndIsMissing) {
              "assets/Prefabs/Stage_2.json: missing: scenery the game preload makes",
              "assets/Prefabs/VFX/FXThunder.json: missing: an effect the game requests",
              "assets/Audio/SFX/Enemy dead.wav: missing: a sound effect the audio preload loads",
+             "assets/Audio/BGM/Menu.wav: missing: a music track the audio preload loads",
+             "assets/Audio/BGM/Level.wav: missing: a music track the audio preload loads",
+             "assets/Audio/BGM/Level_2.wav: missing: a music track the audio preload loads",
              "assets/Scenes/Main.json: missing: the game's one scene",
          })
         EXPECT_TRUE(lines.count(line)) << line;
-    // 12 screens, 4 scenery templates, 6 effects (the confetti too), 14 sounds, the scene; the win and lose
-    // screens once.
-    EXPECT_EQ(lines.size(), 37u);
+    // 12 screens, 4 scenery templates, 6 effects (the confetti too), 20 sounds, 3 music tracks, the scene;
+    // the win and lose screens once.
+    EXPECT_EQ(lines.size(), 46u);
     EXPECT_TRUE(lines.count("assets/Prefabs/VFX/Confetti.json: missing: an effect the game requests"));
     EXPECT_FALSE(ContentRequirements().empty());
 }
@@ -146,6 +151,11 @@ protected:
         fs::copy(BEAMDUO_ASSET_DIR, dir.path,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
+    // The authored content again, whatever a case changed or added.
+    void Restore() {
+        fs::remove_all(dir.path);
+        SetUp();
+    }
     std::set<std::string> Errors() const {
         std::set<std::string> lines;
         for (const auto& e : CheckContent({dir.path.string(), true}).errors) lines.insert(e.ToString());
@@ -169,14 +179,6 @@ TEST_F(AuthoredContentCopy, EveryStageThatCanNeverBeWonIsRefusedInItsOwnFileAndF
         {"an empty enemy list", R"("TotalEnemyToSpawn": 9, "enemy": [])",
          "assets/Configs/Stages/Stage_03.json: /enemy: lists no enemy: the stage can never be won "
          "(ResourceManager.sso[3])"},
-        {"weights of nothing", R"("spawnMethod": "Weight", "EnemyChances": [0, 0], )" + normal,
-         "assets/Configs/Stages/Stage_03.json: /EnemyChances: names no enemy: the Weight method needs a "
-         "chance above 0 "
-         "for an entry of \"enemy\" (ResourceManager.sso[3])"},
-        {"no weights at all", R"("spawnMethod": "Weight", "EnemyChances": [], )" + normal,
-         "assets/Configs/Stages/Stage_03.json: /EnemyChances: names no enemy: the Weight method needs a "
-         "chance above 0 "
-         "for an entry of \"enemy\" (ResourceManager.sso[3])"},
         {"weights past the enemies", R"("spawnMethod": "Weight", "EnemyChances": [20, 100, 100], )" + normal,
          "assets/Configs/Stages/Stage_03.json: /EnemyChances: has 3 chances for 2 enemies: one per entry of "
          "\"enemy\" "
@@ -187,11 +189,50 @@ TEST_F(AuthoredContentCopy, EveryStageThatCanNeverBeWonIsRefusedInItsOwnFileAndF
         dir.Write("Configs/Stages/Stage_03.json", R"({"kind": "StageConfig", )" + c.stage + "}");
         EXPECT_EQ(Errors(), std::set<std::string>{c.error});
     }
-    // Weights that name an enemy, and a round robin over one kind, are fine.
-    dir.Write(
-        "Configs/Stages/Stage_03.json",
-        R"({"kind": "StageConfig", "spawnMethod": "Weight", "EnemyChances": [0, 100], )" + normal + "}");
-    EXPECT_EQ(Errors(), std::set<std::string>{});
+    // Stages that spawn their enemies are fine: weights that name an enemy, and weights that name none
+    // (or are not there), since a draw no chance passes falls back to a uniform choice.
+    for (const char* chances : {"[0, 100]", "[0, 0]", "[]"}) {
+        SCOPED_TRACE(chances);
+        dir.Write("Configs/Stages/Stage_03.json", std::string(R"({"kind": "StageConfig", "spawnMethod": "Weight", )") +
+                                                      R"("EnemyChances": )" + chances + ", " + normal + "}");
+        EXPECT_EQ(Errors(), std::set<std::string>{});
+    }
+}
+
+// What the game would run without, in silence or stuck, named in the file that lacks it.
+TEST_F(AuthoredContentCopy, AMissingMusicTrackOrTapButtonIsRefusedNamingTheFile) {
+    const fs::path scene = dir.path / "Scenes/Main.json";
+    std::ifstream in(scene);
+    const std::string authored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The scene as authored with the UIManager's "tap" field (and the comma before it) cut out.
+    auto without = [&](const std::string& field) {
+        const size_t at = authored.find("\"" + field + "\": {");
+        EXPECT_NE(at, std::string::npos) << field;
+        const size_t from = authored.rfind(',', at), to = authored.find('}', at) + 1;
+        return authored.substr(0, from) + authored.substr(to);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string error;
+    } cases[] = {
+        {"the menu's track removed", [&] { fs::remove(dir.path / "Audio/BGM/Menu.wav"); },
+         "assets/Audio/BGM/Menu.wav: missing: a music track the audio preload loads"},
+        {"a material in place of the level's track",
+         [&] {
+             fs::remove(dir.path / "Audio/BGM/Level.wav");
+             dir.Write("Audio/BGM/Level.json", R"({"kind": "Material", "shader": "Unlit"})");
+         },
+         "assets/Audio/BGM/Level.wav: missing: a music track the audio preload loads"},
+        {"a UIManager without its tap button", [&] { dir.Write("Scenes/Main.json", without("tap")); },
+         "assets/Scenes/Main.json: UIManager.tap names no button: a grabbed character could never tap free"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        c.change();
+        EXPECT_EQ(Errors(), std::set<std::string>{c.error});
+    }
 }
 
 TEST_F(AuthoredContentCopy, ACharacterOrStageOfAnotherKindIsRefusedWhereTheSceneNamesIt) {

@@ -57,7 +57,7 @@ protected:
         engine.reset();
         engine = std::make_unique<pf::Engine>();
         pf::Random::InitState(seed);
-        if (preset) preset->Save();
+        if (preset) UserData(*preset).Save();
         auto scene = pf::Resources::Current().Load<pf::SceneAsset>("Scenes/Main");
         if (!scene) return false;
         roots = pf::Instantiate(*scene);

@@ -17,6 +17,7 @@
 #include "real_game_fixture.h"
 #include "screens/ui_choose_character.h"
 #include "screens/ui_gameplay.h"
+#include "screens/ui_hints.h"
 #include "screens/ui_menu.h"
 
 namespace {
@@ -269,6 +270,36 @@ TEST_P(RealHomeDuringGrab, TheMenuOpensAtTheCamerasResetPose) {
 
 INSTANTIATE_TEST_SUITE_P(SecondsAfterTheGrab, RealHomeDuringGrab,
                          ::testing::Values(0.f, 0.1f, 0.2f, 0.28f, 0.35f, 1.f));
+
+// --- a hint cut short ---------------------------------------------------------------------------------------
+
+// A pick-up's hint cuts in at once; the hint it cut short comes back later only when it had not yet been on
+// screen long enough to read.
+TEST_F(RealPlay, AHintCutShortByAPickUpComesBackOnlyIfItWasNotYetRead) {
+    const struct {
+        float shownFor;  // real seconds the steering hint was up before the pick-up
+        bool comesBack;
+    } cases[] = {{0.5f, true}, {UIHints::kReadSeconds - 0.1f, true}, {UIHints::kReadSeconds + 0.1f, false},
+                 {3.9f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shownFor);
+        pf::Prefs::Use(nullptr);  // a new player: no hint seen yet
+        ASSERT_TRUE(StartLevel(1));
+        UIHints& hints = *ui().gameplay->GetComponent<UIHints>();
+        ASSERT_TRUE(StepUntil([&] { return hints.Current() == UIHints::kSteer; }));
+        StepSeconds(c.shownFor);
+        ASSERT_EQ(hints.Current(), UIHints::kSteer);
+        const PickUpKind& freeze = KindOf(Enums::POWERUPTYPE::FREEZE);
+        hints.PickedUp(freeze.label);  // as taking a freeze says it
+        EXPECT_EQ(hints.Current(), freeze.hintBit);
+        bool back = false;
+        for (int f = 0; f < 600 && gm().IsGameplay(); ++f) {
+            Step();
+            back = back || hints.Current() == UIHints::kSteer;
+        }
+        EXPECT_EQ(back, c.comesBack);
+    }
+}
 
 // --- the board's framing -----------------------------------------------------------------------------------
 

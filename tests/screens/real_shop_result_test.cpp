@@ -2,6 +2,7 @@
 // payout with the next level's set-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -151,6 +152,53 @@ TEST_F(RealShop, TwoSkinPurchasesRaiseTheBoyAndGirlPricesButNotTheWeapons) {
     EXPECT_EQ(gm().TotalSkin(), 2);
     EXPECT_EQ(UserData::Load().totalSkin, 2);
     EXPECT_EQ(gm().GirlSkinUsed(), 2);
+}
+
+// Contrast of two colours as the web's accessibility rules measure it: 1 (the same) to 21 (black on white).
+double Contrast(const pf::Color& a, const pf::Color& b) {
+    auto lum = [](const pf::Color& c) {
+        auto lin = [](float v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour an icon is drawn over: the last image before it in its cell (the cell's own image first).
+pf::Color Behind(const SkinButton& cell, const pf::GameObject& icon) {
+    pf::Color under = cell.GetComponent<pf::Image>()->color;
+    for (pf::Transform* child : cell.transform().children()) {
+        if (&child->gameObject() == &icon) break;
+        if (const pf::Image* image = child->gameObject().GetComponent<pf::Image>();
+            image && child->gameObject().activeSelf())
+            under = image->color;
+    }
+    return under;
+}
+
+// A highlighted cell takes the highlight colour; its icon must still stand out from what it is drawn over,
+// as it does in a plain cell (a yellow weapon once vanished into the yellow highlight).
+TEST_F(RealShop, AHighlightedCellKeepsItsIconReadable) {
+    ASSERT_TRUE(Open()) << Log();
+    struct Tab {
+        pf::Ref<pf::Button> tab;
+        std::vector<pf::Ref<SkinButton>> cells;
+    };
+    for (const Tab& t : {Tab{shop().boyBtn, shop().boySkin}, Tab{shop().girlBtn, shop().girlSkin},
+                         Tab{shop().weaponBtn, shop().weaponSkin}}) {
+        ASSERT_TRUE(Click(t.tab));
+        for (const auto& cell : t.cells) {
+            ASSERT_TRUE(Click(cell->btn));
+            ASSERT_EQ(cell->GetComponent<pf::Image>()->color, shop().colors.at(1)) << "highlighted";
+            for (const auto& each : t.cells) {
+                const pf::Transform* icon = each->transform().Find("Icon");
+                ASSERT_NE(icon, nullptr) << each->gameObject().name();
+                const pf::Color ink = icon->gameObject().GetComponent<pf::Image>()->color;
+                EXPECT_GE(Contrast(ink, Behind(*each, icon->gameObject())), 2.0)
+                    << each->gameObject().name() << (each == cell ? " highlighted" : " plain");
+            }
+        }
+    }
 }
 
 TEST_F(RealShop, HomeGoesBackToTheMenuAfterItsDelay) {

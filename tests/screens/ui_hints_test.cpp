@@ -23,9 +23,12 @@ struct Stored {
 };
 
 const Stored kCases[] = {
-    {"Absent", std::nullopt, nullptr, 0, false}, {"SteerAndGrab", 1 | 32, nullptr, 33, false},
-    {"Everything", 63, nullptr, 63, false},      {"One", 1, nullptr, 1, true},
-    {"Negative", -1, nullptr, 0, false},         {"UnknownBits", 64, nullptr, 0, false},
+    {"Absent", std::nullopt, nullptr, 0, false},
+    {"SteerAndGrab", 1 | 32, nullptr, 33, false},
+    {"Everything", 63, nullptr, 63, false},
+    {"One", 1, nullptr, 1, true},
+    {"Negative", -1, nullptr, 0, false},
+    {"UnknownBits", 1 << UIHints::kCount, nullptr, 0, false},  // past every hint's bit
     {"Text", std::nullopt, "63", 0, false},
 };
 
@@ -49,6 +52,48 @@ TEST_P(StoredPreference, ReadsOnlyWhatTheGameWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Values, StoredPreference, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Stored>& i) { return std::string(i.param.name); });
+
+// Stores written by earlier builds keep their meaning: each pick-up's hint stays on the bit it was stored
+// under, whatever the HUD's label order, and says what that pick-up does.
+struct StoredBit {
+    Enums::POWERUPTYPE type;
+    int bit;
+    const char* words;  // a word its line must hold
+};
+const StoredBit kStoredBits[] = {
+    {Enums::POWERUPTYPE::INVUL, 2, "INVINCIBLE"},
+    {Enums::POWERUPTYPE::LASERBEAM, 3, "LONG BEAM"},
+    {Enums::POWERUPTYPE::FREEZE, 4, "FREEZE"},
+};
+
+TEST(HintBits, EachPickUpKeepsTheBitItWasStoredUnder) {
+    for (const StoredBit& c : kStoredBits) {
+        EXPECT_EQ(KindOf(c.type).hintBit, c.bit) << ToString(c.type);
+        EXPECT_NE(std::string(UIHints::TextOf(c.bit, false)).find(c.words), std::string::npos)
+            << ToString(c.type);
+    }
+    EXPECT_EQ(UIHints::kSteer, 0);
+    EXPECT_EQ(UIHints::kBeam, 1);
+    EXPECT_EQ(UIHints::kGrab, 5);
+    EXPECT_NE(std::string(UIHints::TextOf(UIHints::kGrab, true)).find("GRABBED"), std::string::npos);
+}
+
+// A kind added to the table gets a line and a bit no other hint holds, and a store holding its bit reads as
+// seen.
+TEST(HintBits, EveryPickUpKindHasALineAndABitOfItsOwn) {
+    Prefs::Use(nullptr);
+    int all = (1 << UIHints::kSteer) | (1 << UIHints::kBeam) | (1 << UIHints::kGrab);
+    for (const PickUpKind& k : kPickUpKinds) {
+        EXPECT_EQ(all & (1 << k.hintBit), 0) << k.name << " shares a bit";
+        all |= 1 << k.hintBit;
+        EXPECT_STREQ(UIHints::TextOf(k.hintBit, false), k.hint) << k.name;
+        EXPECT_NE(PickUpKindOfLabel(k.label), nullptr);
+        EXPECT_EQ(PickUpKindOfLabel(k.label)->type, k.type) << k.name << " shares a label";
+    }
+    Prefs::SetInt(UIHints::kSeenKey, all);
+    EXPECT_EQ(UIHints::SeenMask(), all);
+    Prefs::Use(nullptr);
+}
 
 TEST(ReducedMotion, IsStoredUnderItsOwnKeyOutsideTheSavedRecord) {
     Prefs::Use(nullptr);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 #include "session/expr.h"
 
 namespace {
@@ -66,6 +69,47 @@ TEST(ExprTest, ReadsSpacesAndEscapesAsWritten) {
     ASSERT_TRUE(sim::ParseExpr("n>=1", e, error)) << error;
     EXPECT_TRUE(sim::Evaluate(e, state, actual));
     EXPECT_EQ(e.pathText, "n");
+}
+
+// A condition of comparisons joined by "and" and "or": its parts, in order, as written, "|" between the
+// alternatives; an "and" or "or" inside a string or a name is no joint; a joint with nothing on one side is
+// refused.
+TEST(ConditionTest, SplitsAtTheWordsAndAndOrOutsideQuotes) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> parts;  // empty: refused
+    } cases[] = {
+        {"lives == 3", {"lives == 3"}},
+        {"a == 1 or b == 2 and c == 3", {"a == 1", "|", "b == 2", "c == 3"}},
+        {"a == 1 and b == 2 or c == \"or\"", {"a == 1", "b == 2", "|", "c == \"or\""}},
+        {"color == 1 or order == 2", {"color == 1", "|", "order == 2"}},
+        {"a == 1 or", {}},
+        {"a == 1 or and b == 2", {}},
+        {"lives == 3 and state == \"MENU\"", {"lives == 3", "state == \"MENU\""}},
+        {"a == 1 and b == 2 and c == 3", {"a == 1", "b == 2", "c == 3"}},
+        {"hint == \"cats and dogs\" and n == 1", {"hint == \"cats and dogs\"", "n == 1"}},
+        {"hint == \"say \\\" and \\\"\" and n == 1", {"hint == \"say \\\" and \\\"\"", "n == 1"}},
+        {"band == 1 and android == 2", {"band == 1", "android == 2"}},
+        {"lives == 3 and", {}},
+        {"and lives == 3", {}},
+        {"lives == 3 and and n == 1", {}},
+    };
+    for (const Case& c : cases) {
+        sim::Condition condition;
+        std::string error;
+        const bool parsed = sim::ParseCondition(c.text, condition, error);
+        ASSERT_EQ(parsed, !c.parts.empty()) << c.text << ": " << error;
+        if (!parsed) continue;
+        std::vector<std::string> printed;
+        for (const auto& all : condition.any) {
+            if (!printed.empty()) printed.push_back("|");
+            for (const sim::Expr& e : all) printed.push_back(sim::PrintExpr(e));
+        }
+        EXPECT_EQ(printed, c.parts) << c.text;
+        sim::Condition again;
+        ASSERT_TRUE(sim::ParseCondition(sim::PrintCondition(condition), again, error)) << error;
+        EXPECT_EQ(sim::PrintCondition(again), sim::PrintCondition(condition)) << c.text;
+    }
 }
 
 TEST(EchoTest, EscapesControlBytesAndKeepsTwoHundredCharactersOfText) {

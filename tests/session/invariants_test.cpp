@@ -12,6 +12,7 @@
 #include "common/session_script.h"
 #include "content/particle_manager.h"
 #include "core/game_manager.h"
+#include "enemies/enemy.h"
 #include "enemies/enemy_spawner.h"
 #include "platform/prefs.h"
 #include "platform/routine.h"
@@ -91,6 +92,21 @@ TEST_F(InvariantsTest, EachBrokenRuleStopsTheRunAtItsFrameAndIsNamed) {
          [](sim::Session&) { EnemyPool().AvailableObjectsPool.front()->gameObject().SetActive(true); }},
         {"more alive than spawned", Checker::kPools,
          [](sim::Session&) { EnemySpawner::Instance()->spawnedEnemies = 2; }},
+        {"more spawned than the stage holds, in play", Checker::kPools,
+         [](sim::Session&) {
+             EnemySpawner& spawner = *EnemySpawner::Instance();
+             spawner.totalCurrentSpawn = spawner.totalEnemyToSpawn + 1;
+             Gm().SetIsGameplay(true);
+         }},
+        {"a frozen enemy moved", Checker::kFrozenEnemies,
+         [](sim::Session& s) {
+             Gm().timeRemainingFreeze = 100;
+             Gm().timerStartFreeze = true;
+             auto* enemy = static_cast<Enemy*>(EnemyPool().GetObject());
+             enemy->ShowFrozen(true);
+             s.StepFrame();  // checked where it stands
+             enemy->transform().SetPosition(enemy->transform().position() + pf::Vec3(0.2f, 0, 0));
+         }},
         {"an object left behind by a visit to the settings", Checker::kMenuObjects,
          [](sim::Session&) { pf::Scene::Current().CreateObject("left behind"); },
          "click UIMenu.settings\nuntil SETTINGS\nclick UISettings.accept\nuntil MENU\nframes 3\n"},

@@ -1,8 +1,8 @@
 // The heap allocations of a level played from its start to its finish through the session (the won first
-// level of tests/scenarios), counted over every frame of play: there are none. Play is every frame that
-// begins with the game in play, less the first of them: that one is the level's start, where what the
-// level switched on runs its Start moments (the HUD's first showing among them). The pools for play are
-// filled as the game goes into play (GameManager::SetIsGameplay), before that frame.
+// level of tests/scenarios, played by the autoplay), counted over every frame of play: there are none. Play
+// is every frame that begins with the game in play, less the first of them: that one is the level's start,
+// where what the level switched on runs its Start moments (the HUD's first showing among them). The pools
+// for play are filled as the game goes into play (GameManager::SetIsGameplay), before that frame.
 // Every allocation of this test executable is counted (operator new and malloc, below); while a frame of
 // play runs, its first allocations also keep a few return addresses, so a failure names the frames and
 // where their allocations came from.
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ void Note() {
 
 // Every way into the heap counts: operator new, and the C allocator that Bullet and SQLite reach straight
 // (glibc lets a program replace malloc and its kin; these forward to glibc's own). The sanitizer build has
-// its own allocator in their place and skips these tests, so there they are left out.
+// its own allocator in their place and leaves these tests out, so there they are left out too.
 #if !PF_ADDRESS_SANITIZER
 extern "C" {
 void* __libc_malloc(size_t);
@@ -141,6 +142,8 @@ void operator delete[](void* p, std::size_t) noexcept {
 }
 #pragma GCC diagnostic pop
 
+// The sanitizer build gives objects their own heap blocks (no pooling), so it leaves these tests out.
+#if !PF_ADDRESS_SANITIZER
 namespace {
 
 std::string Hint(const Trace& t) {
@@ -216,8 +219,6 @@ void WarmBacktrace() {
 }
 
 TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
-    if (pf::kAddressSanitizer)
-        GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
     const std::filesystem::path file = std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() /
                                        "tests" / "scenarios" / "level_win.txt";
@@ -226,19 +227,25 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    auto script = sim::ParseScript(text.str(), file.string(), error);
+    auto script =
+        sim::ParseScript(text.str(), file.string(), error, std::span(&autoplay::ScriptAutoplay::kExtra, 1));
     ASSERT_TRUE(script) << error;
     sim::RunOptions options;
     auto session = sim::Session::Start(options, error);
     ASSERT_TRUE(session) << error;
 
     PlayAllocations play;
+    // The autoplay's choice of inputs before each frame is counted with the frame.
+    autoplay::ScriptAutoplay pilot(session->engine().Get<pf::InputState>(), options.seed);
     sim::Driver driver;
     driver.stepFrame = [&] {
         play.Begin(InGame());
+        pilot.BeforeFrame();
         session->engine().Step(1.f / float(session->options().fps));
+        pilot.AfterFrame();
         play.End(session->frame());
     };
+    driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
     std::ostringstream out, err;
     ASSERT_EQ(sim::RunScript(*session, *script, driver, out, err), 0) << err.str();
     // The level was played: the win's frames were in play.
@@ -249,8 +256,6 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
 // The autoplay over level 25, the busiest board (43 enemies, the most at once), and the two after it, its
 // own choice of inputs between frames counted too.
 TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPlay) {
-    if (pf::kAddressSanitizer)
-        GTEST_SKIP() << "the sanitizer build gives objects their own heap blocks (no pooling)";
     WarmBacktrace();
     sim::RunOptions options;
     autoplay::ApplyFromLevel(options, 25);
@@ -273,3 +278,5 @@ TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPla
 }
 
 }  // namespace
+
+#endif  // !PF_ADDRESS_SANITIZER

@@ -143,6 +143,20 @@ std::string Replace(const std::string& text, const std::string& what, const std:
     return t;
 }
 
+// The "fps" line says what the recording ran at; each frame keeps its own step (a window's frames are
+// uneven, as this one's last is), and playback follows those alone.
+TEST_F(ReplayTest, TheFrameRateLineIsInformationalAndEachFramePlaysItsOwnStep) {
+    for (const char* fps : {"fps 30", "fps 1000"}) {
+        SCOPED_TRACE(fps);
+        sim::RunOptions base = Base();
+        base.tracePath = (*dir_ / "other_rate.trace").string();
+        const std::string text = Replace(*recorded_, "\nfps 60\n", std::string("\n") + fps + "\n");
+        ASSERT_NE(text, *recorded_);
+        ASSERT_EQ(Play(text, base), 0) << err.str();
+        EXPECT_EQ(ReadAll(base.tracePath), ReadAll(*dir_ / "recorded.trace"));
+    }
+}
+
 TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
     const std::vector<Broken> cases = {
         {"another format",
@@ -155,18 +169,64 @@ TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
          2, R"(play\.replay:2: recorded by beamduo 0\.0\.1; this is beamduo )"},
         {"not a replay", [](const std::string&) { return std::string("until MENU\n"); }, 2,
          R"(play\.replay:1: not a replay)"},
-        {"cut short", [](const std::string& t) { return t.substr(0, t.size() / 2); }, 2,
-         R"(play\.replay:\d+: the file ends without its 'end' line \(truncated\))"},
-        {"cut in its header", [](const std::string& t) { return t.substr(0, t.find("\nframes\n")); }, 2,
-         R"(play\.replay:\d+: the file ends in its header \(truncated\))"},
+        {"cut short in a line", [](const std::string& t) { return t.substr(0, t.rfind("\nf ") + 3); }, 2,
+         R"(play\.replay:(\d+): the file is cut short in this line \(expected 'f SECONDS')"},
+        {"cut short after a line",
+         [](const std::string& t) { return t.substr(0, t.find('\n', t.size() / 2) + 1); }, 2,
+         R"(play\.replay:\d+: the file is cut short after this line: it ends without its 'end' line)"},
+        {"cut in its header", [](const std::string& t) { return t.substr(0, t.find("\nframes\n") + 1); }, 2,
+         R"(play\.replay:\d+: the file is cut short in its header)"},
         {"an end that does not add up", [](const std::string& t) { return Replace(t, "\nend ", "\nend 1"); },
-         2, R"(play\.replay:\d+: expected 'end 1\d+' after \d+ frames)"},
+         2, R"(play\.replay:\d+: the end line says 1\d+ frames, the file holds \d+ \(it was cut or edited\))"},
+        {"an empty file", [](const std::string&) { return std::string(); }, 2,
+         R"(play\.replay: the file is empty, not a replay)"},
+        {"inputs after the last frame",
+         [](const std::string& t) { return Replace(t, "\nend ", "\nk B\nend "); }, 2,
+         R"(play\.replay:\d+: 1 input line after the last frame: an input comes before the 'f' line of its frame)"},
         {"a malformed frame", [](const std::string& t) { return Replace(t, "\nf 0.031\n", "\nf soon\n"); }, 2,
          R"(play\.replay:\d+: expected 'f SECONDS' \(0 to 10\))"},
         {"an unknown line", [](const std::string& t) { return Replace(t, "\nk B\n", "\nzap\x01\n"); }, 2,
-         R"(play\.replay:\d+: expected an input, 'f', 'H' or 'end' line, not 'zap\?')"},
+         R"(play\.replay:\d+: expected an input, 'f', 'H' or 'end' line, not 'zap\\x01')"},
+        {"a version with a terminal escape",
+         [](const std::string& t) {
+             return Replace(t, std::string("game ") + sim::GameVersion(), "game \x1b[31mred");
+         },
+         2, R"(play\.replay:2: recorded by beamduo \\x1B\[31mred; this is beamduo )"},
         {"an unknown key", [](const std::string& t) { return Replace(t, "\nk B\n", "\nk Hyper\n"); }, 2,
          R"(play\.replay:\d+: expected a key name)"},
+        // Hash lines elsewhere than after every 60th and the last frame, once each: a file that could
+        // otherwise stop every later hash from being compared.
+        {"a hash before the first frame",
+         [](const std::string& t) { return Replace(t, "\nframes\n", "\nframes\nH 0 0123456789abcdef\n"); }, 2,
+         R"(play\.replay:\d+: a hash line before the first frame for frame 0: hash lines come after frames 60, )"
+         R"(120, \.\.\. and after the last frame, once each)"},
+        {"a hash line twice",
+         [](const std::string& t) {
+             const size_t at = t.find("\nH 60 ") + 1;
+             const std::string line = t.substr(at, t.find('\n', at) + 1 - at);
+             return t.substr(0, at) + line + t.substr(at);
+         },
+         2, R"(play\.replay:\d+: a second hash line for frame 60)"},
+        {"a hash line left out",
+         [](const std::string& t) {
+             const size_t at = t.find("\nH 60 ") + 1;
+             return t.substr(0, at) + t.substr(t.find('\n', at) + 1);
+         },
+         2, R"(play\.replay:\d+: no hash line after frame 60)"},
+        {"the last frame's hash left out",
+         [](const std::string& t) {
+             const size_t at = t.rfind("\nH ") + 1;
+             return t.substr(0, at) + t.substr(t.find('\n', at) + 1);
+         },
+         2, R"(play\.replay:\d+: no hash line after the last frame)"},
+        {"a hash at a frame of its own",
+         [](const std::string& t) {
+             const size_t at = t.find("\nH 60 ");
+             const size_t next = t.find("\nf ", at + 1);
+             const size_t after = t.find('\n', next + 1);
+             return t.substr(0, after) + "\nH 61 0123456789abcdef" + t.substr(after);
+         },
+         2, R"(play\.replay:\d+: a frame after the hash of frame 61, which must be the last)"},
         {"a hash that differs",
          [](const std::string& t) {
              return std::regex_replace(t, std::regex(" camera=[0-9a-f]{16}"), " camera=0000000000000000",
@@ -183,6 +243,23 @@ TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
         EXPECT_EQ(Play(text), c.exit) << err.str();
         EXPECT_TRUE(std::regex_search(err.str(), std::regex(c.message))) << err.str();
     }
+}
+
+TEST_F(ReplayTest, WhatWasPlayedIsOnDiskFromTheStartAndAtEveryHash) {
+    // What a crash would leave: the file as it stands while the game still runs.
+    sim::RunOptions o = Base();
+    o.recordPath = (*dir_ / "running.replay").string();
+    std::string error;
+    auto session = sim::Session::Start(o, error);
+    ASSERT_TRUE(session) << error;
+    std::string text = ReadAll(o.recordPath);
+    EXPECT_EQ(text.rfind("beamduo-replay 1\n", 0), 0u);
+    EXPECT_NE(text.find("\nframes\n"), std::string::npos) << "the whole start, before any frame";
+    for (int i = 0; i < 130; ++i) session->StepFrame();
+    text = ReadAll(o.recordPath);
+    EXPECT_NE(text.find("\nH 120 "), std::string::npos) << "every frame up to the latest hash";
+    EXPECT_EQ(text.back(), '\n');
+    session.reset();
 }
 
 TEST_F(ReplayTest, RefusesOtherContentAndAFolder) {
@@ -204,6 +281,44 @@ TEST_F(ReplayTest, RefusesOtherContentAndAFolder) {
     err.str("");
     EXPECT_EQ(sim::RunReplay(dir_->string(), Base(), out, err), 2);
     EXPECT_NE(err.str().find("is a folder, not a replay"), std::string::npos) << err.str();
+}
+
+TEST_F(ReplayTest, TheContentHashCoversWhatTheLoaderReadsEachUnderItsLimit) {
+    const fs::path copy = *dir_ / "content";
+    fs::copy(Base().assetsDir.empty() ? fs::path(BEAMDUO_ASSET_DIR) : fs::path(Base().assetsDir), copy,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::string error;
+    const std::string whole = sim::ContentHash(copy.string(), &error);
+    ASSERT_FALSE(whole.empty()) << error;
+    // A file the game never loads is no part of its content, however large.
+    std::ofstream(copy / "left_here.bin", std::ios::binary) << std::string(size_t(5) << 20, 'x');
+    EXPECT_EQ(sim::ContentHash(copy.string(), &error), whole) << error;
+    const struct {
+        const char* file;
+        size_t bytes;
+        const char* limit;
+    } past[] = {
+        {"Huge.json", (size_t(4) << 20) + 1, "file is larger than 4194304 bytes"},
+        {"Huge.png", (size_t(16) << 20) + 1, "file is larger than 16777216 bytes"},
+        {"Audio/Huge.wav", (size_t(32) << 20) + 1, "file is larger than 33554432 bytes"},
+    };
+    sim::RunOptions base = Base();
+    base.assetsDir = copy.string();
+    for (const auto& p : past) {
+        SCOPED_TRACE(p.file);
+        fs::create_directories((copy / p.file).parent_path());
+        {
+            std::ofstream big(copy / p.file, std::ios::binary);
+            big.seekp(std::streamoff(p.bytes - 1));
+            big.put('\0');  // sparse: the size is there, the disk is not filled
+        }
+        EXPECT_EQ(sim::ContentHash(copy.string(), &error), "");
+        EXPECT_NE(error.find((copy / p.file).string() + ": " + p.limit), std::string::npos) << error;
+        EXPECT_EQ(Play(*recorded_, base), 2);
+        EXPECT_NE(err.str().find(std::string(p.file) + ": " + p.limit), std::string::npos) << err.str();
+        fs::remove(copy / p.file);
+    }
+    EXPECT_EQ(sim::ContentHash(copy.string(), &error), whole) << error;
 }
 
 }  // namespace

@@ -156,6 +156,38 @@ TEST_F(SessionTest, ANamedStoreKeepsWhatTheRunChangedForTheNextRun) {
     std::filesystem::remove(store);
 }
 
+TEST_F(SessionTest, ASettingChangedOnAStaleRecordKeepsWhatAnotherCopySavedMeanwhile) {
+    // This session is the copy left on its menu; a second store on the same file is the copy that played.
+    const std::filesystem::path store = TempPath("two_copies.db");
+    std::filesystem::remove(store);
+    sim::RunOptions options = test::RunOptionsForTests();
+    options.prefsPath = store.string();
+    ASSERT_TRUE(Restart(options));
+    ASSERT_EQ(Run("until MENU within 600\n"), 0) << err.str();
+    {
+        auto other = pf::PrefStore::Open(store.string());
+        ASSERT_TRUE(other);
+        other->SetString("_data", R"({"sound":true,"vibrate":true,"BGM":true,"tutorial":false,"boySkinUsed":1,)"
+                                  R"("girlSkinUsed":0,"weaponUsed":0,"totalSkin":1,"totalWeapon":0,"level":4,)"
+                                  R"("money":2900,"upgradeIncome":1,"upgradeHP":1,"upgradeReload":1})");
+        other->SetInt("SaveBoySkinBought1", 1);
+        ASSERT_TRUE(other->Save());
+    }
+    ASSERT_EQ(Run("click UIMenu.settings\nuntil SETTINGS\nclick UISettings.toggleData[1]\n"
+                  "expect prefs._data.level == 4\nexpect prefs._data.money == 2900\nexpect level == 4\n"
+                  "expect prefs._data.vibrate == false\nexpect prefs.SaveBoySkinBought1 == 1\n"),
+              0)
+        << err.str();
+    Stop();
+    ASSERT_TRUE(Restart(options));
+    EXPECT_EQ(Run("until MENU within 600\nexpect level == 4\nexpect money == 2900\n"
+                  "expect settings.vibrate == false\n"),
+              0)
+        << err.str();
+    Stop();
+    std::filesystem::remove(store);
+}
+
 TEST_F(SessionTest, TheMusicSwitchedOffStaysSilentAtTheNextStart) {
     const std::filesystem::path store = TempPath("music.db");
     std::filesystem::remove(store);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/draw/gl.h"
+#include "session/output_file.h"
 
 // Static, so it cannot clash with another copy of the writer linked into the same program.
 #define STB_IMAGE_WRITE_STATIC
@@ -50,8 +51,15 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
         std::filesystem::create_directories(parent, ec);
         if (ec) return fail("cannot make the folder: " + ec.message());
     }
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4))
-        return fail("cannot write the PNG file");
+    // Encoded in memory and written through a checked file: the library's own writer does not look at what
+    // fwrite and fclose answer, so a full disk would leave a cut picture in silence.
+    int bytes = 0;
+    unsigned char* png = stbi_write_png_to_mem(rgba.data(), width * 4, width, height, 4, &bytes);
+    if (png == nullptr) return fail("cannot encode the PNG picture");
+    sim::OutputFile out(path);
+    out.write(reinterpret_cast<const char*>(png), bytes);
+    STBIW_FREE(png);
+    if (!out.Close()) return fail("cannot write the PNG file: " + out.error());
     return true;
 }
 

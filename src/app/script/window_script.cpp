@@ -12,7 +12,7 @@ namespace app {
 namespace {
 
 constexpr std::array<sim::ExtraCommand, 3> kWindowCommands = {
-    {{"screenshot", 1, 1}, {autoplay::ScriptAutoplay::kCommand, 1, 1}, {"debug", 1, 1}}};
+    {{"screenshot", 1, 1}, autoplay::ScriptAutoplay::kExtra, {"debug", 1, 1}}};
 
 }  // namespace
 
