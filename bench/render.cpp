@@ -155,7 +155,7 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     const float aspect = float(w) / float(h);
     // Kept as the window keeps it: looking the main camera up searches the scene (and allocates).
     pf::Ref<pf::Camera> mainCamera;
-    // Multisampled as the window draws (4 samples a pixel by default), resolved into the window's framebuffer
+    // Multisampled as the window draws (2 samples a pixel by default), resolved into the window's framebuffer
     // before the interface.
     const int samples = int(state.range(0));
     app::RenderTarget multisampled;
@@ -188,7 +188,7 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     state.SetLabel(window->glRenderer() + ", " + std::to_string(w) + "x" + std::to_string(h) + ", " +
                    std::to_string(samples) + " samples");
 }
-BENCHMARK(BM_FrameHeaviestLevel)->Arg(4)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+BENCHMARK(BM_FrameHeaviestLevel)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }  // namespace
 

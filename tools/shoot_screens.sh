@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures again with BUILD's window (default: build): docs/screens/shoot.txt and
 # shoot_late.txt at 540x960 into docs/screens/ and at a small phone's 360x640 into docs/screens/small/, all
-# four runs at once on one X server (xvfb-run), always multisampled, then the contact sheet of them all
-# (ImageMagick's montage).
+# four runs at once on one X server (xvfb-run), multisampled as the window is (2 samples, never dropped), then
+# the contact sheet of them all (ImageMagick's montage).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 screens="$PWD/docs/screens"
@@ -14,7 +14,7 @@ cat >"$inner" <<INNER
 set -u
 late='_data="{\"level\":20}"'
 run() {  # folder, script, more options
-  (cd "\$1" && SDL_AUDIODRIVER=dummy "$program" --max-fps 0 --samples 4 --script "$screens/\$2" "\${@:3}" >/dev/null) ||
+  (cd "\$1" && SDL_AUDIODRIVER=dummy "$program" --max-fps 0 --samples 2 --script "$screens/\$2" "\${@:3}" >/dev/null) ||
     { echo "shoot_screens.sh: \$2 in \$1 failed" >&2; return 1; }
 }
 run "$screens" shoot.txt & a=\$!

@@ -742,7 +742,7 @@ private:
     UIRenderer ui_;
     RenderTarget target_;
     RenderTarget multisampled_;
-    static constexpr int kDefaultSamples = 4;
+    static constexpr int kDefaultSamples = 2;
     int samples_ = kDefaultSamples;  // of the multisampled target; 0 once the driver refused one
     bool autoSamples_ = true;        // chosen for the player: dropped when frames are slow
     int slowFrames_ = 0;             // frames in a row slower than the default frame rate

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.1f, 1.f))
         ->capture_default_str();
     cli.add_option("--samples", o.samples,
-                   "samples a pixel for smooth edges (multisampling), 0 for none (default: 4, dropped to none "
+                   "samples a pixel for smooth edges (multisampling), 0 for none (default: 2, dropped to none "
                    "while frames cannot keep up with 60 a second)")
         ->check(CLI::Range(0, 16));
     cli.add_option("--max-fps", o.maxFps, "frame-rate ceiling; 0 for none (default: the game's target, 60)")

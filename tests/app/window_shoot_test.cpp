@@ -235,7 +235,7 @@ protected:
         for (const Run& r : runs) {
             const fs::path folder = dir_ / r.folder;
             all += "(cd " + test::Quote(folder.string()) + " && SDL_AUDIODRIVER=dummy " +
-                   test::Quote(Program().string()) + " --max-fps 0 --samples 4 " + r.size + " " + r.options + " --script " +
+                   test::Quote(Program().string()) + " --max-fps 0 --samples 2 " + r.size + " " + r.options + " --script " +
                    test::Quote(Script(r.script).string()) + " >" + r.name + ".log 2>&1; echo $? >" + r.name +
                    ".rc) & ";
         }

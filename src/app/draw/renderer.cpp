@@ -462,12 +462,8 @@ void SceneRenderer::DrawMeshes() {
         if (bound->rim >= 0) gl::Uniform1f(bound->rim, rim);
         const bool wide = glm::length(Vec3(model[0])) > 4.f && glm::length(Vec3(model[2])) > 4.f;
         if (bound->floor >= 0) gl::Uniform1f(bound->floor, wide ? 1.f : 0.f);
-        const GpuMesh& m = meshes_[size_t(r.mesh)];
-        gl::BindVertexArray(m.vao);
-        gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
-        ++stats_.drawCalls;
+        DrawPrimitive(r.mesh);
         ++stats_.meshes;
-        stats_.triangles += m.vertexCount / 3;
     }
     if (!shadowsDrawn) {
         gl::Disable(GL_STENCIL_TEST);
@@ -476,6 +472,14 @@ void SceneRenderer::DrawMeshes() {
         DrawSky();
         DrawShadows();
     }
+}
+
+void SceneRenderer::DrawPrimitive(pf::MeshKind kind) {
+    const GpuMesh& m = meshes_[size_t(kind)];
+    gl::BindVertexArray(m.vao);
+    gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
+    ++stats_.drawCalls;
+    stats_.triangles += m.vertexCount / 3;
 }
 
 // Whether a listed mesh is a part of a figure big enough to outline: opaque, solid, moved by a body, and
@@ -513,11 +517,7 @@ void SceneRenderer::DrawOutlines() {
         }
         const pf::Renderer& r = *item.item->renderer;
         gl::UniformMatrix4fv(outline_.model, 1, GL_FALSE, glm::value_ptr(item.item->model));
-        const GpuMesh& m = meshes_[size_t(r.mesh)];
-        gl::BindVertexArray(m.vao);
-        gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
-        ++stats_.drawCalls;
-        stats_.triangles += m.vertexCount / 3;
+        DrawPrimitive(r.mesh);
     }
     gl::CullFace(GL_BACK);
 }
@@ -547,10 +547,7 @@ void SceneRenderer::DrawSilhouettes() {
         const Color c = pf::Lerp(r.material.color, Color{1, 1, 1, 1}, 0.35f);
         gl::Uniform4f(unlit_.color, c.r, c.g, c.b, 0.62f);
         gl::UniformMatrix4fv(unlit_.model, 1, GL_FALSE, glm::value_ptr(item.item->model));
-        const GpuMesh& m = meshes_[size_t(r.mesh)];
-        gl::BindVertexArray(m.vao);
-        gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
-        ++stats_.drawCalls;
+        DrawPrimitive(r.mesh);
     }
     if (bound) {
         gl::Disable(GL_STENCIL_TEST);

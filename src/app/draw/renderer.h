@@ -106,6 +106,7 @@ private:
     void DrawMeshes();
     void DrawShadows();
     static bool IsFigurePart(const DrawItem& item);
+    void DrawPrimitive(pf::MeshKind kind);  // with the bound program and uniforms, counted in the stats
     void DrawOutlines();
     void DrawSilhouettes();
     void DrawLines();
