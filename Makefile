@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: play test build asan fuzz bench clean package
+.PHONY: play test build asan fuzz bench clean package web web-play web-test
 
 build:
 	@tools/deps.sh
@@ -64,3 +64,29 @@ clean:
 # The Debian package, beamduo_VERSION_ARCH.deb in the build folder, from the install layout.
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# The game for the browser, in build-web/site/ (a page, its script, the wasm and the packed content), and the
+# runner for node (build-web/beamduo-sim.js). The libraries are built once from Debian's source packages into
+# $(WEB_CACHE), one folder per package version (tools/web_libs.sh).
+WEB_CACHE ?= $(or $(BEAMDUO_WEB_CACHE),$(HOME)/.cache/beamduo-web)
+web:
+	@tools/deps.sh --web
+	@BEAMDUO_WEB_CACHE=$(WEB_CACHE) JOBS=$(JOBS) tools/web_libs.sh build-web/libs.cmake
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -G Ninja -DBEAMDUO_WEB=ON \
+	  -DBEAMDUO_WEB_LIBS=$(CURDIR)/build-web/libs.cmake $(CMAKE_FLAGS) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+	@echo "build-web/site/ is ready: make web-play serves it"
+
+# Serves build-web/site/ on 127.0.0.1:$(PORT); HOST=0.0.0.0 lets a phone on the same network play it.
+PORT ?= 8080
+HOST ?= 127.0.0.1
+web-play:
+	@[ -f build-web/site/index.html ] || $(MAKE) web
+	@python3 tools/web_serve.py --host $(HOST) --port $(PORT) build-web/site
+
+# The browser test (Debian's chromium as a phone, tests/web/browser_test.js; screenshots and figures in
+# build-web/browser-test/) and the runner for node against the native one over the first autoplay levels.
+web-test: web build
+	@cd tests/web && npm ci --no-audit --no-fund --silent
+	@node tests/web/browser_test.js build-web/site build-web/browser-test
+	@tests/web/runner_compare.sh $(BUILD) build-web 2

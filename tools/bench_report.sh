@@ -197,6 +197,12 @@ L.append("")
 L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) at 540x960 under Xvfb, by samples a pixel: $render; goal >= 60 fps.")
 L.append("The window multisamples with 2 until frames miss 60 a second for two seconds running, then draws without (\`--samples\` fixes it).")
 L.append("")
+# The browser build's section (tools/web_report.sh writes it) is kept from the last run that made it.
+try:
+    L.append(open("$root/build-web/web-results.md").read().strip())
+    L.append("")
+except OSError:
+    pass
 L.append("## Build")
 L.append("")
 if len(jt) == 2:

@@ -7,6 +7,14 @@ PKGS="build-essential cmake ninja-build pkg-config clang librecast-dev libbullet
 if [ "${1:-}" = "--window" ]; then
   PKGS="$PKGS xvfb xauth xdotool libgl1-mesa-dri libegl1 libegl-mesa0"
 fi
+# The browser build: emscripten and the tools that fetch and build its libraries from Debian's source
+# packages (dpkg-dev unpacks them, tcl makes SQLite's single source), Chromium and node for its test.
+if [ "${1:-}" = "--web" ]; then
+  PKGS="$PKGS emscripten binaryen dpkg-dev tcl chromium fonts-dejavu-core"
+  # A node and npm of another origin serve as well as Debian's.
+  command -v node >/dev/null || PKGS="$PKGS nodejs"
+  command -v npm >/dev/null || PKGS="$PKGS npm"
+fi
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

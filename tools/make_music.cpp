@@ -191,7 +191,7 @@ struct Tune {
 constexpr int E3 = 52, F3 = 53, G3 = 55, A3 = 57, B3 = 59;
 constexpr int C4 = 60, D4 = 62, E4 = 64, F4 = 65, Fs4 = 66, G4 = 67, A4 = 69, B4 = 71;
 constexpr int C5 = 72, D5 = 74, E5 = 76, F5 = 77, Fs5 = 78, G5 = 79, A5 = 81, B5 = 83;
-constexpr int C6 = 84, D6 = 86, E6 = 88, G6 = 91;
+constexpr int C6 = 84, D6 = 86, E6 = 88;
 
 // Voices are built for a phone's speaker: the bass plays its lowest partial softly and its second to fifth
 // strongly, so the ear hears the root through a speaker that cannot play it; chords sit from 250 Hz up; the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's pictures again with BUILD's window (default: build): docs/screens/shoot.txt and
-# shoot_late.txt at 540x960 into docs/screens/ and at a small phone's 360x640 into docs/screens/small/, all
-# four runs at once on one X server (xvfb-run), multisampled as the window is (2 samples, never dropped), then
+# Takes the README's pictures again with BUILD's window (default: build): docs/screens/shoot.txt,
+# shoot_late.txt and shoot_lose.txt at 540x960 into docs/screens/ and at a small phone's 360x640 into docs/screens/small/, all
+# six runs at once on one X server (xvfb-run), multisampled as the window is (2 samples, never dropped), then
 # the contact sheet of them all (ImageMagick's montage).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,9 +19,11 @@ run() {  # folder, script, more options
 }
 run "$screens" shoot.txt & a=\$!
 run "$screens" shoot_late.txt --set-pref "\$late" & b=\$!
+run "$screens" shoot_lose.txt & e=\$!
 run "$screens/small" shoot.txt --width 360 --height 640 & c=\$!
+run "$screens/small" shoot_lose.txt --width 360 --height 640 & f=\$!
 run "$screens/small" shoot_late.txt --width 360 --height 640 --set-pref "\$late" & d=\$!
-wait \$a && wait \$b && wait \$c && wait \$d
+wait \$a && wait \$b && wait \$c && wait \$d && wait \$e && wait \$f
 INNER
 xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11 bash "$inner"
 # The sheet: the README's screens at 540x960 above, the small phone's same moments below.

@@ -3,7 +3,7 @@
 # LeakSanitizer) with --check, and the figures are printed: levels, frames, sanitizer reports, broken
 # invariants, other failures. Exit 0 only when all three counts are 0.
 #
-#   tools/soak.sh [--levels 300] [--seeds 30] [--jobs 4] [--build build-asan] [--keep DIR]
+#   tools/soak.sh [--levels 300] [--seeds 30] [--jobs 4] [--build build-asan] [--skill expert] [--keep DIR]
 #
 # The levels are shared out over the seeds (seed 1, 2, ...), each seed one run of the runner playing its
 # share from level 1 on. Build the sanitizer runner first: make asan (or its cmake line).
@@ -15,6 +15,7 @@ seeds=30
 jobs=4
 build=build-asan
 keep=""
+skill=expert
 while [ $# -gt 0 ]; do
     case "$1" in
         --levels) levels=$2; shift 2 ;;
@@ -22,6 +23,7 @@ while [ $# -gt 0 ]; do
         --jobs) jobs=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
         --keep) keep=$2; shift 2 ;;
+        --skill) skill=$2; shift 2 ;;
         -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
         *) echo "soak.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
     esac
@@ -44,11 +46,12 @@ export LSAN_OPTIONS=report_objects=0
 
 per=$(( (levels + seeds - 1) / seeds ))
 start=$(date +%s)
-echo "soak: $levels levels over $seeds seeds ($per each) with $sim, $jobs at a time"
+echo "soak: $levels levels over $seeds seeds ($per each) by the $skill player with $sim, $jobs at a time"
 run_one() {
-    local seed=$1 n=$2 sim=$3 out=$4
+    local seed=$1 n=$2 sim=$3 out=$4 skill=$5
     local rc=0
-    "$sim" --autoplay --json --check --seed "$seed" --levels "$n" >"$out/$seed.out" 2>"$out/$seed.err" || rc=$?
+    "$sim" --autoplay --skill "$skill" --json --check --seed "$seed" --levels "$n" >"$out/$seed.out" \
+        2>"$out/$seed.err" || rc=$?
     echo "$rc" >"$out/$seed.rc"
 }
 export -f run_one
@@ -58,7 +61,7 @@ for seed in $(seq 1 "$seeds"); do
     [ "$n" -gt 0 ] || break
     left=$(( left - n ))
     echo "$seed $n"
-done | xargs -P "$jobs" -n 2 bash -c 'run_one "$1" "$2" "'"$sim"'" "'"$out"'"' _
+done | xargs -P "$jobs" -n 2 bash -c 'run_one "$1" "$2" "'"$sim"'" "'"$out"'" "'"$skill"'"' _
 
 played=0 frames=0 won=0 reports=0 broken=0 other=0 runs=0
 for rc_file in "$out"/*.rc; do

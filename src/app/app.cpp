@@ -24,6 +24,7 @@
 #include "app/draw/renderer.h"
 #include "app/draw/showcase.h"
 #include "app/draw/ui_renderer.h"
+#include "app/web/page.h"
 #include "app/script/window_script.h"
 #include "app/sound/sound_output.h"
 #include "app/window/frame_clock.h"
@@ -47,6 +48,7 @@
 #include "platform/ui.h"
 #include "registry/game_types.h"
 #include "session/replay.h"
+#include "session/widgets.h"
 #include "session/script.h"
 
 namespace app {
@@ -232,7 +234,8 @@ public:
                 }
                 if (options_.autoplay) {
                     autoControls_ = std::make_unique<autoplay::InputControls>(*input_);
-                    autopilot_ = std::make_unique<autoplay::Autopilot>(*autoControls_, run.seed);
+                    autopilot_ =
+                        std::make_unique<autoplay::Autopilot>(*autoControls_, run.seed, options_.play.skill);
                     autoStart_ = SDL_GetPerformanceCounter();
                 }
                 rc = replay ? PlayReplay(*replay) : script ? RunGameScript(*script) : Play();
@@ -291,52 +294,119 @@ private:
 
     // The game's vibrations rumble the first gamepad that has a motor; without one they stay counts.
     void OpenGamepads() {
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
-        for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) TryPad(i);
+        // In a page the browser vibrates the phone itself.
         pf::Device::SetVibrationHook([this](int ms) {
+            page::Vibrate(ms);
             if (pad_) SDL_GameControllerRumble(pad_, 0xC000, 0xFFFF, Uint32(std::max(ms, 1)));
         });
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+        for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) TryPad(i);
     }
     void TryPad(int index) {
         if (pad_ || !SDL_IsGameController(index)) return;
         pad_ = SDL_GameControllerOpen(index);
     }
 
-    // Interactive play: real time, paused while the window is minimised or out of focus.
+    // Interactive play: real time, paused while the window is minimised or out of focus (a page: hidden).
     int Play() {
         uint64_t last = SDL_GetPerformanceCounter();
-        while (!quit_) {
-            PumpEvents(/*mayPause=*/true);
-            if (quit_) break;
-            if (minimized_) {
-                SDL_WaitEventTimeout(nullptr, 100);  // nothing to draw; wake for the restore
-                last = SDL_GetPerformanceCounter();
-                continue;
-            }
-            const uint64_t now = SDL_GetPerformanceCounter();
-            if (!paused_) {
-                const float dt = std::min(float(Seconds(now - last)), kLongestFrame);
-                if (autopilot_) autopilot_->BeforeFrame();
-                if (session_) {
-                    session_->Advance(dt);
-                    session_->FrameStepped();
-                } else {
-                    engine_->Step(dt);
-                }
-                if (session_ && !session_->brokenInvariant().empty()) {  // --check
-                    std::cerr << "beamduo: " << session_->brokenInvariant() << "\n";
-                    return kExitFailure;
-                }
-                if (autopilot_) AutoplayFrameDone();
-                if (pf::Device::QuitRequested()) break;
-            }
-            last = now;  // a pause is not time the game lived through: it resumes where it was
-            DrawFrame();
-            window_.Swap();
-            ApplyScreenRequests();
-            limiter_.Wait(paused_ ? kPausedFrameRate : FrameCeiling());
+        int rc = kExitOk;
+        if (page::InPage()) {
+            page::SetQuery([this](const std::string& question) { return Answer(question); });
+            // The browser paces the frames and shows each drawn one itself; this call does not return.
+            page::RunFrames([this, last, rc]() mutable {
+                const Frame f = PlayFrame(last, rc);
+                if (f == Frame::Drawn) ApplyScreenRequests();
+                page::AfterCommit(pf::Prefs::Current().saveCount());
+                if (f == Frame::Over) page::Ended(rc);
+                return f != Frame::Over;
+            });
         }
-        return kExitOk;
+        for (;;) {
+            switch (PlayFrame(last, rc)) {
+                case Frame::Over:
+                    return rc;
+                case Frame::Idle:
+                    SDL_WaitEventTimeout(nullptr, 100);  // nothing to draw; wake for the restore
+                    last = SDL_GetPerformanceCounter();
+                    break;
+                case Frame::Drawn:
+                    window_.Swap();
+                    ApplyScreenRequests();
+                    limiter_.Wait(paused_ ? kPausedFrameRate : FrameCeiling());
+                    break;
+            }
+        }
+    }
+
+    // The page's questions (page::SetQuery).
+    std::string Answer(const std::string& question) {
+        if (!session_) return "{}";
+        if (question == "state") return session_->StateJson();
+        if (question.rfind("where ", 0) != 0) return R"({"error":"ask state or where NAME"})";
+        const std::string name = question.substr(6);
+        pf::Vec2 at;
+        std::string error;
+        bool found = false;
+        if (name == "boy" || name == "girl") {
+            found = sim::FigureOnScreen(session_->engine(), name, at, error);
+        } else {
+            sim::WidgetPath path;
+            const pf::Selectable* widget =
+                sim::ParseWidgetPath(name, path, error) ? sim::ResolveWidget(path, error) : nullptr;
+            const pf::RectTransform* rect = widget ? widget->GetComponent<pf::RectTransform>() : nullptr;
+            if (rect) at = rect->ScreenRect().center();
+            found = rect != nullptr;
+            if (widget && !rect) error = "the widget has no rectangle on screen";
+        }
+        if (!found) {
+            std::string quoted;
+            for (char ch : error) {
+                if (ch == '"' || ch == '\\') quoted += '\\';
+                quoted += ch;
+            }
+            return "{\"error\":\"" + quoted + "\"}";
+        }
+        // Game pixels, y up, to the page's pixels from the canvas's top left.
+        const float sx = float(window_.width()) / float(std::max(1, pf::Screen::width()));
+        const float sy = float(window_.height()) / float(std::max(1, pf::Screen::height()));
+        char text[64];
+        std::snprintf(text, sizeof text, "{\"x\":%.1f,\"y\":%.1f}", double(at.x * sx),
+                      double((float(pf::Screen::height()) - at.y) * sy));
+        return text;
+    }
+
+    // One frame of interactive play: drawn (to be shown), idle (minimised: nothing stepped or drawn), or the
+    // game is over (closed, quit, or a broken invariant: `rc` says which).
+    enum class Frame { Drawn, Idle, Over };
+    Frame PlayFrame(uint64_t& last, int& rc) {
+        PumpEvents(/*mayPause=*/true);
+        if (quit_) return Frame::Over;
+        const uint64_t now = SDL_GetPerformanceCounter();
+        if (minimized_) {
+            last = now;
+            return Frame::Idle;
+        }
+        if (!paused_) {
+            const float dt = std::min(float(Seconds(now - last)), kLongestFrame);
+            if (autopilot_) autopilot_->BeforeFrame();
+            if (session_) {
+                session_->Advance(dt);
+                session_->FrameStepped();
+            } else {
+                engine_->Step(dt);
+            }
+            if (session_ && !session_->brokenInvariant().empty()) {  // --check
+                std::cerr << "beamduo: " << session_->brokenInvariant() << "\n";
+                rc = kExitFailure;
+                return Frame::Over;
+            }
+            if (autopilot_) AutoplayFrameDone();
+            if (pf::Device::QuitRequested()) return Frame::Over;
+        }
+        last = now;  // a pause is not time the game lived through: it resumes where it was
+        DrawFrame();
+        return Frame::Drawn;
     }
 
     // A script in the real game: the runner's whole language through the shared code, each frame drawn
@@ -481,6 +551,7 @@ private:
                             quit_ = true;
                             break;
                         case SDL_WINDOWEVENT_MINIMIZED:
+                        case SDL_WINDOWEVENT_HIDDEN:  // a page in a background tab
                             minimized_ = true;
                             break;
                         case SDL_WINDOWEVENT_RESTORED:
@@ -797,6 +868,12 @@ private:
 }  // namespace
 
 int RunApp(const AppOptions& options) {
+    if (page::InPage()) {
+        // The browser calls the frames after this call has unwound the stack: the game and its options
+        // live on the heap, for as long as the page.
+        auto* kept = new AppOptions(options);
+        return (new App(*kept))->Run();
+    }
     App app(options);
     const int rc = app.Run();
     SDL_Quit();

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.h"
+#include "app/web/page.h"
 #include "platform/log.h"
 #include "session/about.h"
 
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1'000'000))
         ->needs(autoplayFlag);
     cli.add_flag("--json", o.play.json, "the autoplay's levels as JSON objects")->needs(autoplayFlag);
+    cli.add_option_function<std::string>(
+           "--skill", [&](const std::string& name) { o.play.skill = autoplay::kSkillNames.at(name); },
+           "who the autoplay plays as: expert (the default), casual or novice")
+        ->check(CLI::IsMember(autoplay::kSkillNames))
+        ->needs(autoplayFlag);
     cli.add_option("--replay", o.replayPath, "show a recorded game again (see --record), then exit")
         ->check(CLI::ExistingFile)
         ->excludes("--script")
@@ -71,5 +77,7 @@ int main(int argc, char** argv) {
     }
     // Before anything else can log: the store's own warnings come first.
     if (o.run.log) pf::Log::SetEnabled(true);
-    return app::RunApp(o);
+    const int rc = app::RunApp(o);
+    app::page::Ended(rc);  // a page says why the game is not there
+    return rc;
 }

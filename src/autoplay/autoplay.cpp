@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "characters/player_control.h"
 #include "core/game_manager.h"
 #include "core/user_data.h"
 #include "enemies/enemy_spawner.h"
@@ -56,7 +57,10 @@ std::string LevelJson(const LevelResult& r) {
                               {"gameSeconds", std::round(r.gameSeconds * 1000) / 1000},
                               {"wallMs", std::round(r.wallMs * 10) / 10},
                               {"frames", r.frames},
-                              {"seed", r.seed}};
+                              {"seed", r.seed},
+                              {"grabbedSteered", r.grabbedSteered},
+                              {"grabbedPartner", r.grabbedPartner},
+                              {"crowded", std::round(r.crowded * 1000) / 1000}};
     return j.dump();
 }
 
@@ -80,11 +84,23 @@ void ApplyFromLevel(sim::RunOptions& run, int level) {
     };
 }
 
-Autopilot::Autopilot(Controls& controls, uint64_t seed) : player_(controls), referee_(seed) {}
+Autopilot::Autopilot(Controls& controls, uint64_t seed, Skill skill) : referee_(seed) {
+    Reserve(view_);
+    if (skill == Skill::Expert)
+        expert_.emplace(controls);
+    else
+        person_.emplace(controls, skill, seed);
+}
 
 void Autopilot::BeforeFrame() {
     eyes_.Look(view_);
-    player_.Act(view_);
+    if (expert_) expert_->Act(view_);
+    if (person_) person_->Act(view_);
+}
+
+void Autopilot::Release() {
+    if (expert_) expert_->Release();
+    if (person_) person_->Release();
 }
 
 Referee::Referee(uint64_t seed) : seed_(seed), wallStart_(Clock::now()) {}
@@ -102,7 +118,19 @@ std::optional<LevelResult> Referee::After() {
         current_.level = gm->Level();
         current_.enemies = spawner->totalEnemyToSpawn;
         current_.seed = seed_;
-        startTime_ = now;
+        startTime_ = lastTime_ = now;
+        crowdedSeconds_ = 0;
+        wasHeld_ = false;
+    }
+    if (inLevel_ && !finished_) {
+        if (spawner->spawnedEnemies >= 2) crowdedSeconds_ += now - lastTime_;
+        lastTime_ = now;
+        // A grab is counted once its character is held, by who was held.
+        const bool held = gm->grab.timerStart();
+        if (held && !wasHeld_)
+            if (const PlayerControl* who = gm->grab.playerAttacked().Get())
+                (who->player == gm->player ? current_.grabbedSteered : current_.grabbedPartner) += 1;
+        wasHeld_ = held;
     }
     if (inLevel_ && !finished_ && !gm->IsGameplay()) {
         // The finish: the board stops here; the result screen follows a few seconds later.
@@ -112,6 +140,7 @@ std::optional<LevelResult> Referee::After() {
         current_.kills = current_.enemies - left;
         current_.livesLeft = gm->lives;
         current_.won = gm->isWin;
+        current_.crowded = current_.gameSeconds > 0 ? crowdedSeconds_ / current_.gameSeconds : 0;
     }
     if (!finished_) return std::nullopt;
     const std::optional<UISTATE> up = ScreenTakingInput();
@@ -127,7 +156,7 @@ std::optional<LevelResult> Referee::After() {
 
 int RunAutoplay(sim::Session& session, const AutoplayOptions& options, std::ostream& out, std::ostream& err) {
     InputControls controls(session.engine().Get<pf::InputState>());
-    Autopilot pilot(controls, session.options().seed);
+    Autopilot pilot(controls, session.options().seed, options.skill);
     const Clock::time_point start = Clock::now();
     const long long maxFrames = session.options().maxFrames;
     int won = 0, lost = 0;

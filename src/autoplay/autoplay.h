@@ -12,6 +12,7 @@
 
 #include "autoplay/controls.h"
 #include "autoplay/player.h"
+#include "autoplay/skill.h"
 #include "autoplay/view.h"
 #include "session/script.h"
 
@@ -27,6 +28,7 @@ struct AutoplayOptions {
     int fromLevel = 0;                     // the stored level set before start-up; 0 keeps the stored one
     bool json = false;                     // one JSON object per level instead of the text line
     long long levelFrames = 60 * 60 * 10;  // a level not over within this many frames is stuck
+    Skill skill = Skill::Expert;           // who plays
     // Called after every frame; false stops the run with status 1, `why` naming what broke (the runner's
     // invariant checks hook in here). Empty: nothing checked.
     std::function<bool(sim::Session& session, std::string& why)> afterFrame;
@@ -43,6 +45,8 @@ struct LevelResult {
     double wallMs = 0;       // real time the level took to run, including its screens
     long long frames = 0;    // frames from the previous result (or start-up) to this one
     uint64_t seed = 0;
+    int grabbedSteered = 0, grabbedPartner = 0;  // grabs of the steered character and of its partner
+    double crowded = 0;                          // share of the game time with at least two enemies alive
 };
 
 // "level  1  won   kills 9/9   lives 3/3  earned 1080  game 48.2 s  wall 96 ms"
@@ -69,7 +73,8 @@ private:
     uint64_t seed_;
     bool inLevel_ = false, finished_ = false;
     LevelResult current_;
-    double startTime_ = 0;
+    double startTime_ = 0, lastTime_ = 0, crowdedSeconds_ = 0;
+    bool wasHeld_ = false;
     long long frames_ = 0;
     std::chrono::steady_clock::time_point wallStart_;
 };
@@ -77,7 +82,7 @@ private:
 // The player and the referee, frame by frame: call BeforeFrame, step the engine, call AfterFrame.
 class Autopilot {
 public:
-    Autopilot(Controls& controls, uint64_t seed);
+    Autopilot(Controls& controls, uint64_t seed, Skill skill = Skill::Expert);
     // Looks at the screen and sends the player's inputs for the next frame.
     void BeforeFrame();
     // Looks once without acting, between frames: what a first look takes from the heap (its lists, the
@@ -87,13 +92,14 @@ public:
     // Watches the frame just stepped; answers the level's result on the frame its result screen shows.
     std::optional<LevelResult> AfterFrame() { return referee_.After(); }
     // Lets go of every input (a person takes over).
-    void Release() { player_.Release(); }
+    void Release();
     long long framesInLevel() const { return referee_.framesInLevel(); }
 
 private:
     Eyes eyes_;
     View view_;
-    Player player_;
+    std::optional<Player> expert_;
+    std::optional<PersonPlayer> person_;
     Referee referee_;
 };
 

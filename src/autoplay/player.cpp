@@ -238,7 +238,7 @@ void Player::Steer(const View& v) {
         bool guarded = false;
         for (size_t i = 0; i < n; ++i) guarded |= Len(foes[i].pos - p.pos) < 2.5f;
         const float d = Len(p.pos - self->pos);
-        if (!guarded && d < goalDist) {
+        if (!guarded && d < goalDist && d <= t_.pickUpNear) {
             goal = &p;
             goalDist = d;
         }

@@ -33,6 +33,7 @@ struct Tuning {
     float selfUrgency = 3;     // extra worth of a foe near the steered one
     float partnerUrgency = 3;  // extra worth of a foe near the partner
     float partnerWatch = 4;    // a foe this near the partner is urgent [Units: world units]
+    float pickUpNear = 1e9f;   // a pick-up farther than this is not gone for [Units: world units]
 };
 
 class Player {
@@ -43,6 +44,7 @@ public:
     void Act(const View& view);
     // Lets go of the stick and lifts a pointer held down (control goes back to a person).
     void Release();
+    const Tuning& tuning() const { return t_; }
 
 private:
     void Press(const Button& b);

@@ -79,6 +79,14 @@ struct Eyes::Paths {
                     retry = Parsed("UILose.retry"), closeTutorial = Parsed("UIGameplay.closeTutor");
 };
 
+void Reserve(View& v) {
+    if (v.foes.capacity() >= kCapacity) return;
+    v.foes.reserve(kCapacity);
+    v.pickUps.reserve(kCapacity);
+    v.figures.reserve(2);
+    v.blocks.reserve(32);
+}
+
 std::optional<UISTATE> ScreenTakingInput() {
     const UIManager* ui = UIManager::Instance();
     return ui ? ui->StateTakingInput() : std::nullopt;
@@ -106,12 +114,8 @@ void Eyes::Look(View& v) {
     const double now = pf::Time::Get().time;
     v.dt = lastTime_ >= 0 ? float(now - lastTime_) : 0.f;
     lastTime_ = now;
-    if (v.foes.capacity() < kCapacity) {
-        v.foes.reserve(kCapacity);
-        v.pickUps.reserve(kCapacity);
-        v.figures.reserve(2);
-        v.blocks.reserve(32);
-    }
+    v.realDt = pf::Time::UnscaledDeltaTime();
+    Reserve(v);
 
     v.screen = ui ? ui->StateTakingInput() : std::nullopt;
     v.level = gm ? gm->Level() : 0;

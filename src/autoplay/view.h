@@ -64,10 +64,14 @@ struct View {
     std::vector<PickUp> pickUps;
     std::vector<Block> blocks;  // the board's obstacles, read when a level comes into play
     float dt = 1.f / 60;        // seconds of game time since the previous look
+    float realDt = 1.f / 60;    // seconds of real time since the previous look (slow motion does not slow it)
 
     const Figure* Steered() const;
     const Figure* Partner() const;
 };
+
+// Sizes a view's buffers for every enemy and pick-up the pools hold, so looking allocates nothing after.
+void Reserve(View& v);
 
 // The screen that is up and takes presses (the runner's `until STATE` test), if any.
 std::optional<UISTATE> ScreenTakingInput();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/compat.h"
 #include "platform/prefs.h"
 
 void PrefsExt::SetBool(std::string_view name, bool value) {
@@ -27,7 +28,7 @@ double PrefsExt::GetDouble(std::string_view key, double defaultValue) {
 std::string PrefsExt::DoubleToString(double value) {
     // Without a format argument to_chars picks the shortest text that round-trips, locale-free.
     char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, ec] = pf::ToChars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
@@ -41,7 +42,7 @@ double PrefsExt::StringToDouble(std::string_view text) {
     }
     if (text.empty()) return 0.0;
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, ec] = pf::FromChars(text.data(), text.data() + text.size(), value);
     // Trailing characters mean the text was not a number ("1.5x"), not a number with junk after it.
     if (ec != std::errc() || end != text.data() + text.size()) return 0.0;
     return value;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/compat.h"
 #include "platform/screen.h"
 #include "platform/time.h"
 
@@ -24,7 +25,7 @@ size_t FormatFloat(float v, char* buf, size_t size) {
     const float magnitude = std::fabs(v);
     const bool plain = magnitude == 0 || (magnitude >= 1e-5f && magnitude < 1e15f);
     const auto result =
-        std::to_chars(buf, buf + size, v, plain ? std::chars_format::fixed : std::chars_format::scientific);
+        pf::ToChars(buf, buf + size, v, plain ? std::chars_format::fixed : std::chars_format::scientific);
     if (result.ec != std::errc()) return 0;
     char* end = result.ptr;
     if (!plain)

@@ -403,6 +403,10 @@ float GameManager::CalcVertivalFOV(float hFOVInDeg, float aspectRatio) {
     return vFOVInRads * 180.f / kPi;
 }
 
+int GameManager::RoundOf(int level) {
+    return level < 1 ? 1 : 1 + (level - 1) / kStageConfigs;
+}
+
 void GameManager::SelectStage(int level) {
     // Levels 0-5 of every ten play the first environment, 6-9 the second.
     const size_t active = PositiveMod(level, 10) < 6 ? 0 : 1;

@@ -83,6 +83,8 @@ public:
     // Stage selection for a level: environment, stage object and stage configuration. Any level number
     // works: its remainders are taken as non-negative.
     void SelectStage(int level);
+    // The stages come round again every 25 levels: levels 1-25 are round 1, 26-50 round 2, and so on.
+    static int RoundOf(int level);
     // Start-up hands over what it built (boards built in code do the same): a character, by index
     // (PLAYER_1 boy, PLAYER_2 girl), and a stage environment (0 "Stage_1", 1 "Stage_2").
     void SetCharacter(Enums::PLAYER who, pf::Ref<PlayerControl> pc);

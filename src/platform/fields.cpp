@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/compat.h"
 #include "platform/echo.h"
 #include "platform/layers.h"
 #include "platform/render.h"
@@ -485,7 +486,7 @@ std::string FormatNumber(double v) {
         return buf;
     }
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    auto res = pf::ToChars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 

@@ -10,7 +10,6 @@
 //
 // Write routines as member functions or free functions taking values. Never as a capturing lambda, and never
 // with reference parameters: both dangle once the routine outlives the call that made it.
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/compat.h"
 #include "platform/object.h"
 
 namespace pf {
@@ -39,13 +39,13 @@ class Routine {
 public:
     struct promise_type {
         RoutineState* root = nullptr;            // bookkeeping of the top-level routine this frame runs under
-        std::coroutine_handle<> continuation;    // the parent awaiting this one, if nested
+        coro::coroutine_handle<> continuation;    // the parent awaiting this one, if nested
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> h) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -56,7 +56,7 @@ public:
         static void* operator new(size_t size) { return RoutineFramePool::Allocate(size); }
         static void operator delete(void* p, size_t size) { RoutineFramePool::Free(p, size); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}
@@ -73,7 +73,7 @@ public:
 
     // Awaiting a routine runs it nested, to its end, then resumes the awaiting one.
     bool await_ready() const noexcept { return !h_ || h_.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
     void await_resume() const noexcept {}
 
     Handle Release() {

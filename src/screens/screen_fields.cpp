@@ -61,6 +61,7 @@ void UIGameplay::Reflect(pf::TypeInfoBuilder<UIGameplay>& b) {
     b.Field("switchBtn", &UIGameplay::switchBtn);
     b.Field("closeTutor", &UIGameplay::closeTutor);
     b.Field("level", &UIGameplay::level);
+    b.Field("round", &UIGameplay::round);
     b.Field("fill", &UIGameplay::fill);
     b.Field("heart", &UIGameplay::heart);
     b.Field("totalEnemy", &UIGameplay::totalEnemy);
@@ -98,6 +99,7 @@ void UIManager::Reflect(pf::TypeInfoBuilder<UIManager>& b) {
 void UIMenu::Reflect(pf::TypeInfoBuilder<UIMenu>& b) {
     b.Field("money", &UIMenu::money);
     b.Field("level", &UIMenu::level);
+    b.Field("round", &UIMenu::round);
     b.Field("settings", &UIMenu::settings);
     b.Field("play", &UIMenu::play);
     b.Field("shop", &UIMenu::shop);

@@ -15,4 +15,7 @@ struct UIFeedback {
     // Sets `label` (when set) to `prefix` followed by the decimal `value`. Reuses the label's storage, so a
     // label that has held a number this long before allocates nothing.
     static void SetNumber(pf::Text* label, int value, std::string_view prefix = {});
+    // Sets `label` (when set) to "ROUND " and the round the level plays in, from the second round on; to
+    // nothing in the first, where the stages have not yet come round again.
+    static void SetRound(pf::Text* label, int level);
 };

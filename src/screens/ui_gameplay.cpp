@@ -9,6 +9,7 @@
 #include "platform/device.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "screens/ui_feedback.h"
 #include "screens/ui_hints.h"
 #include "screens/ui_manager.h"
 
@@ -59,6 +60,7 @@ void UIGameplay::EnableUI() {
     if (gm == nullptr) return;
     if (fill) fill->fillAmount = 0;
     if (level) SetNumberText(level->text, "LEVEL ", gm->Level());
+    UIFeedback::SetRound(round.Get(), gm->Level());
     const bool tutorial = gm->Tutorial();
     if (closeTutor) closeTutor->gameObject().SetActive(tutorial);
     if (home && home->transform().parent()) home->transform().parent()->gameObject().SetActive(!tutorial);

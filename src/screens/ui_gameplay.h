@@ -19,6 +19,7 @@ public:
 
     pf::Ref<pf::Button> home, switchBtn, closeTutor;
     pf::Ref<pf::Text> level;
+    pf::Ref<pf::Text> round;  // "ROUND " and the round, from the second round on; optional
     pf::Ref<pf::Image> fill;
     std::vector<pf::Ref<pf::Image>> heart;
     pf::Ref<pf::Text> totalEnemy;

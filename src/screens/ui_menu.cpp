@@ -39,6 +39,7 @@ void UIMenu::EnableUI() {
     UIFeedback::SetNumber(money.Get(), gm->Money());
     // The stored level is the one the play button starts (a win has moved it on by the time the menu shows).
     UIFeedback::SetNumber(level.Get(), gm->Level(), "LEVEL ");
+    UIFeedback::SetRound(round.Get(), gm->Level());
     // The speaker follows the setting wherever it was changed (the settings screen has its own switch).
     // Before Start it is Start that applies the setting, through the switch's listener.
     if (started_ && kSoundSwitch < toggleData.size()) toggleData[kSoundSwitch].Show(gm->Sound());

@@ -18,6 +18,7 @@ public:
 
     pf::Ref<pf::Text> money;
     pf::Ref<pf::Text> level;  // "LEVEL " and the level about to be played; optional
+    pf::Ref<pf::Text> round;  // "ROUND " and its round, from the second round on; optional
     pf::Ref<pf::Button> settings, play, shop;
     std::vector<ToggleData> toggleData;  // 0: the sound switch (the only one used)
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/compat.h"
+
 namespace sim {
 
 namespace {
@@ -100,7 +102,7 @@ bool ParseValue(std::string_view s, size_t& i, Expr& out, std::string& error) {
         return true;
     }
     double v = 0;
-    auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    auto [p, ec] = pf::FromChars(word.data(), word.data() + word.size(), v);
     if (ec != std::errc() || p != word.data() + word.size() || !std::isfinite(v)) {
         error = "expected a number, true, false or a \"string\", got '" + Echo(word) + "'";
         return false;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/compat.h"
 #include "platform/echo.h"
 #include "platform/fields.h"
 #include "platform/prefs.h"
@@ -45,7 +46,7 @@ std::string Hex(uint64_t v) {
 // Floats as the shortest text that reads back to the same float, so a replay is exact and still readable.
 std::string Num(float v) {
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const auto r = pf::ToChars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
@@ -321,7 +322,7 @@ private:
     bool Parse(T& out) {
         std::string w;
         if (!Word(w)) return false;
-        const auto r = std::from_chars(w.data(), w.data() + w.size(), out);
+        const auto r = pf::FromChars(w.data(), w.data() + w.size(), out);
         return r.ec == std::errc() && r.ptr == w.data() + w.size();
     }
     bool Int(long long& out) { return Parse(out); }

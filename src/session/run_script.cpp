@@ -181,27 +181,13 @@ private:
     }
 
     bool Pick(const Command& c) {
-        const char* tag = c.args[0] == "boy" ? "Chara_1" : "Chara_2";
-        const GameManager* gm = GameManager::Instance();
-        const ChooseCharacter* scenery = gm ? gm->chooseCharacter.Get() : nullptr;
-        const pf::Camera* cam = scenery && scenery->cam ? scenery->cam.Get() : pf::Camera::main();
-        std::vector<pf::Collider*> colliders;
-        session_.engine().scene.FindObjectsOfType<pf::Collider>(colliders);
-        const pf::Collider* figure = nullptr;
-        for (const pf::Collider* col : colliders)
-            if (col->enabled() && col->CompareTag(tag)) figure = col;
-        if (!figure || !cam) {
-            Fail() << "pick " << c.args[0] << ": no figure tagged \"" << tag << "\" in view\n";
+        pf::Vec2 at;
+        std::string error;
+        if (!FigureOnScreen(session_.engine(), c.args[0], at, error)) {
+            Fail() << "pick " << c.args[0] << ": " << error << "\n";
             return false;
         }
-        const pf::Vec2 size{float(pf::Screen::width()), float(pf::Screen::height())};
-        const pf::Vec3 world = figure->transform().TransformPoint(figure->center);
-        const pf::Vec3 p = cam->WorldToScreenPoint(world, size);
-        if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x > size.x || p.y > size.y) {
-            Fail() << "pick " << c.args[0] << ": the figure is off the screen\n";
-            return false;
-        }
-        return Press({p.x, p.y});
+        return Press(at);
     }
 
     bool Do(const Command& c) {

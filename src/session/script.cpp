@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/enums.h"
+#include "platform/compat.h"
 #include "platform/input.h"
 #include "session/expr.h"
 #include "session/widgets.h"
@@ -26,7 +27,7 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
 
 bool ParseFloat(const std::string& s, double lo, double hi) {
     double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [p, ec] = pf::FromChars(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && p == s.data() + s.size() && v >= lo && v <= hi;
 }
 

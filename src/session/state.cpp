@@ -404,6 +404,7 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         if (hud)
             for (const auto& h : hud->heart) hearts += h && h->gameObject().activeSelf();
         s["hud"] = {{"level", hud ? TextOf(hud->level) : json(nullptr)},
+                    {"round", hud ? TextOf(hud->round) : json(nullptr)},
                     {"totalEnemy", hud ? TextOf(hud->totalEnemy) : json(nullptr)},
                     {"hearts", hearts},
                     {"progress", hud && hud->fill ? json(hud->fill->fillAmount) : json(nullptr)},
@@ -416,6 +417,7 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
         const UIMenu* menu = ui ? ui->uiMenu.Get() : nullptr;
         s["menu"] = {{"money", menu ? TextOf(menu->money) : json(nullptr)},
                      {"level", menu ? TextOf(menu->level) : json(nullptr)},
+                     {"round", menu ? TextOf(menu->round) : json(nullptr)},
                      {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
         // The speaker's look, and what the backdrop's two figures wear (hair and body).
         s["menu"]["soundLook"] = menu && !menu->toggleData.empty() ? ToggleLook(menu->toggleData[0]) : json(nullptr);

@@ -3,7 +3,13 @@
 #include <charconv>
 #include <vector>
 
+#include "core/game_manager.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/screen.h"
 #include "platform/ui.h"
+#include "screens/main_menu.h"
 #include "screens/toggle_data.h"
 #include "screens/ui_choose_character.h"
 #include "screens/ui_gameplay.h"
@@ -162,6 +168,31 @@ pf::Selectable* ResolveWidget(const WidgetPath& path, std::string& error) {
     if (widget == nullptr)
         error = Echo(path.text) + ": not set (its screen is not loaded, or the field is empty)";
     return widget;
+}
+
+bool FigureOnScreen(pf::Engine& engine, std::string_view who, pf::Vec2& at, std::string& error) {
+    const char* tag = who == "boy" ? "Chara_1" : "Chara_2";
+    const GameManager* gm = GameManager::Instance();
+    const ChooseCharacter* scenery = gm ? gm->chooseCharacter.Get() : nullptr;
+    const pf::Camera* cam = scenery && scenery->cam ? scenery->cam.Get() : pf::Camera::main();
+    std::vector<pf::Collider*> colliders;
+    engine.scene.FindObjectsOfType<pf::Collider>(colliders);
+    const pf::Collider* figure = nullptr;
+    for (const pf::Collider* col : colliders)
+        if (col->enabled() && col->CompareTag(tag)) figure = col;
+    if (!figure || !cam) {
+        error = std::string("no figure tagged \"") + tag + "\" in view";
+        return false;
+    }
+    const pf::Vec2 size{float(pf::Screen::width()), float(pf::Screen::height())};
+    const pf::Vec3 world = figure->transform().TransformPoint(figure->center);
+    const pf::Vec3 p = cam->WorldToScreenPoint(world, size);
+    if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x > size.x || p.y > size.y) {
+        error = "the figure is off the screen";
+        return false;
+    }
+    at = {p.x, p.y};
+    return true;
 }
 
 }  // namespace sim

@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/math.h"
+
 namespace pf {
+class Engine;
 class Selectable;
-}
+}  // namespace pf
 
 namespace sim {
 
@@ -26,5 +29,9 @@ std::vector<std::string> KnownWidgets();
 
 // The widget the path names in the running game, or nullptr with `error` saying what is missing.
 pf::Selectable* ResolveWidget(const WidgetPath& path, std::string& error);
+
+// Where on the screen (pixels, y up) the figure of "boy" or "girl" on the character choice stands, or false
+// with `error` saying why it cannot be pressed ("no figure tagged ... in view", "the figure is off the screen").
+bool FigureOnScreen(pf::Engine& engine, std::string_view who, pf::Vec2& at, std::string& error);
 
 }  // namespace sim

@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
         ->needs(autoplayFlag);
     app.add_flag("--json", play.json, "one JSON object per level instead of the text line")
         ->needs(autoplayFlag);
+    app.add_option_function<std::string>(
+           "--skill", [&](const std::string& name) { play.skill = autoplay::kSkillNames.at(name); },
+           "who plays: expert (the default), casual or novice")
+        ->check(CLI::IsMember(autoplay::kSkillNames))
+        ->needs(autoplayFlag);
     std::string replayPath;
     app.add_option("--replay", replayPath, "play a recorded game again and print its final state line")
         ->excludes(app.get_option("--record"))

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "autoplay/autoplay.h"
+#include "autoplay/recorder.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "session/session.h"
 
 namespace {
+
+using autoplay_test::Recorder;
+using autoplay_test::Sent;
 
 std::unique_ptr<sim::Session> Boot(uint64_t seed, int fromLevel = 0) {
     sim::RunOptions options;
@@ -24,37 +28,6 @@ std::unique_ptr<sim::Session> Boot(uint64_t seed, int fromLevel = 0) {
     EXPECT_TRUE(session) << error;
     return session;
 }
-
-// One input as the player sent it, and the frame it went in before.
-struct Sent {
-    enum Kind { Stick, Down, Up } kind;
-    long long frame;
-    pf::Vec2 value;
-    bool operator==(const Sent&) const = default;
-};
-
-// Records every input and passes it on to the game.
-class Recorder final : public autoplay::Controls {
-public:
-    Recorder(pf::InputState& input, const long long& frame) : real_(input), frame_(frame) {}
-    void Stick(float x, float z) override {
-        sent.push_back({Sent::Stick, frame_, {x, z}});
-        real_.Stick(x, z);
-    }
-    void PointerDown(pf::Vec2 at) override {
-        sent.push_back({Sent::Down, frame_, at});
-        real_.PointerDown(at);
-    }
-    void PointerUp(pf::Vec2 at) override {
-        sent.push_back({Sent::Up, frame_, at});
-        real_.PointerUp(at);
-    }
-    std::vector<Sent> sent;
-
-private:
-    autoplay::InputControls real_;
-    const long long& frame_;
-};
 
 // Whether a press at this pixel lands on a widget a person can press.
 bool LandsOnAWidget(pf::Engine& engine, pf::Vec2 at) {
@@ -73,13 +46,14 @@ struct FirstLevel {
     bool pressesOnWidgets = true;
 };
 
-FirstLevel PlayFirstLevel(uint64_t seed) {
+FirstLevel PlayFirstLevel(uint64_t seed, autoplay::Skill skill = autoplay::Skill::Expert) {
     FirstLevel out;
     auto session = Boot(seed);
     if (!session) return out;
     long long frame = 0;
-    Recorder recorder(session->engine().Get<pf::InputState>(), frame);
-    autoplay::Autopilot pilot(recorder, seed);
+    autoplay::InputControls input(session->engine().Get<pf::InputState>());
+    Recorder recorder(frame, &input);
+    autoplay::Autopilot pilot(recorder, seed, skill);
     for (; frame < kLevelBound; ++frame) {
         const size_t before = recorder.sent.size();
         pilot.BeforeFrame();
@@ -148,6 +122,21 @@ TEST_P(FirstLevelBySeed, IsWonAndAReplayOfTheInputsAlonePlaysItTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FirstLevelBySeed, ::testing::Values(1u, 2u, 3u, 7u, 11u));
 
+// Every skill: the same seed sends the same inputs twice, and each press lands on a widget shown.
+TEST(Skills, EachPlaysTheSameForASeedAndPressesOnlyWidgets) {
+    for (autoplay::Skill skill :
+         {autoplay::Skill::Expert, autoplay::Skill::Casual, autoplay::Skill::Novice}) {
+        SCOPED_TRACE(int(skill));
+        const FirstLevel first = PlayFirstLevel(4, skill);
+        const FirstLevel again = PlayFirstLevel(4, skill);
+        EXPECT_EQ(first.result.level, 1);
+        EXPECT_GT(first.result.frames, 0) << "the level came to a result";
+        EXPECT_TRUE(first.sent == again.sent) << first.sent.size() << " inputs, then " << again.sent.size();
+        EXPECT_EQ(first.result.frames, again.result.frames);
+        EXPECT_TRUE(first.pressesOnWidgets) << "a press landed beside every widget";
+    }
+}
+
 // The per-level lines without their wall-clock parts, which vary from run to run.
 std::string Played(uint64_t seed, int fromLevel, int levels) {
     auto session = Boot(seed, fromLevel);
@@ -177,7 +166,7 @@ TEST(Autoplay, FromLevelStartsThereAndTheLinesSayHowEachWent) {
     ASSERT_EQ(autoplay::RunAutoplay(*session, options, out, err), 0) << err.str();
     const std::string line = out.str();
     EXPECT_NE(line.find("\"level\":6,"), std::string::npos) << line;
-    EXPECT_NE(line.find("\"enemies\":14,"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"enemies\":11,"), std::string::npos) << line;
     EXPECT_NE(line.find("\"seed\":1"), std::string::npos) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one object a line, the summary apart";
     EXPECT_NE(err.str().find("1 level: "), std::string::npos) << err.str();

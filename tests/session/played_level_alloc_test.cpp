@@ -248,12 +248,12 @@ TEST(PlayedLevelAllocations, FramesOfPlayAllocateNothing) {
     driver.extra = [&](const sim::Command& c, std::string& why) { return pilot.Command(c.args[0], why); };
     std::ostringstream out, err;
     ASSERT_EQ(sim::RunScript(*session, *script, driver, out, err), 0) << err.str();
-    // The level was played: the win's frames were in play.
-    EXPECT_GT(play.inPlay, 1000);
+    // The level was played: the win's frames were in play (level 1 lasts some 15 s of six enemies).
+    EXPECT_GT(play.inPlay, 600);
     EXPECT_EQ(play.total, 0) << play.Report();
 }
 
-// The autoplay over level 25, the busiest board (43 enemies, the most at once), and the two after it, its
+// The autoplay over level 25, one of the busiest boards (19 enemies, five at once), and the two after it, its
 // own choice of inputs between frames counted too.
 TEST(PlayedLevelAllocations, TheAutoplayFromTheBusiestBoardAllocatesNothingInPlay) {
     WarmBacktrace();

@@ -26,7 +26,7 @@ bool Load(std::string* error) {
 namespace {
 unsigned CompileStage(unsigned type, const char* source, const char* defines, std::string* error) {
     const unsigned s = CreateShader(type);
-    const char* parts[] = {"#version 330 core\n", defines, source};
+    const char* parts[] = {kShaderHeader, defines, source};
     ShaderSource(s, 3, parts, nullptr);
     CompileShader(s);
     GLint ok = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// The OpenGL 3.3 core functions the front end uses, loaded at run time through SDL.
+// The OpenGL 3.3 core functions the front end uses, loaded at run time through SDL. The browser build has
+// the same functions from OpenGL ES 3.0 (WebGL 2); only the shaders' first lines differ (kShaderHeader).
 //
 // Only the functions listed here exist; add one to the list in gl.cpp's table when a new call is needed.
 // They live in namespace app::gl without the "gl" prefix (gl::Clear, gl::DrawArrays) so they never clash
@@ -93,7 +94,20 @@ BEAMDUO_GL_FUNCTIONS(BEAMDUO_GL_DECLARE)
 // missing functions in `error` when the driver lacks any of them.
 bool Load(std::string* error);
 
-// Compiles a vertex and a fragment shader (each given "#version 330 core" and then `defines`) and links them;
+// The least context version (major * 10 + minor) the renderer runs on, its name, and the first lines of
+// every shader, per target.
+#ifdef __EMSCRIPTEN__
+inline constexpr int kLeastVersion = 30;
+inline constexpr const char* kShaderHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+inline constexpr int kLeastVersion = 33;
+inline constexpr const char* kShaderHeader = "#version 330 core\n";
+#endif
+inline std::string LeastVersionName() {
+    return kLeastVersion == 30 ? "OpenGL ES 3.0 (WebGL 2)" : "OpenGL 3.3 core";
+}
+
+// Compiles a vertex and a fragment shader (each given kShaderHeader and then `defines`) and links them;
 // the program, or 0 with the compiler's or linker's log in `error`.
 unsigned BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string* error);
 

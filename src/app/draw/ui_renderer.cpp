@@ -257,14 +257,13 @@ struct UIRenderer::Impl {
         if (!id) {
             gl::GenTextures(1, &id);
             gl::BindTexture(GL_TEXTURE_2D, id);
+            // Coverage becomes alpha over white, so the vertex colour tints the glyphs like any image. Written
+            // out as RGBA rather than swizzled: WebGL 2 has no texture swizzle.
+            std::vector<uint8_t> rgba(atlas.coverage.size() * 4, 255);
+            for (size_t i = 0; i < atlas.coverage.size(); ++i) rgba[i * 4 + 3] = atlas.coverage[i];
             gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                           atlas.coverage.data());
-            // Coverage becomes alpha over white, so the vertex colour tints the glyphs like any image.
-            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.width, atlas.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           rgba.data());
             SetFilter(false);
         }
         return &atlas;

@@ -15,6 +15,9 @@ namespace {
 // The drivers to try, best first. Always name one: SDL's own guess may pick a dead X server or end up with a
 // driver that has no OpenGL at all.
 std::vector<std::string> DriverCandidates() {
+#ifdef __EMSCRIPTEN__
+    return {"emscripten"};  // the page's canvas, the browser's only one
+#endif
     if (const char* env = std::getenv("SDL_VIDEODRIVER"); env && *env) return {env};  // the user's choice only
     std::vector<std::string> list;
     if (const char* d = std::getenv("WAYLAND_DISPLAY"); d && *d) list.push_back("wayland");
@@ -51,10 +54,19 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
     visibleDriver_ = driver_ != "offscreen" && driver_ != "dummy";
 
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 (OpenGL ES 3.0), multisampled: the canvas's antialias.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // the renderer's see-through parts
@@ -71,12 +83,12 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     SDL_SetWindowMinimumSize(window_, 180, 320);
 
     context_ = SDL_GL_CreateContext(window_);
-    if (!context_) return fail(std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError());
+    if (!context_) return fail("cannot make an " + gl::LeastVersionName() + " context: " + SDL_GetError());
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     std::string loadError;
     if (!gl::Load(&loadError)) return fail(loadError);
     // Drivers answer a 3.3 core request with the newest core version they have; anything from 3.3 up serves.
-    if (gl::ContextVersion() < 33) return fail("the OpenGL context is older than 3.3");
+    if (gl::ContextVersion() < gl::kLeastVersion) return fail("the OpenGL context is older than " + gl::LeastVersionName());
     auto str = [](GLenum name) {
         const GLubyte* s = gl::GetString(name);
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
