@@ -156,7 +156,11 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     // The camera as the window finds it: the draw list's view camera, else the main one kept in hand
     // (looking it up searches the scene, and allocates).
     pf::Ref<pf::Camera> mainCamera;
-    const app::FrameDrawers drawers{renderer, ui, target};
+    // Multisampled as the window draws (2 samples a pixel by default), resolved before the interface.
+    const int samples = int(state.range(2));
+    app::RenderTarget multisampled;
+    bool samplesRefused = false;
+    const app::FrameDrawers drawers{renderer, ui, target, nullptr, &multisampled, samples, &samplesRefused};
     bool drawn = true;
     auto frame = [&] {
         session->Advance(1.f / 60.f);
@@ -182,11 +186,14 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = renderer.stats().drawCalls + ui.stats().drawCalls;
     state.counters["triangles"] = double(renderer.stats().triangles);
-    state.SetLabel(window->glRenderer() + ", " + std::to_string(w) + "x" + std::to_string(h));
+    state.SetLabel(window->glRenderer() + ", " + std::to_string(w) + "x" + std::to_string(h) + ", " +
+                   std::to_string(samples) + " samples");
 }
 BENCHMARK(BM_FrameHeaviestLevel)
-    ->Args({540, 960})
-    ->Args({390, 844})
+    ->Args({540, 960, 2})
+    ->Args({390, 844, 2})
+    ->Args({540, 960, 4})
+    ->Args({540, 960, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(590);

@@ -115,6 +115,8 @@ public:
           overlay_(options.overlay),
           fullscreen_(options.window.fullscreen) {
         input_bridge_.SetDebugKeys(options.debugKeys);
+        autoSamples_ = options.samples < 0;
+        samples_ = autoSamples_ ? kDefaultSamples : options.samples;
     }
 
     int Run() {
@@ -274,6 +276,7 @@ public:
         if (pad_) SDL_GameControllerClose(pad_);
         pad_ = nullptr;
         target_.Release();
+        multisampled_.Release();
         ui_.Shutdown();
         debug_.Shutdown();
         renderer_.Shutdown();
@@ -720,13 +723,31 @@ private:
     void DrawFrame() {
         const int w = renderWidth_, h = renderHeight_;
         const int ww = window_.pixelWidth(), wh = window_.pixelHeight();
-        const FrameDrawers drawers{renderer_, ui_, target_, debugView_ ? &debug_ : nullptr};
+        // Multisampled where the driver can. Chosen for the player (no --samples), it goes once frames have
+        // taken longer than a 60 Hz frame for two seconds running, so the game keeps its frame rate.
+        if (autoSamples_ && samples_ > 1) {
+            slowFrames_ = limiter_.lastWork() > 1.0 / kDefaultFrameRate ? slowFrames_ + 1 : 0;
+            if (slowFrames_ >= 2 * kDefaultFrameRate) {
+                std::cerr << "beamduo: frames take longer than 1/" << kDefaultFrameRate
+                          << " s with multisampling; drawing without it\n";
+                samples_ = 0;
+                multisampled_.Release();  // leaves the window's framebuffer bound
+            }
+        }
+        bool samplesRefused = false;
+        const FrameDrawers drawers{renderer_,      ui_, target_, debugView_ ? &debug_ : nullptr, &multisampled_,
+                                   samples_, &samplesRefused};
         if (!DrawGameFrame(drawers, *engine_, FindCamera(), w, h, ww, wh)) {
             std::cerr << "beamduo: no render target of " << w << "x" << h
                       << "; drawing at the window's size\n";
             renderScale_ = 1;
             ReportSize();
             return DrawFrame();
+        }
+        if (samplesRefused) {
+            std::cerr << "beamduo: no " << samples_ << "-sample target of " << w << "x" << h
+                      << "; drawing without multisampling\n";
+            samples_ = 0;
         }
         TakeNotices();
         if (paused_) renderer_.DrawVeil(ww, wh, {0.05f, 0.07f, 0.12f, 0.45f});
@@ -777,6 +798,11 @@ private:
     bool debugView_ = false;
     UIRenderer ui_;
     RenderTarget target_;
+    RenderTarget multisampled_;
+    static constexpr int kDefaultSamples = 2;
+    int samples_ = kDefaultSamples;  // of the multisampled target; 0 once the driver refused one
+    bool autoSamples_ = true;        // chosen for the player: dropped when frames are slow
+    int slowFrames_ = 0;             // frames in a row slower than the default frame rate
     float renderScale_ = 1;  // render pixels per window pixel, (0, 1]
     int renderWidth_ = 1, renderHeight_ = 1;
     InputBridge input_bridge_;

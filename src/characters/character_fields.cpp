@@ -38,6 +38,7 @@ void PlayerControl::Reflect(pf::TypeInfoBuilder<PlayerControl>& b) {
     b.Field("thunderEffect", &PlayerControl::thunderEffect);
     b.Field("cam", &PlayerControl::cam);
     b.Field("invul", &PlayerControl::invul);
+    b.Field("warning", &PlayerControl::warning);
 }
 
 void Laser::Reflect(pf::TypeInfoBuilder<Laser>& b) {

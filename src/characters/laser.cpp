@@ -92,7 +92,7 @@ void Laser::Update() {
 }
 
 void Laser::SetLaserWidth(bool isStart) {
-    const float width = isStart ? 0.6f : 0.3f;
+    const float width = isStart ? kLongBeamWidth : kWidth;
     if (pf::LineRenderer* line = lineLaser.Get()) {
         line->startWidth = width;
         line->endWidth = width;

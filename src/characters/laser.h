@@ -28,6 +28,9 @@ public:
     uint32_t LayersToKill = 0;
     uint32_t layers = ~0u;  // what the ray can hit
 
+    // How wide the beam is drawn, and while a long-beam pick-up lasts (what it kills is found along its
+    // line, not by its width): wide enough to read on a phone.
+    static constexpr float kWidth = 0.55f, kLongBeamWidth = 0.85f;
     void SetLaserWidth(bool isStart);
     void DisableLaser();
     void EnableLaser();

@@ -12,6 +12,8 @@
 #include "core/game_manager.h"
 #include "core/motion.h"
 #include "enemies/enemy.h"
+#include "enemies/enemy_spawner.h"
+#include "enemies/object_pool.h"
 #include "platform/assert.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -186,6 +188,35 @@ void PlayerControl::Rotate(float targetAngle) {
     transform().SetRotation(pf::QuatFromEuler({0, yaw, 0}));
 }
 
+void PlayerControl::UpdateWarning(bool inPlay) {
+    bool near = false;
+    if (const EnemySpawner* spawner = inPlay ? EnemySpawner::Existing() : nullptr) {
+        const pf::Vec3 own = transform().position();
+        // The pooled enemies only: a few dozen objects, never the scene.
+        for (const auto& [key, pool] : spawner->EnemyObjectPools) {
+            if (!pool || near) continue;
+            for (const pf::Ref<pf::GameObject>& go : pool->allObjectPools) {
+                if (!go || !go->activeInHierarchy()) continue;
+                const Enemy* e = go->GetComponent<Enemy>();
+                if (!e || e->isDeath || e->isAttack || (e->mat && e->mat->flags.frozen)) continue;
+                const pf::Vec3 d = go->transform().position() - own;
+                if (d.x * d.x + d.z * d.z < kWarnDistance * kWarnDistance) {
+                    near = true;
+                    break;
+                }
+            }
+        }
+    }
+    threatened = near;
+    if (pf::GameObject* w = warning.Get()) {
+        if (w->activeSelf() != near) w->SetActive(near);
+        if (near) {  // breathes quickly, so it catches the eye at the edge of sight
+            const float s = 2.1f + 0.25f * std::sin(float(pf::Time::UnscaledTime()) * 11.f);
+            w->transform().SetLocalScale({s, 1, s});
+        }
+    }
+}
+
 void PlayerControl::Update() {
     GameManager& gm = *GameManager::Instance();
 
@@ -205,6 +236,7 @@ void PlayerControl::Update() {
         if (pf::GameObject* other = otherDummy.Get()) mark->transform().LookAt(other->transform().position());
     }
 
+    UpdateWarning(gm.IsGameplay() && !gm.grab.isAttacked());
     if (!gm.IsGameplay()) return;
 
     const bool steered = CheckEntity();

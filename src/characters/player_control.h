@@ -48,6 +48,11 @@ public:
     bool isInvul = false;
     pf::Ref<pf::GameObject> invul;
     float timeRemaining = 0;  // invulnerability seconds left
+    // The warning round the character's feet, shown while an enemy is within kWarnDistance of it (before
+    // it can grab), so the player sees a threat to either character coming.
+    pf::Ref<pf::GameObject> warning;
+    bool threatened = false;
+    static constexpr float kWarnDistance = 2.6f;  // [units] centre to centre; a grab starts at about 0.9
 
     void SetLookPartner(pf::Ref<pf::Transform> t) { lookPartner = t; }
     void SetPartnerMuzzle(pf::Ref<pf::Transform> t) { partnerMuzzle = t; }
@@ -80,6 +85,8 @@ public:
 
     void Awake() override;
     void Update() override;
+    // Whether a live, moving enemy is within kWarnDistance, and the warning shown to match.
+    void UpdateWarning(bool inPlay);
     void OnTriggerEnter(pf::Collider& other) override;
 
     static void Reflect(pf::TypeInfoBuilder<PlayerControl>& b);

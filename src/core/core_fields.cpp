@@ -15,6 +15,8 @@ void PlayerSkin::Reflect(pf::TypeInfoBuilder<PlayerSkin>& b) {
     b.Field("bodySkin", &PlayerSkin::bodySkin);
     b.Field("weaponType", &PlayerSkin::weaponType);
     b.Field("bodySkinInvul", &PlayerSkin::bodySkinInvul);
+    b.Field("hairStyles", &PlayerSkin::hairStyles);
+    b.Field("styles", &PlayerSkin::styles);
 }
 
 void SkinPreview::Reflect(pf::TypeInfoBuilder<SkinPreview>& b) {
@@ -25,4 +27,9 @@ void SkinPreview::Reflect(pf::TypeInfoBuilder<SkinPreview>& b) {
 
 void LevelController::Reflect(pf::TypeInfoBuilder<LevelController>& b) {
     b.Field("stageEnv", &LevelController::stageEnv);
+    b.Field("ground", &LevelController::ground);
+    b.Field("walls", &LevelController::walls);
+    b.Field("groundColors", &LevelController::groundColors);
+    b.Field("wallColors", &LevelController::wallColors);
+    b.Field("blockColors", &LevelController::blockColors);
 }

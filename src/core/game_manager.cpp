@@ -76,6 +76,10 @@ void Dress(PlayerSkin* skin, const std::vector<pf::Material>& hair, const std::v
     if (skin == nullptr) return;
     auto at = [skin](size_t j) { return j < skin->bodySkin.size() ? skin->bodySkin[j].Get() : nullptr; };
     Dress(at(0), at(1), hair, body, type, who);
+    // The look's shapes: its hair style and dress cut shown, the others' hidden.
+    for (const std::vector<pf::Ref<pf::GameObject>>* list : {&skin->hairStyles, &skin->styles})
+        for (size_t j = 0; j < list->size(); ++j)
+            if (pf::GameObject* style = (*list)[j].Get()) style->SetActive(int(j) == type);
 }
 
 // The menu's figure at `index` (0 the boy, 1 the girl), dressed as the characters are.
@@ -408,7 +412,10 @@ void GameManager::SelectStage(int level) {
     const size_t active = PositiveMod(level, 10) < 6 ? 0 : 1;
     for (size_t i = 0; i < levelController_.size(); ++i)
         if (levelController_[i]) levelController_[i]->gameObject().SetActive(i == active);
-    if (levelController_[active]) levelController_[active]->CallStage(PositiveMod(level, kStageObjects));
+    if (LevelController* env = levelController_[active].Get()) {
+        env->CallStage(PositiveMod(level, kStageObjects));
+        env->ShowLook(LevelController::LookFor(level, int(env->groundColors.size())));
+    }
 
     EnemySpawner* spawner = EnemySpawner::Instance();
     ResourceManager* resources = ResourceManager::Instance();

@@ -1,5 +1,6 @@
 #include "core/skins.h"
 
+#include <cstdio>
 #include <string>
 
 #include "base/mdl.h"
@@ -58,4 +59,37 @@ void SkinPreview::Update() {
 
 void LevelController::CallStage(int num) {
     ShowOnly(stageEnv, num, "LevelController", "stageEnv");
+}
+
+int LevelController::LookFor(int level, int looks) {
+    if (looks <= 0) return 0;
+    const int band = (level < 0 ? 0 : level) / kLevelsPerLook;
+    return band % looks;
+}
+
+void LevelController::ShowLook(int look) {
+    const size_t n = groundColors.size();
+    if (look < 0 || size_t(look) >= n || wallColors.size() != n || blockColors.size() != n) {
+        MDL::LogError("LevelController: no look " + std::to_string(look) + " (the colour lists have " +
+                      std::to_string(groundColors.size()) + ", " + std::to_string(wallColors.size()) + " and " +
+                      std::to_string(blockColors.size()) + " entries); add one in the content");
+        return;
+    }
+    look_ = look;
+    if (pf::Renderer* g = ground.Get()) g->material.color = groundColors[size_t(look)];
+    for (const pf::Ref<pf::Renderer>& w : walls)
+        if (pf::Renderer* r = w.Get()) r->material.color = wallColors[size_t(look)];
+    // Every block of every stage object, shown or not, so a later stage object has the same look.
+    char name[32];
+    for (const pf::Ref<pf::GameObject>& stage : stageEnv) {
+        if (!stage) continue;
+        for (pf::Transform* block : stage->transform().children()) {
+            if (pf::Renderer* r = block->gameObject().GetComponent<pf::Renderer>())
+                r->material.color = blockColors[size_t(look)];
+            for (size_t k = 0; k < n; ++k) {
+                std::snprintf(name, sizeof name, "Look%u", unsigned(k % 1000));
+                if (pf::Transform* dressing = block->Find(name)) dressing->gameObject().SetActive(int(k) == look);
+            }
+        }
+    }
 }

@@ -147,6 +147,57 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
     return p;
 }
 
+Mat4 LimbMotion(const AnimPose& pose, Limb limb) {
+    if (limb == Limb::None) return Mat4(1);
+    const bool arm = limb == Limb::LeftArm || limb == Limb::RightArm;
+    const float side = (limb == Limb::LeftArm || limb == Limb::LeftLeg) ? 1.f : -1.f;
+    const float u = pose.time;
+    float swing = 0, spread = 0, nod = 0;  // degrees about x (forward), about z (outwards), the head's nod
+    switch (pose.clip) {
+        case PoseClip::Still:
+        case PoseClip::Rise:
+            break;
+        case PoseClip::Bob: {
+            // Legs in opposition, each arm against its own leg; arms that hold the weapon swing less.
+            const float s = std::sin(pose.phase * kTau);
+            swing = arm ? -side * s * 14.f : side * s * 34.f;
+            nod = std::sin(pose.phase * kTau * 2.f) * 4.f;
+            break;
+        }
+        case PoseClip::Breathe:
+        case PoseClip::Sway:
+            swing = arm ? std::sin(u * 2.4f) * 3.f : 0.f;
+            nod = std::sin(u * 2.4f) * 3.f;
+            break;
+        case PoseClip::Topple: {  // arms fly up and legs kick as the body topples
+            const float k = std::min(pose.phase * 1.6f, 1.f);
+            swing = arm ? -150.f * k : side * 25.f * k;
+            spread = arm ? side * 30.f * k : 0.f;
+            nod = -30.f * k;
+            break;
+        }
+        case PoseClip::Tremble:  // hands to the face, knees shaking
+            swing = arm ? -115.f + std::sin(u * 41.f) * 6.f : side * std::sin(u * 37.f) * 6.f;
+            spread = arm ? -side * 25.f : 0.f;
+            nod = 12.f;
+            break;
+        case PoseClip::Hop: {  // arms up in the air, legs tucked at the top of each hop
+            const float h = 4.f * pose.phase * (1.f - pose.phase);
+            swing = arm ? -160.f + std::sin(u * 9.f) * 10.f : -30.f * h;
+            spread = arm ? side * 20.f : 0.f;
+            nod = -10.f;
+            break;
+        }
+        case PoseClip::Slump:  // arms hang, head down
+            swing = arm ? 8.f : 0.f;
+            spread = arm ? -side * 4.f : 0.f;
+            nod = 28.f * std::min(pose.phase * 1.5f, 1.f);
+            break;
+    }
+    if (limb == Limb::Head) return RotateX(nod);
+    return RotateZ(spread) * RotateX(swing);
+}
+
 void Animator::OnEnable() {
     // A steady per-object offset, so a crowd in one state does not move in lockstep. Taken from the order
     // of enabling, so a replay of the same game shows the same poses.

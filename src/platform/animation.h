@@ -47,6 +47,14 @@ struct AnimPose {
 // headless run needs is the clip and its phase).
 AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion = true);
 
+// A part of a figure that swings on its own inside the body's pose: it turns about the origin of its
+// parent object (a shoulder, a hip, the neck), which is where the part hangs from.
+enum class Limb : uint8_t { None, LeftArm, RightArm, LeftLeg, RightLeg, Head };
+
+// The turn of `limb` in its parent's space at `pose` (identity for Limb::None): legs and arms swing in
+// step with a walk, the head nods with a breath, arms fly up in a death, a hop and a fright.
+Mat4 LimbMotion(const AnimPose& pose, Limb limb);
+
 class Animator final : public Component {
 public:
     Animator() { moments = 0; }

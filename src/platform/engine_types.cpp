@@ -31,6 +31,8 @@ void ReflectRenderer(TypeInfoBuilder<Renderer>& b) {
     b.Field("mesh", &Renderer::mesh);
     b.Field("material", &Renderer::material);
     b.Field("castShadows", &Renderer::castShadows);
+    b.Field("limb", &Renderer::limb);
+    b.Field("seeThrough", &Renderer::seeThrough);
 }
 
 void ReflectLineRenderer(TypeInfoBuilder<LineRenderer>& b) {
@@ -79,6 +81,12 @@ void RegisterEngineTypes() {
                                        {"Plane", MeshKind::Plane},
                                        {"Quad", MeshKind::Quad},
                                        {"Ring", MeshKind::Ring}});
+    DeclareEnum<Limb>("Limb", {{"None", Limb::None},
+                               {"LeftArm", Limb::LeftArm},
+                               {"RightArm", Limb::RightArm},
+                               {"LeftLeg", Limb::LeftLeg},
+                               {"RightLeg", Limb::RightLeg},
+                               {"Head", Limb::Head}});
     RegisterComponent<Transform>("Transform", &ReflectTransform);
     RegisterComponent<Renderer>("Renderer", &ReflectRenderer);
     RegisterComponent<LineRenderer>("LineRenderer", &ReflectLineRenderer);

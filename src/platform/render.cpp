@@ -111,7 +111,17 @@ void DrawList::Refresh(double now) {
         Renderer* r = item.ref.Get();
         item.renderer = r;
         if (item.inInterface) continue;
-        item.model = r->transform().localToWorldMatrix();
+        const Transform& t = r->transform();
+        if (r->limb != Limb::None && t.parent()) {
+            // A limb turns about its parent's origin: parent * swing * its own placement.
+            const Animator* body = item.body.Get();
+            const Mat4 local = glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                               glm::scale(Mat4(1), t.localScale());
+            item.model = t.parent()->localToWorldMatrix() *
+                         (body && !r->flags.frozen ? LimbMotion(body->pose(), r->limb) : Mat4(1)) * local;
+        } else {
+            item.model = t.localToWorldMatrix();
+        }
         if (r->flags.frozen) continue;
         if (const Animator* body = item.body.Get()) item.model = body->worldMotion() * item.model;
     }

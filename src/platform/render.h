@@ -78,6 +78,10 @@ public:
     MeshKind mesh = MeshKind::Box;
     Material material;
     bool castShadows = true;
+    // A part of a figure that swings about its parent's origin with the body's clip (arms, legs, head).
+    Limb limb = Limb::None;
+    // Drawn through what hides it, as a flat silhouette (a character behind a block).
+    bool seeThrough = false;
     RenderFlags flags;
 
     void OnEnable() override;

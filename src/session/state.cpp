@@ -259,6 +259,7 @@ void Characters(json& s, const GameManager* gm) {
                             {"skin", SkinOf(pc->playerSkin)},
                             {"weapon", WeaponOf(pc->playerSkin)},
                             {"ring", RingOf(*pc)},
+                            {"warned", pc->threatened},
                             {"agentOn", pc->agent && pc->agent->isActiveAndEnabled()}});
         }
     s["characters"] = std::move(list);
@@ -336,12 +337,13 @@ void Enemies(json& s, const EnemySpawner* spawner) {
 }
 
 void Stage(json& s, const GameManager* gm) {
-    int environment = -1, object = -1;
+    int environment = -1, object = -1, look = -1;
     if (gm) {
         const auto& stages = gm->LevelControllers();
         for (size_t i = 0; i < stages.size(); ++i) {
             if (!stages[i] || !stages[i]->gameObject().activeSelf()) continue;
             environment = int(i);
+            look = stages[i]->look();
             for (size_t k = 0; k < stages[i]->stageEnv.size(); ++k)
                 if (Active(stages[i]->stageEnv[k])) {
                     object = int(k);
@@ -350,7 +352,7 @@ void Stage(json& s, const GameManager* gm) {
             break;
         }
     }
-    s["stage"] = {{"environment", environment}, {"object", object}};
+    s["stage"] = {{"environment", environment}, {"object", object}, {"look", look}};
 }
 
 // The preference store; a text holding a JSON object (the saved record) is shown as that object, so a

@@ -1,9 +1,11 @@
-// The README's pictures, taken again and looked at: the real `beamduo` program runs docs/screens/shoot.txt in
-// its window (on an X server that xvfb-run starts, else the offscreen driver) into a fresh folder, and each
-// picture is checked for what must be in it. Built with the program; skips only when no OpenGL context can be
+// The README's pictures, taken again and looked at: the real `beamduo` program runs docs/screens/shoot.txt,
+// shoot_late.txt and shoot_lose.txt in its window (on an X server that xvfb-run starts, else the offscreen driver) into a fresh
+// folder, at 540x960 and, into its small/ folder, at a small phone's 360x640, and each picture of either size
+// is checked for what must be in it. Built with the program; skips only when no OpenGL context can be
 // made at all.
 //
-// BEAMDUO_SHOTS=DIR checks the pictures already in DIR instead of taking them (for tuning the checks).
+// BEAMDUO_SHOTS=DIR checks the pictures already in DIR (and DIR/small) instead of taking them (for tuning the
+// checks).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,8 +59,8 @@ const PixelTest kGold = [](Rgb p) {
 const PixelTest kWhite = [](Rgb p) { return p.r > 235 && p.g > 235 && p.b > 235; };
 const PixelTest kCream = [](Rgb p) { return Near(p, {255, 246, 229}, 12); };
 const PixelTest kLoadingPurple = [](Rgb p) { return Near(p, {91, 60, 196}, 25); };
-// The beam's hot core: additive orange-white over the ground.
-const PixelTest kBeam = [](Rgb p) { return p.r >= 230 && p.g >= 120 && p.b >= 80 && p.r - p.b >= 45; };
+// The beam's cyan glow and core over the ground (the whitest of its centre, like the steering ring, left out).
+const PixelTest kBeam = [](Rgb p) { return p.b >= 220 && p.g >= 200 && p.r <= 235; };
 // The boy's blue clothes and the girl's pink dress on the board, in shade or light.
 const PixelTest kBoy = [](Rgb p) { return p.b > 100 && p.b > p.r + 60 && p.b > p.g + 40 && p.g < 140; };
 const PixelTest kGirl = [](Rgb p) { return p.r > p.g + 40 && p.b > p.g + 25 && p.r < 200; };
@@ -91,9 +93,21 @@ double Share(const Image& im, double x0, double y0, double x1, double y1, const 
         for (int x = int(x0 * im.width); x < int(x1 * im.width); ++x, ++n) hit += test(im.At(x, y));
     return n ? double(hit) / n : 0;
 }
+// The pictures are taken at 540x960 and at 360x640; counts and lengths are given for the larger, so a check
+// reads the same at either size.
+constexpr int kReferenceWidth = 540, kReferenceHeight = 960;
+// Pixels passing `test` in the rectangle, as many as a 540x960 picture would have.
 int Count(const Image& im, double x0, double y0, double x1, double y1, const PixelTest& test) {
-    return int(std::lround(Share(im, x0, y0, x1, y1, test) * (int(x1 * im.width) - int(x0 * im.width)) *
-                           (int(y1 * im.height) - int(y0 * im.height))));
+    return int(std::lround(Share(im, x0, y0, x1, y1, test) * (x1 - x0) * kReferenceWidth * (y1 - y0) *
+                           kReferenceHeight));
+}
+// A length of `px` pixels at 540x960, in the picture's own pixels.
+double Px(const Image& im, double px) {
+    return px * im.width / kReferenceWidth;
+}
+// A group of `n` pixels at 540x960, in the picture's own pixels.
+size_t Area(const Image& im, size_t n) {
+    return size_t(double(n) * im.width * im.height / (kReferenceWidth * kReferenceHeight));
 }
 
 // Separate runs of `test` pixels along a row, between two fractions of the width; gaps under 4 px join.
@@ -173,13 +187,17 @@ fs::path Program() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path() / "beamduo";
 }
-fs::path Script() {
-    return fs::path(BEAMDUO_ASSET_DIR).parent_path() / "docs" / "screens" / "shoot.txt";
+fs::path Script(const char* name) {
+    return fs::path(BEAMDUO_ASSET_DIR).parent_path() / "docs" / "screens" / name;
 }
 
 const char* const kPictures[] = {
-    "loading", "menu", "choose_character", "level", "beam_pickup", "grab_tap",  "win", "shop",
-    "ring",    "kill", "tap_count",        "hint",  "celebrate",   "debug_view"};
+    "loading", "menu",      "choose_character", "level", "beam_pickup", "grab_tap",   "win",
+    "shop",    "ring",      "kill",             "tap_count", "hint",    "celebrate", "debug_view",
+    "settings", "late_level", "warning",        "lose"};
+
+// The set of pictures being checked: "" the 540x960 ones, "small/" the 360x640 ones.
+std::string gSet;
 
 // Takes the pictures once for the whole suite.
 const Image& Picture(const std::string& name);
@@ -196,23 +214,49 @@ protected:
                                            << ")";
         dir_ = fs::temp_directory_path() / ("beamduo_shoot_" + std::to_string(getpid()));
         fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        // An X server of its own where xvfb-run exists (as on CI), else the offscreen driver.
+        fs::create_directories(dir_ / "small");
+        // The six runs at once, on one X server of their own where xvfb-run exists (as on CI), else on the
+        // offscreen driver; each writes its output and exit status beside its pictures.
         const bool xvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
-        const std::string launcher = xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11"
-                                          : "env SDL_VIDEODRIVER=offscreen";
-        const test::Outcome run = test::Shell("cd " + test::Quote(dir_.string()) + " && " + launcher +
-                                              " SDL_AUDIODRIVER=dummy " + test::Quote(Program().string()) +
-                                              " --max-fps 0 --script " + test::Quote(Script().string()));
-        output_ = run.output;
-        const int rc = run.exitCode;
-        if (rc == kExitNoDisplay) {
-            skip_ = "no OpenGL context: " + output_;
-            return;
+        struct Run {
+            const char* name;
+            const char* folder;
+            const char* size;
+            const char* script;
+            const char* options;
+        } runs[] = {
+            {"early", "", "", "shoot.txt", ""},
+            {"late", "", "", "shoot_late.txt", "--set-pref '_data=\"{\\\"level\\\":20}\"'"},
+            {"lose", "", "", "shoot_lose.txt", ""},
+            {"early-small", "small", "--width 360 --height 640", "shoot.txt", ""},
+            {"lose-small", "small", "--width 360 --height 640", "shoot_lose.txt", ""},
+            {"late-small", "small", "--width 360 --height 640", "shoot_late.txt",
+             "--set-pref '_data=\"{\\\"level\\\":20}\"'"},
+        };
+        std::string all;
+        for (const Run& r : runs) {
+            const fs::path folder = dir_ / r.folder;
+            all += "(cd " + test::Quote(folder.string()) + " && SDL_AUDIODRIVER=dummy " +
+                   test::Quote(Program().string()) + " --max-fps 0 --samples 2 " + r.size + " " + r.options + " --script " +
+                   test::Quote(Script(r.script).string()) + " >" + r.name + ".log 2>&1; echo $? >" + r.name +
+                   ".rc) & ";
         }
-        ASSERT_EQ(rc, 0)
-            << "the shooting script failed\n"
-            << output_;
+        all += "wait";
+        const std::string command =
+            xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11 sh -c " + test::Quote(all)
+                 : "env SDL_VIDEODRIVER=offscreen sh -c " + test::Quote(all);
+        const test::Outcome shot = test::Shell(command);
+        output_ = shot.output;
+        for (const Run& r : runs) {
+            const fs::path folder = dir_ / r.folder;
+            const std::string log = ReadFile(folder / (std::string(r.name) + ".log"));
+            const std::string rc = ReadFile(folder / (std::string(r.name) + ".rc"));
+            if (std::atoi(rc.c_str()) == kExitNoDisplay) {
+                skip_ = "no OpenGL context: " + log;
+                return;
+            }
+            ASSERT_EQ(rc, "0\n") << "the " << r.name << " pictures' script failed\n" << log << output_;
+        }
         ran_ = true;
     }
     static void TearDownTestSuite() {
@@ -225,12 +269,21 @@ protected:
     }
 
 public:
+    static std::string ReadFile(const fs::path& path) {
+        std::string out;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+            std::fclose(f);
+        }
+        return out;
+    }
     static const Image& Load(const std::string& name) {
         static std::map<std::string, Image> cache;
-        Image& im = cache[name];
+        Image& im = cache[gSet + name];
         if (im.rgba.empty()) {
             int channels = 0;
-            const fs::path path = dir_ / (name + ".png");
+            const fs::path path = dir_ / (gSet + name + ".png");
             unsigned char* data = stbi_load(path.c_str(), &im.width, &im.height, &channels, 4);
             EXPECT_NE(data, nullptr) << path << " was not written";
             if (data) {
@@ -298,16 +351,20 @@ void TheLevelShowsItsHeartsUnderTheTitleAndEnemiesOnTheBoard() {
 
 void TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard() {
     const Image& im = Picture("beam_pickup");
-    EXPECT_GT(Count(im, 0, 0.25, 1, 0.78, kPickUp), 50) << "a pick-up";
-    const std::vector<Point> beam = LargestGroup(Pixels(im, 0.25, 0.78, kBeam), 2);
-    ASSERT_GT(beam.size(), 30u) << "no beam-coloured pixels on the board";
+    // Below the pick-up's label, whose letters are the beam's cyan.
+    const std::vector<Point> beam = LargestGroup(Pixels(im, 0.36, 0.78, kBeam), 2);
+    ASSERT_GT(beam.size(), Area(im, 30)) << "no beam-coloured pixels on the board";
+    // A pick-up away from the beam, whose cyan glow is near the long beam's arrow.
+    size_t pickUp = 0;
+    for (const Point& p : Pixels(im, 0.25, 0.78, kPickUp)) pickUp += Nearest(beam, p) > Px(im, 8);
+    EXPECT_GT(pickUp, Area(im, 50)) << "a pick-up";
     // The beam's two ends: the pair of its pixels farthest apart.
     Point a = beam.front(), b = beam.front();
     for (const Point& p : beam)
         if (Distance(p, beam.front()) > Distance(a, beam.front())) a = p;
     for (const Point& p : beam)
         if (Distance(p, a) > Distance(b, a)) b = p;
-    ASSERT_GT(Distance(a, b), 40) << "the beam is a line, not a dot";
+    ASSERT_GT(Distance(a, b), Px(im, 40)) << "the beam is a line, not a dot";
     // Its colour all along the line between the ends ...
     int covered = 0;
     constexpr int kSamples = 40;
@@ -320,8 +377,9 @@ void TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard() {
     const std::vector<Point> boy = Pixels(im, 0.25, 0.78, kBoy), girl = Pixels(im, 0.25, 0.78, kGirl);
     ASSERT_FALSE(boy.empty());
     ASSERT_FALSE(girl.empty());
-    const bool boyAtA = Nearest(boy, a) <= 30 && Nearest(girl, b) <= 30;
-    const bool boyAtB = Nearest(boy, b) <= 30 && Nearest(girl, a) <= 30;
+    const double near = Px(im, 30);
+    const bool boyAtA = Nearest(boy, a) <= near && Nearest(girl, b) <= near;
+    const bool boyAtB = Nearest(boy, b) <= near && Nearest(girl, a) <= near;
     EXPECT_TRUE(boyAtA || boyAtB) << "ends " << a.x << "," << a.y << " and " << b.x << "," << b.y;
 }
 
@@ -344,7 +402,7 @@ void TheSteeredCharacterStandsInARingAndThePartnerDoesNot() {
         SCOPED_TRACE(name);
         const Image& im = Picture(name);
         const std::vector<Point> ring = LargestGroup(Pixels(im, 0.25, 0.78, kRingWhite), 2);
-        ASSERT_GT(ring.size(), 150u) << "no ring on the board";
+        ASSERT_GT(ring.size(), Area(im, 150)) << "no ring on the board";
         // Round his feet: the boy is near its middle (the choice scene shows him close, his body higher up),
         // nearer than the girl.
         const Point c = Centre(ring);
@@ -412,7 +470,7 @@ void TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin() {
 }
 
 // The debug view's colours (app/debug_draw.h), drawn over the board.
-const PixelTest kNavEdge = [](Rgb p) { return p.g > 200 && p.r < 140 && p.b > 90 && p.b < 190; };
+const PixelTest kNavEdge = [](Rgb p) { return p.b > 200 && p.r < 110 && p.g < 120 && p.b > p.r + 120; };
 const PixelTest kWireOrange = [](Rgb p) { return p.r > 220 && p.g > 100 && p.g < 175 && p.b < 70; };
 const PixelTest kWireCyan = [](Rgb p) { return p.b > 220 && p.g > 185 && p.r < 90; };
 
@@ -428,71 +486,93 @@ void TheDebugViewDrawsTheMeshCollidersAndTriggersOverTheLevelWithItsLegend() {
     EXPECT_GT(Share(debug, 0.01, 0.01, 0.6, 0.11, kWhite), 0.04);
 }
 
+// The warning ring's orange over the board (yellower than an enemy's red, redder than a coin).
+const PixelTest kWarnRed = [](Rgb p) { return p.r > 215 && p.g > 85 && p.g < 150 && p.b < 60; };
+// Each enemy kind's colour family: the grunt's red, the chaser's green, the wanderer's purple.
+const PixelTest kEnemyGreen = [](Rgb p) { return p.g > 90 && p.g > p.r + 40 && p.g > p.b + 50 && p.r < 120; };
+const PixelTest kEnemyPurple = [](Rgb p) { return p.b > 120 && p.r > 80 && p.b > p.g + 60 && p.r > p.g + 30; };
+
+void ALateLevelIsASnowyBoardWithTheBeamAndEnemies() {
+    const Image& im = Picture("late_level");
+    const PixelTest snow = [](Rgb p) { return p.r > 170 && p.g > 190 && p.b > 215 && p.b >= p.r; };
+    EXPECT_GT(Share(im, 0.1, 0.3, 0.9, 0.7, snow), 0.5) << "the snow's board";
+    EXPECT_LT(Share(Picture("level"), 0.1, 0.3, 0.9, 0.7, snow), 0.05) << "the first level's is the meadow";
+    EXPECT_GT(LargestGroup(Pixels(im, 0.2, 0.8, kBeam), 2).size(), Area(im, 60)) << "the beam";
+    // Enemies in their colour families (a red grunt, a green chaser, a purple wanderer): which kinds are out
+    // at the moment depends on the play, so at least one of them, and none of the board's own colours.
+    const int red = Count(im, 0, 0.2, 1, 0.8, kEnemy), green = Count(im, 0, 0.2, 1, 0.8, kEnemyGreen),
+              purple = Count(im, 0, 0.2, 1, 0.8, kEnemyPurple);
+    EXPECT_GT(std::max({red, green, purple}), 40) << red << " red, " << green << " green, " << purple << " purple";
+    EXPECT_GT(Count(im, 0, 0.2, 1, 0.8, kBoy), 20) << "the boy";
+    EXPECT_GT(Count(im, 0, 0.2, 1, 0.8, kGirl), 20) << "the girl";
+}
+
+void TheWarningRingsTheBoysFeetBeforeAnyGrab() {
+    const Image& im = Picture("warning");
+    const std::vector<Point> ring = LargestGroup(Pixels(im, 0.2, 0.8, kWarnRed), 2);
+    ASSERT_GT(ring.size(), Area(im, 150)) << "no warning ring on the board";
+    const Point c = Centre(ring);
+    EXPECT_LE(Nearest(Pixels(im, 0.2, 0.8, kBoy), c), Px(im, 30)) << "ring at " << c.x << "," << c.y;
+    EXPECT_LT(LargestGroup(Pixels(Picture("level"), 0.2, 0.8, kWarnRed), 2).size(), Area(im, 150))
+        << "no ring while no enemy is near";
+    EXPECT_EQ(Share(im, 0.28, 0.67, 0.72, 0.76, kHeartRed), 0) << "no tap prompt: the grab has not begun";
+}
+
+void TheLoseScreenShowsItsPanelAndTheRetryButton() {
+    const Image& im = Picture("lose");
+    EXPECT_GT(Share(im, 0.15, 0.35, 0.85, 0.55, kCream), 0.3) << "the panel";
+    EXPECT_GT(Share(im, 0.3, 0.6, 0.7, 0.68, kHeartRed), 0.4) << "the retry button";
+    EXPECT_GT(Count(im, 0.3, 0.35, 0.7, 0.5, kHeartRed), 2000) << "the broken heart";
+}
+
+void TheSettingsShowFourSwitchesOnTheirPanel() {
+    const Image& im = Picture("settings");
+    EXPECT_GT(Share(im, 0.2, 0.12, 0.8, 0.2, kCream), 0.4) << "the panel";
+    // Sound, vibration, music and reduced motion, each a round switch of the teal family (light or dark, on
+    // or off) at the row's right end, and cream between the rows.
+    const PixelTest tealish = [](Rgb p) { return p.g > p.r + 40 && p.b > p.r + 35; };
+    for (double y : {0.305, 0.418, 0.532, 0.645}) {
+        SCOPED_TRACE(y);
+        EXPECT_GT(Count(im, 0.6, y - 0.03, 0.85, y + 0.03, tealish), 2000);
+        EXPECT_LT(Count(im, 0.6, y + 0.05, 0.85, y + 0.06, tealish), 100);
+    }
+}
+
 const Image& Picture(const std::string& name) {
     return WindowShootTest::Load(name);
 }
 
-// One test for all the pictures: taking them is a whole played level, done once.
+#define BEAMDUO_CHECK(check)   \
+    do {                       \
+        SCOPED_TRACE(#check);  \
+        check();               \
+    } while (false)
+
+// One test for all the pictures: taking them is six played runs, done once, at once.
 TEST_F(WindowShootTest, EachPictureShowsWhatItsScreenMustShow) {
-    {
-        SCOPED_TRACE("TheDebugViewDrawsTheMeshCollidersAndTriggersOverTheLevelWithItsLegend");
-        TheDebugViewDrawsTheMeshCollidersAndTriggersOverTheLevelWithItsLegend();
-    }
-    {
-        SCOPED_TRACE("EveryPictureIsAFullPortraitFrameOfManyColours");
-        EveryPictureIsAFullPortraitFrameOfManyColours();
-    }
-    {
-        SCOPED_TRACE("TheLoadingScreenShowsABarPartlyFilled");
-        TheLoadingScreenShowsABarPartlyFilled();
-    }
-    {
-        SCOPED_TRACE("TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton");
-        TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton();
-    }
-    {
-        SCOPED_TRACE("TheCharacterChoiceShowsBothFiguresAndItsPlayButton");
-        TheCharacterChoiceShowsBothFiguresAndItsPlayButton();
-    }
-    {
-        SCOPED_TRACE("TheLevelShowsItsHeartsUnderTheTitleAndEnemiesOnTheBoard");
-        TheLevelShowsItsHeartsUnderTheTitleAndEnemiesOnTheBoard();
-    }
-    {
-        SCOPED_TRACE("TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard");
-        TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard();
-    }
-    {
-        SCOPED_TRACE("AGrabShowsTheTapPromptWithItsLabel");
-        AGrabShowsTheTapPromptWithItsLabel();
-    }
-    {
-        SCOPED_TRACE("TheSteeredCharacterStandsInARingAndThePartnerDoesNot");
-        TheSteeredCharacterStandsInARingAndThePartnerDoesNot();
-    }
-    {
-        SCOPED_TRACE("AKillShowsItsMoneyRisingOverTheBoard");
-        AKillShowsItsMoneyRisingOverTheBoard();
-    }
-    {
-        SCOPED_TRACE("TheTapPromptShowsItsCountdownRingAndTheCountOfTaps");
-        TheTapPromptShowsItsCountdownRingAndTheCountOfTaps();
-    }
-    {
-        SCOPED_TRACE("AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard");
-        AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard();
-    }
-    {
-        SCOPED_TRACE("TheWinIsCelebratedWithConfettiOverTheCheeringPair");
-        TheWinIsCelebratedWithConfettiOverTheCheeringPair();
-    }
-    {
-        SCOPED_TRACE("TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton");
-        TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton();
-    }
-    {
-        SCOPED_TRACE("TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin");
-        TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin();
+    for (const char* set : {"", "small/"}) {
+        gSet = set;
+        SCOPED_TRACE(*set ? "360x640" : "540x960");
+        // The debug view is a desktop's: its thin lines are not measured on the small screen.
+        if (!*set) BEAMDUO_CHECK(TheDebugViewDrawsTheMeshCollidersAndTriggersOverTheLevelWithItsLegend);
+        BEAMDUO_CHECK(EveryPictureIsAFullPortraitFrameOfManyColours);
+        BEAMDUO_CHECK(TheLoadingScreenShowsABarPartlyFilled);
+        BEAMDUO_CHECK(TheMenuShowsTheCoinAndMoneyTopLeftAndThePlayButton);
+        BEAMDUO_CHECK(TheCharacterChoiceShowsBothFiguresAndItsPlayButton);
+        BEAMDUO_CHECK(TheLevelShowsItsHeartsUnderTheTitleAndEnemiesOnTheBoard);
+        BEAMDUO_CHECK(TheBeamRunsBetweenTheTwoCharactersAndAPickUpGlowsOnTheBoard);
+        BEAMDUO_CHECK(AGrabShowsTheTapPromptWithItsLabel);
+        BEAMDUO_CHECK(TheSteeredCharacterStandsInARingAndThePartnerDoesNot);
+        BEAMDUO_CHECK(AKillShowsItsMoneyRisingOverTheBoard);
+        BEAMDUO_CHECK(TheTapPromptShowsItsCountdownRingAndTheCountOfTaps);
+        BEAMDUO_CHECK(AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard);
+        BEAMDUO_CHECK(TheWinIsCelebratedWithConfettiOverTheCheeringPair);
+        BEAMDUO_CHECK(TheWinScreenShowsItsPanelWithTheEarningsAndTheContinueButton);
+        BEAMDUO_CHECK(TheShopShowsItsThreeTabsAndTheMoneyAfterTheWin);
+        BEAMDUO_CHECK(ALateLevelIsASnowyBoardWithTheBeamAndEnemies);
+        BEAMDUO_CHECK(TheWarningRingsTheBoysFeetBeforeAnyGrab);
+        BEAMDUO_CHECK(TheLoseScreenShowsItsPanelAndTheRetryButton);
+        BEAMDUO_CHECK(TheSettingsShowFourSwitchesOnTheirPanel);
     }
 }
 

@@ -62,7 +62,7 @@ TEST_F(BeamTemplateTest, PairingBuildsBothBeamsSwitchedOffUnderTheMuzzles) {
         EXPECT_TRUE(l.UpdateSaver);
         ASSERT_TRUE(l.lineLaser);
         EXPECT_FALSE(l.lineLaser->enabled());
-        EXPECT_FLOAT_EQ(l.lineLaser->startWidth, 0.3f);
+        EXPECT_FLOAT_EQ(l.lineLaser->startWidth, Laser::kWidth);
         EXPECT_NE(l.lineLaser->material.FindTexture("_MainTex"), nullptr);
         EXPECT_NE(l.lineLaser->material.FindTexture("_Noise"), nullptr);
         ASSERT_TRUE(l.HitEffect);

@@ -130,7 +130,7 @@ TEST_F(BeamTest, WidthIsSixTenthsWithThePickUpAndThreeTenthsOtherwise) {
     const struct {
         bool isStart;
         float width;
-    } cases[] = {{true, 0.6f}, {false, 0.3f}, {true, 0.6f}};
+    } cases[] = {{true, Laser::kLongBeamWidth}, {false, Laser::kWidth}, {true, Laser::kLongBeamWidth}};
     for (const auto& c : cases) {
         b.line->startWidth = 0.45f;  // not the template's own width
         b.line->endWidth = 0.45f;

@@ -52,12 +52,12 @@ TEST_F(PickUpTest, TheBeamPickUpWidensTheBeamOfTheCharacterThatTouchedIt) {
         pf::GameObject& p = Touch(toucher, "LaserBeam");
         EXPECT_FALSE(p.activeSelf());
         EXPECT_EQ(board.gm->MAX_LENGTH, 20);
-        EXPECT_FLOAT_EQ(Width(toucher), 0.6f);
-        EXPECT_FLOAT_EQ(Width(other), 0.3f);
+        EXPECT_FLOAT_EQ(Width(toucher), Laser::kLongBeamWidth);
+        EXPECT_FLOAT_EQ(Width(other), Laser::kWidth);
         // Over: both back to normal.
         StepSeconds(5.2f);
         EXPECT_EQ(board.gm->MAX_LENGTH, 10);
-        EXPECT_FLOAT_EQ(Width(toucher), 0.3f);
+        EXPECT_FLOAT_EQ(Width(toucher), Laser::kWidth);
     }
 }
 
@@ -144,7 +144,7 @@ TEST_P(AuthoredPickUpTest, TakesEffectWhenACharacterWalksIntoIt) {
     EXPECT_EQ(board.boy().isInvul, c.invul);
     EXPECT_EQ(board.girl().isInvul, c.invul);
     EXPECT_EQ(board.gm->MAX_LENGTH, c.longBeam ? 20 : 10);
-    EXPECT_FLOAT_EQ(Width(board.girl()), c.longBeam ? 0.6f : 0.3f);
+    EXPECT_FLOAT_EQ(Width(board.girl()), c.longBeam ? Laser::kLongBeamWidth : Laser::kWidth);
     EXPECT_EQ(board.gm->timerStartFreeze, c.freeze);
 }
 

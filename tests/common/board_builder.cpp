@@ -67,6 +67,7 @@ Laser& MakeBeam(PlayerControl& pc, bool effects) {
     pf::LineRenderer& line = go.AddComponent<pf::LineRenderer>();
     line.material = NamedMaterial("Beam");
     line.material.shader = "Beam";
+    line.startWidth = line.endWidth = Laser::kWidth;  // as the beam's template has it
     line.material.SetTextureScale("_MainTex", {1, 1});
     line.material.SetTextureScale("_Noise", {1, 1});
     if (effects) go.AddComponent<pf::ParticleSystem>().loop = true;

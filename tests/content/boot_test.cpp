@@ -140,6 +140,34 @@ TEST_F(BootTest, ReachesTheMenuWithTheBoardResetForLevelOne) {
     EXPECT_NEAR(cam.z, -3.4f, 1e-3f);
 }
 
+// A skin is a shape as well as a colour: each of the three shows its own hair style (the boy's spikes, cap
+// or quiff; the girl's ponytail, buns or long hair) and the girl her own dress cut, the others' hidden,
+// on the characters in play and on the choice screen's figures alike.
+TEST_F(BootTest, EachSkinShowsItsOwnHairStyleAndDressCut) {
+    ASSERT_GT(Boot(), 0) << Log();
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    for (int type = 2; type >= 0; --type) {
+        gm->SwapBoySkin(type);
+        gm->SwapGirlSkin(type);
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE((i == 0 ? "boy, skin " : "girl, skin ") + std::to_string(type));
+            const PlayerSkin* skins[] = {gm->PlayerControls()[i]->playerSkin.Get(),
+                                         gm->chooseCharacter->playerSkin[i].Get()};
+            for (const PlayerSkin* skin : skins) {
+                ASSERT_NE(skin, nullptr);
+                ASSERT_EQ(skin->hairStyles.size(), 3u);
+                ASSERT_EQ(skin->styles.size(), i == 0 ? 0u : 3u) << "only the girl has dress cuts";
+                for (const auto* list : {&skin->hairStyles, &skin->styles})
+                    for (size_t k = 0; k < list->size(); ++k) {
+                        ASSERT_TRUE((*list)[k]);
+                        EXPECT_EQ((*list)[k]->activeSelf(), int(k) == type) << "style " << k;
+                    }
+            }
+        }
+    }
+}
+
 TEST_F(BootTest, TheMenuStaysQuietAfterBoot) {
     ASSERT_GT(Boot(), 0) << Log();
     // Nothing moves on its own at the menu: no enemies come, the level does not start.

@@ -552,7 +552,7 @@ TEST_F(BootTest, ASecondLaserPickUpRestartsFiveSecondsAndTheLengthReturnsToTenAt
     EXPECT_FALSE(gm.timerStartLaser);
     EXPECT_FLOAT_EQ(gm.MAX_LENGTH, 10.f);
     for (PlayerControl* pc : {&board.boy(), &board.girl()})
-        EXPECT_FLOAT_EQ(pc->laserScript->lineLaser->startWidth, 0.3f) << "narrow beam again";
+        EXPECT_FLOAT_EQ(pc->laserScript->lineLaser->startWidth, Laser::kWidth) << "narrow beam again";
 }
 
 // --- steering, colours and camera

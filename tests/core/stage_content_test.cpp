@@ -47,6 +47,46 @@ TEST_P(StageContentTest, LoadsWithoutComplaintsAndHoldsFiveStageObjects) {
     }
 }
 
+// A band of levels plays one look of at least three: the ground, the walls and the blocks take its colours,
+// and every block of every stage object shows that look's dressing and no other.
+TEST_P(StageContentTest, EachBandOfLevelsDressesTheBoardInItsOwnLook) {
+    LevelController* stage = Load({0, 0, 0});
+    ASSERT_NE(stage, nullptr) << GetParam();
+    const int looks = int(stage->groundColors.size());
+    ASSERT_GE(looks, 3);
+    ASSERT_TRUE(stage->ground);
+    ASSERT_FALSE(stage->walls.empty());
+    std::vector<pf::Color> grounds;
+    for (int level : {0, LevelController::kLevelsPerLook, 2 * LevelController::kLevelsPerLook}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const int look = LevelController::LookFor(level, looks);
+        stage->ShowLook(look);
+        EXPECT_EQ(stage->look(), look);
+        const pf::Color g = stage->ground->material.color;
+        for (const pf::Color& seen : grounds) EXPECT_NE(g, seen) << "a band looks like an earlier one";
+        grounds.push_back(g);
+        for (const auto& w : stage->walls) EXPECT_EQ(w->material.color, stage->wallColors[size_t(look)]);
+        for (const auto& env : stage->stageEnv)
+            for (pf::Transform* block : env->transform().children()) {
+                int shown = 0;
+                for (int k = 0; k < looks; ++k) {
+                    pf::Transform* dressing = block->Find("Look" + std::to_string(k));
+                    ASSERT_NE(dressing, nullptr) << block->gameObject().name() << " has no look " << k;
+                    shown += dressing->gameObject().activeSelf();
+                    EXPECT_EQ(dressing->gameObject().activeSelf(), k == look) << block->gameObject().name();
+                    EXPECT_EQ(dressing->gameObject().GetComponentInChildren<pf::Collider>(true), nullptr)
+                        << "a dressing changes nothing of play";
+                }
+                EXPECT_EQ(shown, 1);
+            }
+    }
+    EXPECT_EQ(LevelController::LookFor(looks * LevelController::kLevelsPerLook, looks), 0) << "the looks come round";
+    EXPECT_EQ(LevelController::LookFor(-5, looks), 0) << "a stored level below zero plays the first";
+    stage->ShowLook(looks);  // no such look: said, and the board left as it was
+    EXPECT_EQ(stage->look(), LevelController::LookFor(2 * LevelController::kLevelsPerLook, looks));
+    EXPECT_FALSE(log.empty());
+}
+
 TEST_P(StageContentTest, EveryStageObjectLeavesTheMiddleOfTheBoardWalkable) {
     LevelController* stage = Load({0, 0, 0});
     ASSERT_NE(stage, nullptr);

@@ -2,7 +2,9 @@
 // the game expects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -217,3 +219,77 @@ TEST_F(EnemyContent, NoPickUpSharesAShapeOrAColourWithAnyEnemy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a colour sits on the colour wheel [degrees], when it has a hue a player sees: saturated and not too
+// dark (skin, white, black, greys and ink have none that counts).
+std::optional<float> SeenHue(const pf::Color& c) {
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    if (hi < 0.3f || (hi - lo) / hi < 0.35f) return std::nullopt;
+    const float d = hi - lo;
+    float h = hi == c.r ? std::fmod((c.g - c.b) / d, 6.f) : hi == c.g ? (c.b - c.r) / d + 2.f : (c.r - c.g) / d + 4.f;
+    h *= 60.f;
+    return h < 0 ? h + 360.f : h;
+}
+float HueApart(float a, float b) {
+    const float d = std::fabs(a - b);
+    return std::min(d, 360.f - d);
+}
+constexpr float kHueApart = 30.f;
+
+}  // namespace
+
+// The heroes must never read as an enemy from above at a phone's size: no solid part of either figure, no
+// skin the shop sells and not the beam share a hue with any solid part of any enemy (within 30 degrees).
+TEST_F(EnemyContent, NoHeroSkinOrBeamSharesAHueWithAnyEnemy) {
+    // The old board's pair that read as one brown disc: the boy's hair and the chaser.
+    ASSERT_TRUE(SeenHue({117 / 255.f, 68 / 255.f, 37 / 255.f, 1}) && SeenHue({116 / 255.f, 76 / 255.f, 27 / 255.f, 1}));
+    EXPECT_LT(HueApart(*SeenHue({117 / 255.f, 68 / 255.f, 37 / 255.f, 1}), *SeenHue({116 / 255.f, 76 / 255.f, 27 / 255.f, 1})),
+              kHueApart);
+    struct Seen {
+        std::string what;
+        float hue;
+    };
+    const auto solidHues = [&](const char* path, std::vector<Seen>& out) {
+        auto t = Load<pf::Template>(path);
+        ASSERT_TRUE(t) << path;
+        pf::GameObject& go = pf::Instantiate(*t);
+        std::vector<pf::Renderer*> parts;
+        go.GetComponentsInChildren(parts, true);
+        for (const pf::Renderer* r : parts) {
+            // Lights, rings and shells (additive, unlit or see-through) are not the figure.
+            if (r->material.shader == "Additive" || r->material.shader == "Unlit" || r->material.color.a < 1.f)
+                continue;
+            if (auto h = SeenHue(r->material.color)) out.push_back({std::string(path) + " " + r->gameObject().name(), *h});
+        }
+    };
+    std::vector<Seen> enemies, heroes;
+    for (const char* p : {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
+        solidHues(p, enemies);
+    ASSERT_GE(enemies.size(), 3u) << "every enemy has a colour of its own";
+    for (const char* p : {"Prefabs/Characters/Boy", "Prefabs/Characters/Girl"}) solidHues(p, heroes);
+    for (const char* who : {"Boy", "Girl"})
+        for (const char* part : {"Hair", "Body"})
+            for (int i = 0; i < 3; ++i) {
+                const std::string path = std::string("Materials/Skins/") + who + part + std::to_string(i);
+                if (auto m = Load<pf::Material>(path))
+                    if (auto h = SeenHue(m->color)) heroes.push_back({path, *h});
+            }
+    for (int i = 0; i < 3; ++i)
+        if (auto m = Load<pf::Material>("Materials/Skins/Weapon" + std::to_string(i)))
+            if (auto h = SeenHue(m->color)) heroes.push_back({"Weapon" + std::to_string(i), *h});
+    {
+        auto laser = Load<pf::Template>("Prefabs/Characters/Laser");
+        ASSERT_TRUE(laser);
+        const pf::LineRenderer* line = pf::Instantiate(*laser).GetComponent<pf::LineRenderer>();
+        ASSERT_NE(line, nullptr);
+        auto h = SeenHue(line->material.color);
+        ASSERT_TRUE(h) << "the beam has a colour of its own";
+        heroes.push_back({"the beam", *h});
+    }
+    for (const Seen& h : heroes)
+        for (const Seen& e : enemies)
+            EXPECT_GE(HueApart(h.hue, e.hue), kHueApart)
+                << h.what << " (" << h.hue << " degrees) looks like " << e.what << " (" << e.hue << ")";
+}

@@ -172,6 +172,57 @@ TEST(AnimatedModelTest, MovesPartsAboutTheAnimatedRootAndLeavesGameTransformsAlo
     EXPECT_EQ(ItemOf(renderer)->model, body.transform().localToWorldMatrix());
 }
 
+// Where a hand or a foot hanging 0.4 below its pivot is drawn, in the pivot's own space, at `pose`.
+Vec3 LimbEnd(const pf::AnimPose& pose, pf::Limb limb) {
+    return Point(pf::LimbMotion(pose, limb), Vec3(0, -0.4f, 0));
+}
+
+TEST(LimbMotionTest, LegsSwingInOppositionArmsFlyUpInADeathAndOthersHangStill) {
+    const pf::AnimPose stride = pf::EvaluatePose(pf::PoseClip::Bob, 0.25f / 1.8f, 0);  // a quarter cycle
+    const Vec3 left = LimbEnd(stride, pf::Limb::LeftLeg), right = LimbEnd(stride, pf::Limb::RightLeg);
+    EXPECT_GT(std::fabs(left.z), 0.15f) << "a stride moves the foot along the way";
+    EXPECT_LT(left.z * right.z, 0.f) << "one foot ahead, the other behind";
+    EXPECT_LT(LimbEnd(stride, pf::Limb::LeftArm).z * left.z, 0.f) << "an arm swings against its own leg";
+
+    const pf::AnimPose dead = pf::EvaluatePose(pf::PoseClip::Topple, 2.f, 0);
+    EXPECT_GT(LimbEnd(dead, pf::Limb::LeftArm).y, 0.2f) << "arms thrown up over the shoulders";
+
+    struct Case {
+        pf::PoseClip clip;
+        pf::Limb limb;
+    } still[] = {{pf::PoseClip::Still, pf::Limb::LeftLeg},
+                 {pf::PoseClip::Bob, pf::Limb::None},
+                 {pf::PoseClip::Rise, pf::Limb::RightArm}};
+    for (const Case& c : still) {
+        SCOPED_TRACE(std::string(pf::ToString(c.clip)) + " limb " + std::to_string(int(c.limb)));
+        EXPECT_EQ(pf::LimbMotion(pf::EvaluatePose(c.clip, 0.3f, 0), c.limb), Mat4(1));
+    }
+}
+
+TEST(AnimatedModelTest, ALimbTurnsAboutItsParentsOriginAndStandsStillWhenFrozen) {
+    pf::Engine engine;
+    pf::GameObject& root = engine.scene.CreateObject("Hero");
+    auto& animator = root.AddComponent<pf::Animator>();
+    pf::GameObject& hip = engine.scene.CreateObject("Hip", &root.transform());
+    hip.transform().SetLocalPosition(Vec3(0.1f, 0.5f, 0));
+    pf::GameObject& leg = engine.scene.CreateObject("Leg", &hip.transform());
+    leg.transform().SetLocalPosition(Vec3(0, -0.25f, 0));
+    auto& renderer = leg.AddComponent<pf::Renderer>();
+    renderer.limb = pf::Limb::LeftLeg;
+    pf::DrawList& list = *pf::DrawList::Find();
+    animator.Play("Bob");  // the walk's clip, by its own name (no game's state table here)
+    const double now = animator.stateStartTime() + 0.25 / 1.8;
+    list.Refresh(now);
+    const Vec3 knee = Point(ItemOf(renderer)->model, Vec3(0));
+    const Vec3 pivot = Point(animator.worldMotion(), Vec3(0.1f, 0.5f, 0));
+    EXPECT_NEAR(glm::distance(knee, pivot), 0.25f, 1e-4f) << "the leg keeps its length from the hip";
+    EXPECT_GT(std::fabs(knee.z), 0.05f) << "and swings along the way";
+
+    renderer.flags.frozen = true;
+    list.Refresh(now);
+    EXPECT_EQ(ItemOf(renderer)->model, leg.transform().localToWorldMatrix());
+}
+
 TEST(RenderListTest, TheEngineFrameEvaluatesPosesSoHeadlessRunsSeeThem) {
     pf::Engine engine;
     pf::GameObject& root = engine.scene.CreateObject("Figure");

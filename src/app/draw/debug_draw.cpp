@@ -47,7 +47,7 @@ void Push(std::vector<DebugVertex>& out, const Vec3& p, const uint8_t c[4]) {
 
 const char* DebugDraw::Legend() {
     return "DEBUG VIEW (F4)\n"
-           "green: navigation mesh\n"
+           "green, blue edges: navigation mesh\n"
            "orange: colliders  cyan: triggers\n"
            "yellow: agent paths  pink: goals";
 }

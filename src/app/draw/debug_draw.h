@@ -42,7 +42,7 @@ public:
 
     // The colours of the legend, by what they show.
     static constexpr uint8_t kNavFill[4] = {40, 210, 110, 70};
-    static constexpr uint8_t kNavEdge[4] = {60, 255, 140, 220};
+    static constexpr uint8_t kNavEdge[4] = {60, 70, 255, 230};  // deep blue: no board, beam or figure has it
     static constexpr uint8_t kSolid[4] = {255, 140, 30, 255};
     static constexpr uint8_t kTrigger[4] = {40, 215, 255, 255};
     static constexpr uint8_t kPath[4] = {255, 240, 40, 255};

@@ -79,7 +79,12 @@ namespace app::gl {
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                        \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                  \
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                  \
-    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                          \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample) \
+    X(PFNGLSTENCILFUNCPROC, StencilFunc)                                  \
+    X(PFNGLSTENCILOPPROC, StencilOp)                                      \
+    X(PFNGLSTENCILMASKPROC, StencilMask)                                  \
+    X(PFNGLCLEARSTENCILPROC, ClearStencil)
 
 #define BEAMDUO_GL_DECLARE(type, name) extern type name;
 BEAMDUO_GL_FUNCTIONS(BEAMDUO_GL_DECLARE)

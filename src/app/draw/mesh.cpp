@@ -82,7 +82,7 @@ MeshData BuildMesh(pf::MeshKind kind) {
             AppendArc(profile, 0.f, -h, h, 10);
             profile.front().x = 0;  // exact poles, so the end triangles collapse cleanly
             profile.back().x = 0;
-            return Lathe(profile, 16);
+            return Lathe(profile, 12);
         }
         case pf::MeshKind::Capsule: {
             std::vector<Vec2> profile;
@@ -90,7 +90,7 @@ MeshData BuildMesh(pf::MeshKind kind) {
             AppendArc(profile, 0.5f, 0, h, 5);
             profile.front().x = 0;
             profile.back().x = 0;
-            return Lathe(profile, 16);
+            return Lathe(profile, 12);
         }
         case pf::MeshKind::Cylinder:
             return Lathe({{0, -1}, {0.5f, -1}, {0.5f, 1}, {0, 1}}, 16);

@@ -40,6 +40,7 @@ const Vec3 kSkyAmbient{0.50f, 0.55f, 0.64f};
 const Vec3 kGroundAmbient{0.34f, 0.31f, 0.29f};
 constexpr float kFogStart = 18.f, kFogEnd = 70.f;
 constexpr size_t kMaxParticlesPerSystem = 512;
+constexpr float kSmallestOutlined = 0.16f;  // [units] a figure's part whose every extent is under it has no rim
 
 uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
@@ -54,11 +55,8 @@ uint32_t Hash(uint32_t x) {
 }
 float Unit(uint32_t h) { return float(h >> 8) * (1.f / 16777216.f); }
 
-// A tiling texture of one channel repeated into RGBA.
-unsigned MakeTexture(int w, int h, const std::vector<uint8_t>& luminance) {
-    std::vector<uint8_t> rgba(size_t(w * h * 4));
-    for (size_t i = 0; i < luminance.size(); ++i)
-        for (int k = 0; k < 4; ++k) rgba[i * 4 + size_t(k)] = luminance[i];
+// A tiling RGBA texture.
+unsigned MakeTexture(int w, int h, const std::vector<uint8_t>& rgba) {
     unsigned t = 0;
     gl::GenTextures(1, &t);
     gl::BindTexture(GL_TEXTURE_2D, t);
@@ -70,19 +68,36 @@ unsigned MakeTexture(int w, int h, const std::vector<uint8_t>& luminance) {
     gl::GenerateMipmap(GL_TEXTURE_2D);
     return t;
 }
+// One channel repeated into all four.
+unsigned MakeLuminanceTexture(int w, int h, const std::vector<uint8_t>& luminance) {
+    std::vector<uint8_t> rgba(size_t(w * h * 4));
+    for (size_t i = 0; i < luminance.size(); ++i)
+        for (int k = 0; k < 4; ++k) rgba[i * 4 + size_t(k)] = luminance[i];
+    return MakeTexture(w, h, rgba);
+}
 
-// The beam's own textures until materials carry loaded pixels: a bright core across the strip with soft
-// pulses along it, and a periodic value noise.
+// The beam's own textures until materials carry loaded pixels: across the strip a narrow white-hot core
+// (red) inside a wide glow (green) that fades out before the strip's edges, with soft pulses along it; and
+// a periodic value noise.
 unsigned MakeBeamCoreTexture() {
     const int w = 64, h = 32;
-    std::vector<uint8_t> px(size_t(w * h));
+    std::vector<uint8_t> px(size_t(w * h * 4));
+    auto bell = [](float v, float sigma) {
+        return std::max(std::exp(-v * v / (2.f * sigma * sigma)) - std::exp(-0.25f / (2.f * sigma * sigma)), 0.f) /
+               (1.f - std::exp(-0.25f / (2.f * sigma * sigma)));
+    };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float v = (float(y) + 0.5f) / float(h) - 0.5f;
             const float u = (float(x) + 0.5f) / float(w);
-            const float across = std::exp(-v * v / (2.f * 0.2f * 0.2f)) - std::exp(-0.5f / (0.2f * 0.2f) / 4.f);
-            const float along = 0.82f + 0.18f * std::sin(u * glm::two_pi<float>() * 3.f);
-            px[size_t(y * w + x)] = Byte(std::max(across, 0.f) * along);
+            const float along = 0.85f + 0.15f * std::sin(u * glm::two_pi<float>() * 3.f);
+            const float core = std::min(1.f, 1.25f * bell(v, 0.075f)) * along;
+            const float glow = std::min(1.f, 1.5f * bell(v, 0.26f)) * along;
+            uint8_t* p = &px[size_t(y * w + x) * 4];
+            p[0] = Byte(core);
+            p[1] = Byte(glow);
+            p[2] = 0;
+            p[3] = 255;
         }
     return MakeTexture(w, h, px);
 }
@@ -102,7 +117,7 @@ unsigned MakeNoiseTexture() {
             const float v = glm::mix(glm::mix(a, b, fx), glm::mix(c, d, fx), fy);
             px[size_t(y * n + x)] = Byte(v);
         }
-    return MakeTexture(n, n, px);
+    return MakeLuminanceTexture(n, n, px);
 }
 
 // Grows a dynamic vertex buffer to hold `count` vertices (never shrinks, so steady frames do not reallocate).
@@ -165,6 +180,7 @@ bool SceneRenderer::Build(Program& p, const char* vertex, const char* fragment, 
     p.horizon = u("uHorizon");
     p.ground = u("uGround");
     p.screenSize = u("uScreenSize");
+    p.outline = u("uOutline");
     return true;
 }
 
@@ -176,6 +192,7 @@ bool SceneRenderer::Init(std::string* error) {
         !Build(dissolve_, s::kMeshVertex, s::kMeshFragment, "#define DISSOLVE\n", error) ||
         !Build(additive_, s::kMeshVertex, s::kMeshFragment, "#define ADDITIVE\n", error) ||
         !Build(shadow_, s::kMeshVertex, s::kMeshFragment, "#define SHADOW\n", error) ||
+        !Build(outline_, s::kMeshVertex, s::kMeshFragment, "#define UNLIT\n#define OUTLINE\n", error) ||
         !Build(beam_, s::kBeamVertex, s::kBeamFragment, "", error) ||
         !Build(particle_, s::kParticleVertex, s::kParticleFragment, "", error) ||
         !Build(sky_, s::kSkyVertex, s::kSkyFragment, "", error) ||
@@ -239,7 +256,8 @@ bool SceneRenderer::Init(std::string* error) {
 
 void SceneRenderer::Shutdown() {
     if (!gl::DeleteProgram) return;  // never initialised: no context to release anything in
-    for (Program* p : {&lit_, &unlit_, &dissolve_, &additive_, &shadow_, &beam_, &particle_, &sky_, &flat2d_}) {
+    for (Program* p : {&lit_, &unlit_, &dissolve_, &additive_, &shadow_, &outline_, &beam_, &particle_, &sky_,
+                       &flat2d_}) {
         if (p->id) gl::DeleteProgram(p->id);
         *p = Program{};
     }
@@ -295,13 +313,14 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
     zenith_ = {bg.r * 0.78f, bg.g * 0.84f, bg.b * 0.92f, 1};
     horizon_ = pf::Lerp(bg, Color{1, 1, 1, 1}, 0.4f);
 
+    width_ = width;
+    height_ = height;
     gl::Viewport(0, 0, width, height);
     gl::DepthMask(GL_TRUE);
+    gl::StencilMask(0xff);
+    gl::ClearStencil(0);
     gl::ClearColor(horizon_.r, horizon_.g, horizon_.b, 1);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    // Sky behind everything.
-    DrawSky();
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     // Gather what is visible this frame.
     lines_.clear();
@@ -330,7 +349,11 @@ void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, in
 }
 
 void SceneRenderer::DrawSky() {
-    gl::Disable(GL_DEPTH_TEST);
+    // After the opaque meshes, on the far plane: only what they left uncovered is shaded (the high game
+    // camera sees little sky, and a software rasteriser pays for every covered pixel it shades).
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
     gl::Disable(GL_CULL_FACE);
     gl::Disable(GL_BLEND);
     gl::UseProgram(sky_.id);
@@ -346,6 +369,7 @@ void SceneRenderer::DrawSky() {
     gl::Uniform3f(sky_.ground, ground.r, ground.g, ground.b);
     gl::BindVertexArray(emptyVao_);
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    gl::DepthFunc(GL_LESS);
     ++stats_.drawCalls;
 }
 
@@ -380,9 +404,17 @@ void SceneRenderer::DrawMeshes() {
     Pass state = Pass::Opaque;
     bool first = true;
     bool shadowsDrawn = false;
+    // The opaque pass marks in the stencil where a see-through part is what shows, so its silhouette is drawn
+    // only where something else hides it.
+    gl::Enable(GL_STENCIL_TEST);
+    gl::StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     for (const DrawItem& item : items_) {
         // Shadows lie on the opaque ground and under everything that blends.
         if (!shadowsDrawn && item.pass != Pass::Opaque) {
+            gl::Disable(GL_STENCIL_TEST);
+            DrawOutlines();
+            DrawSilhouettes();
+            DrawSky();
             DrawShadows();
             shadowsDrawn = true;
             bound = nullptr;
@@ -413,6 +445,7 @@ void SceneRenderer::DrawMeshes() {
             if (bound->time >= 0) gl::Uniform1f(bound->time, float(now));
         }
         const pf::Renderer& r = *item.item->renderer;
+        if (item.pass == Pass::Opaque) gl::StencilFunc(GL_ALWAYS, r.seeThrough ? 1 : 0, 0xff);
         // A frozen part stands still (the list leaves its pose out) and takes on the ice's colour.
         const bool frozen = r.flags.frozen;
         const Mat4& model = item.item->model;
@@ -429,14 +462,99 @@ void SceneRenderer::DrawMeshes() {
         if (bound->rim >= 0) gl::Uniform1f(bound->rim, rim);
         const bool wide = glm::length(Vec3(model[0])) > 4.f && glm::length(Vec3(model[2])) > 4.f;
         if (bound->floor >= 0) gl::Uniform1f(bound->floor, wide ? 1.f : 0.f);
-        const GpuMesh& m = meshes_[size_t(r.mesh)];
-        gl::BindVertexArray(m.vao);
-        gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
-        ++stats_.drawCalls;
+        DrawPrimitive(r.mesh);
         ++stats_.meshes;
-        stats_.triangles += m.vertexCount / 3;
     }
-    if (!shadowsDrawn) DrawShadows();
+    if (!shadowsDrawn) {
+        gl::Disable(GL_STENCIL_TEST);
+        DrawOutlines();
+        DrawSilhouettes();
+        DrawSky();
+        DrawShadows();
+    }
+}
+
+void SceneRenderer::DrawPrimitive(pf::MeshKind kind) {
+    const GpuMesh& m = meshes_[size_t(kind)];
+    gl::BindVertexArray(m.vao);
+    gl::DrawArrays(GL_TRIANGLES, 0, m.vertexCount);
+    ++stats_.drawCalls;
+    stats_.triangles += m.vertexCount / 3;
+}
+
+// Whether a listed mesh is a part of a figure big enough to outline: opaque, solid, moved by a body, and
+// not a detail as small as an eye (its rim would only blot it, at the price of a draw).
+bool SceneRenderer::IsFigurePart(const DrawItem& item) {
+    const pf::Renderer& r = *item.item->renderer;
+    // A dissolving part burns away fragment by fragment; a rim round its whole shape would stay behind.
+    if (item.pass != Pass::Opaque || !item.item->body || r.mesh == pf::MeshKind::Ring ||
+        r.mesh == pf::MeshKind::Plane || r.mesh == pf::MeshKind::Quad || r.flags.dissolve > 0.f)
+        return false;
+    const Mat4& m = item.item->model;
+    const float largest = std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                                    glm::dot(Vec3(m[2]), Vec3(m[2]))});
+    return largest > kSmallestOutlined * kSmallestOutlined;
+}
+
+void SceneRenderer::DrawOutlines() {
+    // A dark rim round every part of a figure: its back faces pushed out a few pixels on screen, behind the
+    // front ones. It lifts characters and enemies off any board at a phone's size.
+    bool bound = false;
+    for (const DrawItem& item : items_) {
+        if (item.pass != Pass::Opaque) break;
+        if (!IsFigurePart(item)) continue;
+        if (!bound) {
+            bound = true;
+            gl::Disable(GL_BLEND);
+            gl::DepthMask(GL_TRUE);
+            gl::Enable(GL_CULL_FACE);
+            gl::CullFace(GL_FRONT);
+            BindSceneUniforms(outline_);
+            gl::Uniform2f(outline_.screenSize, float(width_), float(height_));
+            // About 2.4 px on a 960-pixel-high screen, never under 1.5.
+            gl::Uniform1f(outline_.outline, std::max(1.5f, 2.4f * float(height_) / 960.f));
+            gl::Uniform4f(outline_.color, 0.07f, 0.06f, 0.1f, 1.f);
+        }
+        const pf::Renderer& r = *item.item->renderer;
+        gl::UniformMatrix4fv(outline_.model, 1, GL_FALSE, glm::value_ptr(item.item->model));
+        DrawPrimitive(r.mesh);
+    }
+    gl::CullFace(GL_BACK);
+}
+
+void SceneRenderer::DrawSilhouettes() {
+    // See-through parts where something opaque hides them: flat and light in their own colour, so a
+    // character behind a block still shows where she stands. The stencil keeps them off the parts that
+    // show (and off one another, so overlapping parts do not pile up).
+    bool bound = false;
+    for (const DrawItem& item : items_) {
+        if (item.pass != Pass::Opaque) break;
+        const pf::Renderer& r = *item.item->renderer;
+        if (!r.seeThrough || !IsFigurePart(item)) continue;  // the eyes add nothing to a silhouette
+        if (!bound) {
+            bound = true;
+            gl::Enable(GL_STENCIL_TEST);
+            gl::StencilFunc(GL_NOTEQUAL, 1, 0xff);
+            gl::StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            gl::Enable(GL_BLEND);
+            gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            gl::DepthMask(GL_FALSE);
+            gl::DepthFunc(GL_GREATER);
+            gl::Enable(GL_CULL_FACE);
+            BindSceneUniforms(unlit_);
+            if (unlit_.rim >= 0) gl::Uniform1f(unlit_.rim, 0.f);
+        }
+        const Color c = pf::Lerp(r.material.color, Color{1, 1, 1, 1}, 0.35f);
+        gl::Uniform4f(unlit_.color, c.r, c.g, c.b, 0.62f);
+        gl::UniformMatrix4fv(unlit_.model, 1, GL_FALSE, glm::value_ptr(item.item->model));
+        DrawPrimitive(r.mesh);
+    }
+    if (bound) {
+        gl::Disable(GL_STENCIL_TEST);
+        gl::DepthFunc(GL_LESS);
+        gl::DepthMask(GL_TRUE);
+        gl::Disable(GL_BLEND);
+    }
 }
 
 void SceneRenderer::DrawShadows() {

@@ -2,8 +2,9 @@
 // The OpenGL renderer of the desktop front end: draws the render data that the scene's components keep
 // (pf::Renderer meshes, pf::LineRenderer beams, pf::ParticleSystem effects) from a camera, over a sky.
 //
-// Needs a current OpenGL 3.3 core context with the functions of app/draw/gl.h loaded. Every GPU object is made
-// in Init; drawing a frame allocates nothing once its buffers have grown to the scene's size.
+// Needs a current OpenGL 3.3 core (or ES 3.0) context with a stencil buffer (for the see-through parts) and
+// the functions of app/draw/gl.h loaded. Every GPU object is made in Init; drawing a frame allocates nothing
+// once its buffers have grown to the scene's size.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -75,7 +76,7 @@ private:
         int cameraPosition = -1, fogColor = -1, fogRange = -1;
         int mainTex = -1, noiseTex = -1, mainST = -1, noiseST = -1, time = -1;
         int inverseViewProjection = -1, zenith = -1, horizon = -1, ground = -1;
-        int screenSize = -1;
+        int screenSize = -1, outline = -1;
     };
     enum class Pass : uint8_t { Opaque, Transparent, Additive };
     struct DrawItem {
@@ -104,11 +105,15 @@ private:
     void DrawSky();
     void DrawMeshes();
     void DrawShadows();
+    static bool IsFigurePart(const DrawItem& item);
+    void DrawPrimitive(pf::MeshKind kind);  // with the bound program and uniforms, counted in the stats
+    void DrawOutlines();
+    void DrawSilhouettes();
     void DrawLines();
     void DrawParticles();
     void DrawColorTriangles(const ColorVertex* vertices, size_t count, int width, int height);
 
-    Program lit_, unlit_, dissolve_, additive_, shadow_, beam_, particle_, sky_, flat2d_;
+    Program lit_, unlit_, dissolve_, additive_, shadow_, outline_, beam_, particle_, sky_, flat2d_;
     GpuMeshes meshes_{};
     unsigned emptyVao_ = 0;            // the sky's full-screen triangle needs no attributes
     unsigned lineVao_ = 0, lineVbo_ = 0;
@@ -124,6 +129,7 @@ private:
     pf::Vec3 cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0};
     pf::Color horizon_{}, zenith_{};
     float time_ = 0;
+    int width_ = 0, height_ = 0;  // of the viewport being drawn
     std::vector<pf::LineRenderer*> lines_;
     std::vector<pf::ParticleSystem*> systems_;
     const pf::Scene* scene_ = nullptr;  // the scene being drawn, only inside DrawScene

@@ -1,7 +1,8 @@
 #pragma once
-// GLSL 3.30 core sources of the renderer's programs. Mesh variants are one source compiled with defines:
-// LIT (sun and sky light), UNLIT, DISSOLVE (lit, burnt away by noise), ADDITIVE (unlit, added to the frame),
-// SHADOW (a soft disc on the ground).
+// GLSL sources of the renderer's programs, in the subset shared by GLSL 3.30 core and GLSL ES 3.00 (the
+// version line is put in front per target). Mesh variants are one source compiled with defines: LIT (sun
+// and sky light), UNLIT, DISSOLVE (lit, burnt away by noise), ADDITIVE (unlit, added to the frame), SHADOW
+// (a soft disc on the ground), OUTLINE (with UNLIT: the shell pushed out a few pixels round a figure).
 
 namespace app::shaders {
 
@@ -11,6 +12,10 @@ layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
+#ifdef OUTLINE
+uniform vec2 uScreenSize;  // pixels
+uniform float uOutline;    // pixels the shell reaches past the part
+#endif
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
@@ -20,6 +25,14 @@ void main() {
     vNormal = uNormalMatrix * aNormal;
     vLocal = aPosition;
     gl_Position = uViewProjection * world;
+#ifdef OUTLINE
+    // Out from the part's centre on screen, the same number of pixels at any distance: the primitives are
+    // convex round their origin, so their back faces pushed out show as a rim round the front ones.
+    vec4 centre = uViewProjection * (uModel * vec4(0.0, 0.0, 0.0, 1.0));
+    vec2 away = (gl_Position.xy / gl_Position.w - centre.xy / centre.w) * uScreenSize;
+    float len = length(away);
+    if (len > 1e-4) gl_Position.xy += away / len * (2.0 * uOutline / uScreenSize) * gl_Position.w;
+#endif
 }
 )";
 
@@ -124,13 +137,14 @@ out vec4 fragColor;
 void main() {
     vec2 mainUv = vUv * uMainST.xy + uMainST.zw + vec2(-uTime * 1.7, 0.0);
     vec2 noiseUv = vUv * uNoiseST.xy + uNoiseST.zw + vec2(-uTime * 3.3, uTime * 0.41);
-    float core = texture(uMainTex, mainUv).r;
+    vec4 profile = texture(uMainTex, mainUv);  // r: the white-hot core across the strip, g: its glow
     float noise = texture(uNoise, noiseUv).r;
-    float glow = core * (0.6 + 0.8 * noise) * uColor.a;
-    vec3 color = uColor.rgb * glow * 1.35 + vec3(pow(core, 6.0) * 0.4 * uColor.a);
+    float core = profile.r * uColor.a;
+    float glow = profile.g * (0.75 + 0.5 * noise) * uColor.a;
+    vec3 color = uColor.rgb * glow + vec3(core);
     // Premultiplied: the glow also covers most of what lies behind, so the beam keeps its own colour on a
-    // bright ground instead of washing out to white.
-    fragColor = vec4(color, clamp(glow * 0.9, 0.0, 1.0));
+    // bright ground (sand, snow) instead of washing out to white.
+    fragColor = vec4(color, clamp(glow * 0.85 + core, 0.0, 1.0));
 }
 )";
 
@@ -159,13 +173,14 @@ void main() {
 }
 )";
 
-// One triangle covering the viewport, made from gl_VertexID; the colour follows the height of the view ray.
+// One triangle covering the viewport on the far plane, made from gl_VertexID; the colour follows the height of
+// the view ray.
 inline constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn where nothing else is
 }
 )";
 

@@ -12,6 +12,11 @@ double Seconds(uint64_t ticks) {
 
 void FrameLimiter::Wait(int fps) {
     const uint64_t now = SDL_GetPerformanceCounter();
+    if (end_ != 0) lastWork_ = Seconds(now - end_);
+    struct Ended {  // notes when the wait is over, however it returns
+        uint64_t& end;
+        ~Ended() { end = SDL_GetPerformanceCounter(); }
+    } ended{end_};
     if (fps <= 0) {
         due_ = now;
         return;

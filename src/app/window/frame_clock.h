@@ -11,9 +11,14 @@ double Seconds(uint64_t ticks);
 class FrameLimiter {
 public:
     void Wait(int fps);
+    // Seconds the frame before the last Wait took from the end of the Wait before it: its work, without
+    // the waiting (0 until two frames have passed).
+    double lastWork() const { return lastWork_; }
 
 private:
     uint64_t due_ = 0;
+    uint64_t end_ = 0;  // when the last Wait returned
+    double lastWork_ = 0;
 };
 
 // Frames per second over half-second windows, for the overlay.

@@ -12,6 +12,14 @@ bool DrawGameFrame(const FrameDrawers& drawers, const pf::Engine& engine, const 
                    int height, int windowWidth, int windowHeight) {
     const bool scaled = width != windowWidth || height != windowHeight;
     if (scaled && !drawers.target.Bind(width, height)) return false;
+    bool smooth = false;
+    if (drawers.multisampled && drawers.samples > 1) {
+        smooth = drawers.multisampled->Bind(width, height, drawers.samples);
+        if (!smooth) {
+            if (drawers.samplesRefused) *drawers.samplesRefused = true;
+            if (scaled) drawers.target.Bind(width, height);
+        }
+    }
     const float aspect = height > 0 ? float(width) / float(height) : 1.f;
     const CameraView view = camera ? ViewFromCamera(*camera, aspect) : DefaultView(aspect);
     // Shader time is game time, as the scaled clock runs: slow motion slows the beam's flow too.
@@ -20,6 +28,9 @@ bool DrawGameFrame(const FrameDrawers& drawers, const pf::Engine& engine, const 
         drawers.debug->Build(view.position);
         drawers.debug->Draw(view.projection * view.view, width, height);
     }
+    // The interface after the samples are resolved: its sprites have soft edges of their own, and a
+    // software rasteriser pays for every sample it writes.
+    if (smooth) drawers.multisampled->ResolveTo(scaled ? drawers.target.framebuffer() : 0);
     drawers.ui.Draw(width, height);
     if (scaled) drawers.target.BlitToWindow(windowWidth, windowHeight);
     return true;

@@ -18,6 +18,11 @@ struct FrameDrawers {
     UIRenderer& ui;
     RenderTarget& target;
     DebugDraw* debug = nullptr;  // the F4 view, when shown
+    // Multisampling: the scene drawn into `multisampled` at `samples` a pixel (2 or more), resolved before the
+    // interface. Where the driver refuses such a target the frame is drawn without, and `samplesRefused` set.
+    RenderTarget* multisampled = nullptr;
+    int samples = 0;
+    bool* samplesRefused = nullptr;
 };
 
 // Draws the engine's scene through `camera` (the default view when null) and the interface over it at the
