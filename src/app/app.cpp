@@ -799,7 +799,13 @@ private:
     UIRenderer ui_;
     RenderTarget target_;
     RenderTarget multisampled_;
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is multisampled already (its antialias), and WebGL cannot resolve a target of our own
+    // into a multisampled canvas (the blit is refused and the board stays black).
+    static constexpr int kDefaultSamples = 0;
+#else
     static constexpr int kDefaultSamples = 2;
+#endif
     int samples_ = kDefaultSamples;  // of the multisampled target; 0 once the driver refused one
     bool autoSamples_ = true;        // chosen for the player: dropped when frames are slow
     int slowFrames_ = 0;             // frames in a row slower than the default frame rate

@@ -201,6 +201,10 @@ async function phone(browser, url, width, height, full) {
     `${s.hud && s.hud.hearts} hearts`);
   const lowHalf = { x: 0, y: Math.round(o.h * 0.5), w: Math.round(o.w), h: Math.round(o.h * 0.5) };
   check(await colourShare(page, playPng, lowHalf, kHeart, 30) < 0.01, `${tag}: and not over the board`);
+  // The board itself is drawn: the middle of the screen is not the clear colour's black.
+  const middle = { x: Math.round(o.w * 0.2), y: Math.round(o.h * 0.3), w: Math.round(o.w * 0.6), h: Math.round(o.h * 0.2) };
+  const dark = await colourShare(page, playPng, middle, [0, 0, 0], 30);
+  check(dark < 0.2, `${tag}: the board shows under the HUD`, `${(100 * dark).toFixed(0)} % of the middle black`);
 
   // A hidden page stops the game clock; shown again, it runs on. Both clocks are read: the game's own (scaled)
   // time, and the unscaled one, since a grab's slow motion can all but stop the scaled clock on its own.
