@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "registry/content_checks.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/template.h"
+#include "registry/content_checks.h"
 #include "registry/game_types.h"
 
 // Heap use, counted by replacing the global allocation functions: number of allocations and bytes live.
@@ -33,15 +33,23 @@ void* operator new(std::size_t n) {
     gLiveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     return p;
 }
-void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
 void operator delete(void* p) noexcept {
     if (!p) return;
     gLiveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -57,8 +65,8 @@ struct ContentFile {
 std::vector<ContentFile> ListContent(const fs::path& root) {
     std::vector<ContentFile> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const fs::path rel = it->path().lexically_relative(root);
         const std::string ext = rel.extension().string();
@@ -72,7 +80,8 @@ std::vector<ContentFile> ListContent(const fs::path& root) {
             files.push_back({path, KindOfJsonFile(it->path())});
         }
     }
-    std::sort(files.begin(), files.end(), [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
+    std::sort(files.begin(), files.end(),
+              [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
     return files;
 }
 

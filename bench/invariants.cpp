@@ -21,9 +21,10 @@ void BM_CheckFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    auto script = sim::ParseScript("until MENU within 600\nclick UIMenu.play\nuntil CHOOSECHARACTER\n"
-                                   "click UIChooseCharacter.play\nuntil INGAME\nstick 1 0\nseconds 6\n",
-                                   "bench", error);
+    auto script = sim::ParseScript(
+        "until MENU within 600\nclick UIMenu.play\nuntil CHOOSECHARACTER\n"
+        "click UIChooseCharacter.play\nuntil INGAME\nstick 1 0\nseconds 6\n",
+        "bench", error);
     std::ostringstream out, err;
     if (!script || sim::RunScript(*session, *script, {}, out, err) != 0) {
         state.SkipWithError(("the level did not start: " + error + err.str()).c_str());
@@ -39,7 +40,8 @@ void BM_CheckFrame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(checker.CheckFrame(++frame));
     const long long allocations = gAllocations.load() - before;
     if (checker.broken()) state.SkipWithError(checker.failure().c_str());
-    state.counters["allocs/check"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/check"] =
+        benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CheckFrame)->Unit(benchmark::kMicrosecond);
 

@@ -37,7 +37,8 @@ struct Game {
         ok = engine->StepUntil(
             [] {
                 UIManager* ui = UIManager::Instance();
-                return ui && ui->raycast && !ui->raycast->activeSelf() && ui->mainMenu && ui->mainMenu->activeSelf();
+                return ui && ui->raycast && !ui->raycast->activeSelf() && ui->mainMenu &&
+                       ui->mainMenu->activeSelf();
             },
             900, kFrame);
     }
@@ -65,7 +66,8 @@ void BM_ScreenAtRest(benchmark::State& state, UISTATE screen) {
     const long long before = gAllocations.load();
     for (auto _ : state) game.engine->Step(kFrame);
     const long long allocations = gAllocations.load() - before;
-    state.counters["allocs/frame"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] =
+        benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK_CAPTURE(BM_ScreenAtRest, Menu, UISTATE::MENU);

@@ -22,7 +22,8 @@ struct Board {
         pf::GameObject& canvasGo = engine.scene.CreateObject("Canvas");
         canvasGo.AddComponent<pf::Canvas>();
         for (int s = 0; s < screens; ++s) {
-            pf::GameObject& panel = engine.scene.CreateObject("Screen" + std::to_string(s), &canvasGo.transform());
+            pf::GameObject& panel =
+                engine.scene.CreateObject("Screen" + std::to_string(s), &canvasGo.transform());
             auto& rt = panel.AddComponent<pf::RectTransform>();
             rt.anchorMin = pf::Vec2(0);
             rt.anchorMax = pf::Vec2(1);

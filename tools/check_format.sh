@@ -2,11 +2,9 @@
 # Holds the C++ sources to .clang-format, as clang-format 14 (the version the file is tuned to) reads it.
 #
 # usage: tools/check_format.sh [--fix] [FILE...]
-# Without files: every tracked C++ source (src, tests, bench, fuzz, tools; not tests/fixtures), less the
-# ones listed in tools/format_pending.txt (sources written before the format was checked, still to be
-# formatted once, in a commit of their own). Each file that the format would change is named with the size
-# of the change; the status is 1 when there is any, 2 when clang-format 14 is missing. --fix rewrites the
-# files instead (run it with no files and empty the pending list for the one-time format of the tree).
+# Without files: every tracked C++ source (src, tests, bench, fuzz, tools; not tests/fixtures). Each file
+# that the format would change is named with the size of the change; the status is 1 when there is any, 2
+# when clang-format 14 is missing. --fix rewrites the files instead.
 set -eu
 cd "$(dirname "$0")/.."
 fix=0
@@ -19,10 +17,8 @@ fi
 if [ $# -gt 0 ]; then
   files=$(printf '%s\n' "$@")
 else
-  pending=tools/format_pending.txt
   files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
-            'fuzz/*.cpp' 'fuzz/*.h' 'tools/*.cpp' | grep -v '^tests/fixtures/' |
-          if [ "$fix" = 0 ] && [ -f "$pending" ]; then grep -vxF -f "$pending"; else cat; fi)
+            'fuzz/*.cpp' 'fuzz/*.h' 'tools/*.cpp' | grep -v '^tests/fixtures/')
 fi
 bad=0
 for f in $files; do

@@ -494,7 +494,8 @@ void DrawCell(Picture& p) {
 // A tab: a rounded top, flat bottom, white so the tab's colour shows through.
 void DrawTab(Picture& p) {
     const float w = float(p.width()), h = float(p.height());
-    p.Fill(Union(RoundBox({w / 2, h / 2}, {w / 2 - 4, h / 2 - 4}, 40), RoundBox({w / 2, h * 0.75f}, {w / 2 - 4, h / 4 - 4}, 4)),
+    p.Fill(Union(RoundBox({w / 2, h / 2}, {w / 2 - 4, h / 2 - 4}, 40),
+                 RoundBox({w / 2, h * 0.75f}, {w / 2 - 4, h / 4 - 4}, 4)),
            palette::kWhite);
 }
 
@@ -526,7 +527,8 @@ void DrawWeapon(Picture& p) {
 void DrawSpotlight(Picture& p) {
     const P c = Centre(p);
     const float r = float(p.width()) / 2 - 4;
-    for (int i = 0; i < 6; ++i) p.Fill(Circle(c, r * (1 - 0.12f * float(i))), palette::kWhite.WithAlpha(0.08f));
+    for (int i = 0; i < 6; ++i)
+        p.Fill(Circle(c, r * (1 - 0.12f * float(i))), palette::kWhite.WithAlpha(0.08f));
 }
 
 // The win badge: a star on a sun disc.
@@ -546,9 +548,14 @@ void DrawBrokenHeart(Picture& p) {
     p.Fill(Circle({c.x, c.y + s * 0.02f}, s * 0.47f), palette::kCoralShade);
     p.Fill(Circle(c, s * 0.47f), palette::kCoral);
     p.Fill(Heart({c.x, c.y + s * 0.02f}, s * 0.6f), palette::kWhite);
-    p.Erase(Polygon({{c.x - s * 0.02f, c.y - s * 0.2f}, {c.x + s * 0.05f, c.y - s * 0.06f}, {c.x - s * 0.04f, c.y + s * 0.04f},
-                     {c.x + s * 0.03f, c.y + s * 0.2f}, {c.x - s * 0.01f, c.y + s * 0.2f}, {c.x - s * 0.08f, c.y + s * 0.04f},
-                     {c.x + s * 0.01f, c.y - s * 0.06f}, {c.x - s * 0.06f, c.y - s * 0.2f}}));
+    p.Erase(Polygon({{c.x - s * 0.02f, c.y - s * 0.2f},
+                     {c.x + s * 0.05f, c.y - s * 0.06f},
+                     {c.x - s * 0.04f, c.y + s * 0.04f},
+                     {c.x + s * 0.03f, c.y + s * 0.2f},
+                     {c.x - s * 0.01f, c.y + s * 0.2f},
+                     {c.x - s * 0.08f, c.y + s * 0.04f},
+                     {c.x + s * 0.01f, c.y - s * 0.06f},
+                     {c.x - s * 0.06f, c.y - s * 0.2f}}));
 }
 
 // Try again: an arrow running three quarters round.
@@ -562,7 +569,11 @@ void DrawRibbon(Picture& p) {
     const float w = float(p.width()), h = float(p.height());
     for (float side : {-1.f, 1.f}) {
         const float x = w / 2 + side * (w / 2 - 70);
-        p.Fill(Polygon({{x - 60, h * 0.3f}, {x + 60, h * 0.3f}, {x + 60, h * 0.95f}, {x, h * 0.8f}, {x - 60, h * 0.95f}}),
+        p.Fill(Polygon({{x - 60, h * 0.3f},
+                        {x + 60, h * 0.3f},
+                        {x + 60, h * 0.95f},
+                        {x, h * 0.8f},
+                        {x - 60, h * 0.95f}}),
                palette::kVioletShade);
     }
     p.Fill(RoundBox({w / 2, h * 0.45f}, {w / 2 - 90, h * 0.38f}, 24), palette::kViolet);
@@ -754,7 +765,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_sprites <output folder> [sprite names...]\n       make_sprites --icon <size> <file.png>\n");
+        std::fprintf(
+            stderr,
+            "usage: make_sprites <output folder> [sprite names...]\n       make_sprites --icon <size> <file.png>\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];

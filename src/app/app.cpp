@@ -24,19 +24,19 @@
 #include "app/draw/renderer.h"
 #include "app/draw/showcase.h"
 #include "app/draw/ui_renderer.h"
-#include "app/web/page.h"
 #include "app/script/window_script.h"
 #include "app/sound/sound_output.h"
+#include "app/web/page.h"
 #include "app/window/frame_clock.h"
 #include "app/window/frame_draw.h"
 #include "app/window/input_bridge.h"
 #include "autoplay/autoplay.h"
 #include "content/screen_optimizer.h"
 #include "platform/audio.h"
-#include "platform/echo.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/device.h"
+#include "platform/echo.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -49,8 +49,8 @@
 #include "platform/ui.h"
 #include "registry/game_types.h"
 #include "session/replay.h"
-#include "session/widgets.h"
 #include "session/script.h"
+#include "session/widgets.h"
 
 namespace app {
 
@@ -221,8 +221,8 @@ public:
                 std::cerr << "beamduo: " << hashError << "\n";
                 rc = kExitUsage;
             } else if (replay && sim::ContentHash(run.assetsDir) != replay->assetsHash) {
-                std::cerr << pf::Echo(options_.replayPath) << ":6: recorded on content " << pf::Echo(replay->assetsHash, 40)
-                          << ", this content differs\n";
+                std::cerr << pf::Echo(options_.replayPath) << ":6: recorded on content "
+                          << pf::Echo(replay->assetsHash, 40) << ", this content differs\n";
                 rc = kExitUsage;
             } else {
                 session_ = session.get();
@@ -249,7 +249,8 @@ public:
                 // The F3 meter's reading over the last half second: the window's own frame rate, for a
                 // scripted measurement (tools/bench_report.sh).
                 if (options_.reportFps && (replay || script))
-                    std::cerr << "beamduo: fps " << fps_.FpsText() << " (" << fps_.MsText() << " ms a frame)\n";
+                    std::cerr << "beamduo: fps " << fps_.FpsText() << " (" << fps_.MsText()
+                              << " ms a frame)\n";
                 autopilot_.reset();
                 autoControls_.reset();
                 session_ = nullptr;
@@ -264,11 +265,11 @@ public:
                 rc = kExitUsage;
             } else {
                 rc = script ? RunSceneScript(*script, options_.run.fps, options_.run.maxFrames,
-                                          {[this](float dt) { return ScriptFrame(dt); },
-                                           [this](const std::string& path, std::string& e) {
-                                               return Screenshot(path, e);
-                                           }})
-                        : Play();
+                                             {[this](float dt) { return ScriptFrame(dt); },
+                                              [this](const std::string& path, std::string& e) {
+                                                  return Screenshot(path, e);
+                                              }})
+                            : Play();
             }
             Detach();
         }
@@ -735,8 +736,8 @@ private:
             }
         }
         bool samplesRefused = false;
-        const FrameDrawers drawers{renderer_,      ui_, target_, debugView_ ? &debug_ : nullptr, &multisampled_,
-                                   samples_, &samplesRefused};
+        const FrameDrawers drawers{renderer_,      ui_,      target_,        debugView_ ? &debug_ : nullptr,
+                                   &multisampled_, samples_, &samplesRefused};
         if (!DrawGameFrame(drawers, *engine_, FindCamera(), w, h, ww, wh)) {
             std::cerr << "beamduo: no render target of " << w << "x" << h
                       << "; drawing at the window's size\n";
@@ -809,7 +810,7 @@ private:
     int samples_ = kDefaultSamples;  // of the multisampled target; 0 once the driver refused one
     bool autoSamples_ = true;        // chosen for the player: dropped when frames are slow
     int slowFrames_ = 0;             // frames in a row slower than the default frame rate
-    float renderScale_ = 1;  // render pixels per window pixel, (0, 1]
+    float renderScale_ = 1;          // render pixels per window pixel, (0, 1]
     int renderWidth_ = 1, renderHeight_ = 1;
     InputBridge input_bridge_;
     FrameLimiter limiter_;

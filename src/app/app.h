@@ -25,9 +25,9 @@ struct AppOptions {
     // Multisampling: samples a pixel of the drawn frame (0 or 1: none); -1 for 2 until frames take longer
     // than a 60 Hz frame for two seconds running, then none (a software renderer pays for every sample).
     int samples = -1;
-    int maxFps = -1;       // frame-rate ceiling; -1 follows the game's target (60 by default), 0 none
-    bool overlay = false;  // start with the debug overlay shown
-    bool sound = true;     // play through the sound device (else the silent recording mixer)
+    int maxFps = -1;         // frame-rate ceiling; -1 follows the game's target (60 by default), 0 none
+    bool overlay = false;    // start with the debug overlay shown
+    bool sound = true;       // play through the sound device (else the silent recording mixer)
     bool reportFps = false;  // print the frame-rate meter's last reading when a script or replay ends
     bool debugKeys = false;  // K, L, P and I reach the game (they win a level, give skins and a weapon)
 

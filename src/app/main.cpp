@@ -30,9 +30,10 @@ int main(int argc, char** argv) {
     cli.add_option("--render-scale", o.renderScale, "draw at this fraction of the window's resolution")
         ->check(CLI::Range(0.1f, 1.f))
         ->capture_default_str();
-    cli.add_option("--samples", o.samples,
-                   "samples a pixel for smooth edges (multisampling), 0 for none (default: 2, dropped to none "
-                   "while frames cannot keep up with 60 a second)")
+    cli.add_option(
+           "--samples", o.samples,
+           "samples a pixel for smooth edges (multisampling), 0 for none (default: 2, dropped to none "
+           "while frames cannot keep up with 60 a second)")
         ->check(CLI::Range(0, 16));
     cli.add_option("--max-fps", o.maxFps, "frame-rate ceiling; 0 for none (default: the game's target, 60)")
         ->check(CLI::Range(0, 1000));

@@ -15,9 +15,15 @@ ChronosStatics& Statics() {
 }
 }  // namespace
 
-Chronos* Chronos::instance() { return Statics().instance.Get(); }
-void Chronos::SetInstance(Chronos* c) { Statics().instance = c; }
-bool Chronos::chronosInit() { return Statics().chronosInit; }
+Chronos* Chronos::instance() {
+    return Statics().instance.Get();
+}
+void Chronos::SetInstance(Chronos* c) {
+    Statics().instance = c;
+}
+bool Chronos::chronosInit() {
+    return Statics().chronosInit;
+}
 
 void Chronos::Awake() {
     Chronos* current = instance();

@@ -15,7 +15,16 @@ enum class SpawnMethod { RoundRobin = 0, Random = 1, Weight = 2 };
 
 }  // namespace Enums
 
-enum class UISTATE { MENU = 0, LEAVE = 1, INGAME = 2, SETTINGS = 3, WIN = 4, LOSE = 5, SHOP = 6, CHOOSECHARACTER = 7 };
+enum class UISTATE {
+    MENU = 0,
+    LEAVE = 1,
+    INGAME = 2,
+    SETTINGS = 3,
+    WIN = 4,
+    LOSE = 5,
+    SHOP = 6,
+    CHOOSECHARACTER = 7
+};
 
 // A pick-up kind. The row's place is its POWERUPTYPE (the pool key, and its place in
 // ResourceManager.powerUpPrefab); the tag decides the effect on contact (PlayerControl::OnTriggerEnter).

@@ -37,7 +37,9 @@ std::string SuffixFormat::GetSuffixForNumber(int32_t suffixID) {
     return suffixList[size_t(suffixID)];
 }
 
-std::vector<std::string> SuffixFormat::CreateFirstSuffix() { return {"", "K", "M", "B", "T"}; }
+std::vector<std::string> SuffixFormat::CreateFirstSuffix() {
+    return {"", "K", "M", "B", "T"};
+}
 
 void SuffixFormat::IncreaseSuffixList(std::vector<std::string>& list, int32_t suffixIndex) {
     if (suffixIndex > kLastSuffixIndex) suffixIndex = kLastSuffixIndex;

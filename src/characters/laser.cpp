@@ -30,7 +30,8 @@ void Laser::Awake() {
     Gather(gameObject(), Effects);
     if (HitEffect) Gather(*HitEffect, Hit);
     LayersToKill = pf::Layers::GetMask(std::span<const std::string>(killableLayers));
-    if (!lineLaser) MDL::LogWarning("Laser on '" + gameObject().name() + "' has no LineRenderer: nothing is drawn");
+    if (!lineLaser)
+        MDL::LogWarning("Laser on '" + gameObject().name() + "' has no LineRenderer: nothing is drawn");
 }
 
 void Laser::Update() {
@@ -70,7 +71,8 @@ void Laser::Update() {
         pf::Collider* col = hit.collider.Get();
         if (col && ((LayersToKill >> col->gameObject().layer()) & 1u)) {
             const pf::Vec3 at = hit.transform ? hit.transform->position() : hit.point;
-            ParticleManager::Instance()->StartParticle("Hit", {at.x, 0.35f, at.z}, pf::Quat(1, 0, 0, 0), 0.5f);
+            ParticleManager::Instance()->StartParticle("Hit", {at.x, 0.35f, at.z}, pf::Quat(1, 0, 0, 0),
+                                                       0.5f);
             Enemy* enemy = col->gameObject().GetComponent<Enemy>();
             PF_ASSERT(enemy, "an object on a killable layer carries an Enemy component");
             if (enemy) enemy->Death();

@@ -52,11 +52,15 @@ constexpr float kGoalGiveUpSeconds = 1.5f;
 // Coming nearer by less than this is no headway (an agent pressed against another jitters in place).
 constexpr float kGoalHeadway = 0.1f;
 
-bool IsZero(const pf::Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+bool IsZero(const pf::Vec3& v) {
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
 
 // The screen manager, when the scene has one. Boards without screens (tools, tests) have none, and asking
 // Instance would make one whose first frame boots the whole game. Only asked on rare events, never per frame.
-UIManager* Screens() { return UIManager::Existing(); }
+UIManager* Screens() {
+    return UIManager::Existing();
+}
 
 UIGameplay* Hud() {
     UIManager* ui = Screens();
@@ -143,7 +147,9 @@ void PlayerControl::DisableLaser() {
     if (Laser* l = laserScript.Get()) l->DisableLaser();
 }
 
-bool PlayerControl::CheckEntity() const { return GameManager::Instance()->player == player; }
+bool PlayerControl::CheckEntity() const {
+    return GameManager::Instance()->player == player;
+}
 
 pf::Vec3 PlayerControl::GetPlayerPosition() const {
     const auto& players = GameManager::Instance()->Players();
@@ -166,8 +172,7 @@ float PlayerControl::Move(pf::Vec3 move) {
     float heading = std::atan2(d.x, d.z) * pf::kRad2Deg;
     if (pf::Camera* camera = MainCamera()) heading += camera->transform().eulerAngles().y;
     const pf::Vec3 dir = pf::QuatFromEuler({0, heading, 0}) * pf::kForward;
-    if (pf::Rigidbody* body = rb.Get())
-        body->SetVelocity({dir.x * speed, body->velocity().y, dir.z * speed});
+    if (pf::Rigidbody* body = rb.Get()) body->SetVelocity({dir.x * speed, body->velocity().y, dir.z * speed});
     return heading;
 }
 
@@ -240,8 +245,9 @@ void PlayerControl::Update() {
     if (!gm.IsGameplay()) return;
 
     const bool steered = CheckEntity();
-    const float distance = muzzle && partnerMuzzle ? glm::distance(muzzle->position(), partnerMuzzle->position())
-                                                   : std::numeric_limits<float>::infinity();
+    const float distance = muzzle && partnerMuzzle
+                               ? glm::distance(muzzle->position(), partnerMuzzle->position())
+                               : std::numeric_limits<float>::infinity();
 
     // Line of sight from marker to marker; only the first hit counts.
     bool sees = false;

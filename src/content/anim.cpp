@@ -32,7 +32,8 @@ void AnimationObjectManager::Shrinked(pf::Transform& transform, float duration, 
         pf::Ref<pf::Transform> self(transform);
         pf::Tweens::DOScale(transform, normal * kOvershoot, 0.5f * duration)
             .OnComplete([self, normal, duration, onComplete = std::move(onComplete)]() mutable {
-                if (pf::Transform* t = self.Get()) _Shrinked(*t, normal, duration, false, std::move(onComplete));
+                if (pf::Transform* t = self.Get())
+                    _Shrinked(*t, normal, duration, false, std::move(onComplete));
             });
         return;
     }

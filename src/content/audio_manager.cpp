@@ -54,7 +54,8 @@ pf::Routine AudioManager::Preload() {
         if (name.empty()) continue;
         co_await PreLoader::LoadAudio(std::string(Const::SFX_PATH) + std::string(name),
                                       [self, tag](std::shared_ptr<const pf::AudioClip> clip) {
-                                          if (AudioManager* m = self.Get()) m->SFXClip[size_t(tag)] = std::move(clip);
+                                          if (AudioManager* m = self.Get())
+                                              m->SFXClip[size_t(tag)] = std::move(clip);
                                       });
     }
     if (!self) co_return;
@@ -175,10 +176,14 @@ std::string_view AudioManager::SBSFX(int tag) {
 
 std::string_view AudioManager::SBBGM(int tag) {
     switch (tag) {
-        case 0: return "Menu";
-        case 1: return "Level";
-        case 2: return "Level_2";
-        default: return "";
+        case 0:
+            return "Menu";
+        case 1:
+            return "Level";
+        case 2:
+            return "Level_2";
+        default:
+            return "";
     }
 }
 

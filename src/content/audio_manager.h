@@ -14,10 +14,28 @@ class AudioSource;
 }  // namespace pf
 
 enum class SFX : int {
-    ACCEPT = 0, BUY = 1, COIN = 2, DECLINE = 3, WIN = 4, LOSE = 5, RANDOM = 6, GETSKIN = 7, FINISH = 8,
-    FINISH_HOLE = 9, LASER = 10, GETHIT = 11, ENEMY_DEAD = 12, THUNDER = 13, COLLECT = 14,
+    ACCEPT = 0,
+    BUY = 1,
+    COIN = 2,
+    DECLINE = 3,
+    WIN = 4,
+    LOSE = 5,
+    RANDOM = 6,
+    GETSKIN = 7,
+    FINISH = 8,
+    FINISH_HOLE = 9,
+    LASER = 10,
+    GETHIT = 11,
+    ENEMY_DEAD = 12,
+    THUNDER = 13,
+    COLLECT = 14,
     // Feedback added after the first fourteen clips; the last two are further takes of ENEMY_DEAD.
-    GRAB = 15, TAP = 16, HEART_LOST = 17, REFUSE = 18, ENEMY_DEAD_2 = 19, ENEMY_DEAD_3 = 20
+    GRAB = 15,
+    TAP = 16,
+    HEART_LOST = 17,
+    REFUSE = 18,
+    ENEMY_DEAD_2 = 19,
+    ENEMY_DEAD_3 = 20
 };
 // Music tracks: indices of the music table. MENU is the calm loop of the menu, shop and result screens;
 // LEVEL and LEVEL_2 the livelier ones of play, taken in turn from one level to the next (LevelTrack).

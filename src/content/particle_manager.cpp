@@ -40,10 +40,12 @@ void ParticleManager::StartParticle(std::string obj, pf::Vec3 pos, pf::Quat rot,
 }
 
 void ParticleManager::StartParticle(std::string obj, pf::Vec3 pos, float time) {
-    StartCoroutine(_StartParticle(std::move(obj), pos, pf::Quat(1, 0, 0, 0), time, nullptr, Placement::Position));
+    StartCoroutine(
+        _StartParticle(std::move(obj), pos, pf::Quat(1, 0, 0, 0), time, nullptr, Placement::Position));
 }
 
-void ParticleManager::StartParticle(std::string obj, pf::Vec3 pos, float time, pf::Ref<pf::Transform> parent) {
+void ParticleManager::StartParticle(std::string obj, pf::Vec3 pos, float time,
+                                    pf::Ref<pf::Transform> parent) {
     StartCoroutine(
         _StartParticle(std::move(obj), pos, pf::Quat(1, 0, 0, 0), time, parent, Placement::PositionParent));
 }

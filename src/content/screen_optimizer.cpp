@@ -16,7 +16,9 @@ namespace {
 // the same float, plain notation for ordinary magnitudes, "NaN" and "Infinity" for the special values.
 // Answers the length; the buffer gets no terminator.
 size_t FormatFloat(float v, char* buf, size_t size) {
-    const char* special = std::isnan(v) ? "NaN" : std::isinf(v) ? (v > 0 ? "Infinity" : "-Infinity") : nullptr;
+    const char* special = std::isnan(v)   ? "NaN"
+                          : std::isinf(v) ? (v > 0 ? "Infinity" : "-Infinity")
+                                          : nullptr;
     if (special) {
         const size_t n = std::min(size, std::strlen(special));
         std::memcpy(buf, special, n);
@@ -80,13 +82,19 @@ void ScreenOptimizer::CheckFPS() {
     firstCheck = true;
 }
 
-void ScreenOptimizer::ChangeResolutionNormal() { ChangeResolutionBy(1.f, "\n100%"); }
-void ScreenOptimizer::ChangeResolutionTo75() { ChangeResolutionBy(0.75f, "\n75%"); }
-void ScreenOptimizer::ChangeResolution50() { ChangeResolutionBy(0.5f, "\n50%"); }
+void ScreenOptimizer::ChangeResolutionNormal() {
+    ChangeResolutionBy(1.f, "\n100%");
+}
+void ScreenOptimizer::ChangeResolutionTo75() {
+    ChangeResolutionBy(0.75f, "\n75%");
+}
+void ScreenOptimizer::ChangeResolution50() {
+    ChangeResolutionBy(0.5f, "\n50%");
+}
 
 void ScreenOptimizer::ChangeResolutionBy(float scale, const char* percent) {
-    pf::Screen::SetResolution(int(std::ceil(scale * float(scrWidth))), int(std::ceil(scale * float(scrHeight))),
-                              true);
+    pf::Screen::SetResolution(int(std::ceil(scale * float(scrWidth))),
+                              int(std::ceil(scale * float(scrHeight))), true);
     if (pf::Text* text = resoAfter.Get()) {
         char buf[96];
         const int n = std::snprintf(buf, sizeof buf, "ResoAfter\n%dx%d%s", pf::Screen::width(),
@@ -103,8 +111,8 @@ void ScreenOptimizer::ChangeScreenResolution(float _fps) {
     scale = std::max(scale, 0.4f);
     // NaN in, lowest step out: a rate that cannot be read is treated as a slow device.
     if (std::isnan(scale)) scale = 0.4f;
-    pf::Screen::SetResolution(int(std::ceil(scale * float(scrWidth))), int(std::ceil(scale * float(scrHeight))),
-                              true);
+    pf::Screen::SetResolution(int(std::ceil(scale * float(scrWidth))),
+                              int(std::ceil(scale * float(scrHeight))), true);
     if (pf::Text* text = avgFpsText.Get()) {
         char buf[64] = "AVGFPS:\n";
         const size_t prefix = 8;
@@ -119,4 +127,6 @@ void ScreenOptimizer::ChangeScreenResolution(float _fps) {
     }
 }
 
-pf::Routine ScreenOptimizer::Preload() { co_await pf::WaitForFixedUpdate{}; }
+pf::Routine ScreenOptimizer::Preload() {
+    co_await pf::WaitForFixedUpdate{};
+}

@@ -5,8 +5,8 @@
 // its field is empty.
 #include <cstdint>
 
-#include "platform/routine.h"
 #include "platform/fields_fwd.h"
+#include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 

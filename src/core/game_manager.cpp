@@ -102,7 +102,9 @@ void ArmWith(PlayerSkin* skin, int type) {
 
 // The screen manager, when the scene has one. Boards without screens (tools, tests) have none, and asking
 // Instance would make one whose first frame boots the whole game.
-UIManager* Screens() { return UIManager::Existing(); }
+UIManager* Screens() {
+    return UIManager::Existing();
+}
 
 PlayerSkin* SkinOf(const pf::Ref<PlayerControl>& pc) {
     return pc ? pc->playerSkin.Get() : nullptr;

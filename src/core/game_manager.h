@@ -28,7 +28,7 @@ public:
     // --- level flow and game clock -----------------------------------------------------------------------
     Enums::PLAYER player = Enums::PLAYER_1;
     pf::Ref<pf::Camera> cam;  // scene-assigned
-    Grab grab;  // the grab's state: begun by an enemy, tapped from the HUD, counted down here
+    Grab grab;                // the grab's state: begun by an enemy, tapped from the HUD, counted down here
     pf::Ref<pf::GameObject> environment;                     // scene-assigned: parent of the two characters
     bool disableUIGameplay = false;                          // scene-assigned
     std::vector<pf::Ref<pf::Transform>> characterPlacement;  // scene-assigned, boy then girl
@@ -159,6 +159,6 @@ private:
     pf::RoutineHandle IFinishGame;
     int tempMoney_ = 0;
     bool isGameplay_ = false;
-    bool playFraming_ = false;   // the camera is in play's overview (or a grab's close-up), not the menu's
+    bool playFraming_ = false;  // the camera is in play's overview (or a grab's close-up), not the menu's
     float menuHorizontalFieldOfView_ = 0;  // from the scene's own, read on first use
 };

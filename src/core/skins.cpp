@@ -71,8 +71,8 @@ void LevelController::ShowLook(int look) {
     const size_t n = groundColors.size();
     if (look < 0 || size_t(look) >= n || wallColors.size() != n || blockColors.size() != n) {
         MDL::LogError("LevelController: no look " + std::to_string(look) + " (the colour lists have " +
-                      std::to_string(groundColors.size()) + ", " + std::to_string(wallColors.size()) + " and " +
-                      std::to_string(blockColors.size()) + " entries); add one in the content");
+                      std::to_string(groundColors.size()) + ", " + std::to_string(wallColors.size()) +
+                      " and " + std::to_string(blockColors.size()) + " entries); add one in the content");
         return;
     }
     look_ = look;
@@ -88,7 +88,8 @@ void LevelController::ShowLook(int look) {
                 r->material.color = blockColors[size_t(look)];
             for (size_t k = 0; k < n; ++k) {
                 std::snprintf(name, sizeof name, "Look%u", unsigned(k % 1000));
-                if (pf::Transform* dressing = block->Find(name)) dressing->gameObject().SetActive(int(k) == look);
+                if (pf::Transform* dressing = block->Find(name))
+                    dressing->gameObject().SetActive(int(k) == look);
             }
         }
     }

@@ -27,7 +27,9 @@ constexpr float kSampleDistance = 3.f;
 // has none, and looking one up through Instance would make an empty manager.
 // The resource holder when the scene has one. Asking Instance before the scene's own holder is found would
 // make an empty second one that later lookups could answer instead.
-ResourceManager* Holder() { return ResourceManager::Existing(); }
+ResourceManager* Holder() {
+    return ResourceManager::Existing();
+}
 
 UIGameplay* Hud() {
     UIManager* ui = UIManager::Existing();

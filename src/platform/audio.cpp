@@ -51,7 +51,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRa
 
 // A WAV file's samples as the file stores them, and how to read them.
 struct AudioClip::Encoded {
-    std::string bytes;     // the whole file, or empty when the samples are still on disk in `file`
+    std::string bytes;  // the whole file, or empty when the samples are still on disk in `file`
     std::string file;
     size_t pcmOffset = 0;  // where the samples begin
     size_t frameBytes = 0;
@@ -182,8 +182,9 @@ bool AudioClip::ReadWavLayout(const uint8_t* b, size_t have, size_t size, WavLay
         // claiming more than follows is not a WAV file but a few bytes asking for gigabytes.
         if (length > follow && std::memcmp(chunk, "data", 4) != 0) {
             const std::string id(reinterpret_cast<const char*>(chunk), 4);
-            SetError(error, "not a readable WAV file (its \"" + Echo(id) + "\" chunk claims " + std::to_string(length) +
-                                " bytes, but only " + std::to_string(follow) + " follow)");
+            SetError(error, "not a readable WAV file (its \"" + Echo(id) + "\" chunk claims " +
+                                std::to_string(length) + " bytes, but only " + std::to_string(follow) +
+                                " follow)");
             return false;
         }
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
@@ -240,16 +241,16 @@ bool AudioClip::ReadWavLayout(const uint8_t* b, size_t have, size_t size, WavLay
     return true;
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromLayout(const WavLayout& w, const std::string& name, std::string bytes,
-                                                 std::string file) {
+std::shared_ptr<AudioClip> AudioClip::FromLayout(const WavLayout& w, const std::string& name,
+                                                 std::string bytes, std::string file) {
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->name_ = name;
     clip->sampleRate_ = int(w.rate);
     clip->channels_ = w.channels;
     clip->frames_ = w.frames;
     clip->id_ = gNextClipId.fetch_add(1);
-    clip->encoded_ = std::make_unique<const Encoded>(Encoded{std::move(bytes), std::move(file), w.pcmOffset,
-                                                             w.frameBytes, w.sampleBytes, w.encoding, w.bits});
+    clip->encoded_ = std::make_unique<const Encoded>(Encoded{
+        std::move(bytes), std::move(file), w.pcmOffset, w.frameBytes, w.sampleBytes, w.encoding, w.bits});
     return clip;
 }
 
@@ -268,7 +269,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavHead(std::string head, size_t fileS
     WavLayout layout;
     bool cut = false;
     const auto* b = reinterpret_cast<const uint8_t*>(head.data());
-    if (ReadWavLayout(b, head.size(), fileSize, layout, cut, error)) return FromLayout(layout, name, {}, file);
+    if (ReadWavLayout(b, head.size(), fileSize, layout, cut, error))
+        return FromLayout(layout, name, {}, file);
     if (!cut) return nullptr;
     // A header longer than the bytes read (large chunks before the samples): the whole file, then.
     std::ifstream in(file, std::ios::binary);
@@ -294,7 +296,8 @@ void AudioClip::Decode() const {
         if (!in || !in.seekg(std::streamoff(e.pcmOffset)) ||
             !in.read(onDisk.data(), std::streamsize(onDisk.size()))) {
             // Any thread may be the first to ask, so not the game's log.
-            std::fprintf(stderr, "%s: cannot read the samples any more; the clip is silent\n", e.file.c_str());
+            std::fprintf(stderr, "%s: cannot read the samples any more; the clip is silent\n",
+                         e.file.c_str());
             samples_ = std::move(samples);
             encoded_.reset();
             return;

@@ -28,7 +28,9 @@ void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> output) {
     SyncAll();
 }
 
-void AudioSystem::Add(AudioSource& source) { sources_.emplace_back(source); }
+void AudioSystem::Add(AudioSource& source) {
+    sources_.emplace_back(source);
+}
 
 void AudioSystem::Remove(const AudioSource& source) {
     for (size_t i = 0; i < sources_.size(); ++i)
@@ -133,9 +135,13 @@ void AudioSource::OnEnable() {
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { ReleaseVoice(); }
+void AudioSource::OnDestroy() {
+    ReleaseVoice();
+}
 
 void AudioSource::ReleaseVoice() {
     AudioSystem* system = Engine::HasCurrent() ? Engine::Current().Find<AudioSystem>() : nullptr;

@@ -35,13 +35,27 @@ void Device::Vibrate(int milliseconds) {
     if (auto& hook = Hook()) hook(milliseconds);
 }
 
-void Device::SetVibrationEnabled(bool enabled) { gState.vibrationEnabled = enabled; }
-bool Device::IsVibrationEnabled() { return gState.vibrationEnabled; }
-uint64_t Device::VibrationCount() { return gState.count; }
-int64_t Device::VibrationTotalMs() { return gState.totalMs; }
-void Device::SetVibrationHook(std::function<void(int)> hook) { Hook() = std::move(hook); }
-void Device::Quit() { gState.quit = true; }
-bool Device::QuitRequested() { return gState.quit; }
+void Device::SetVibrationEnabled(bool enabled) {
+    gState.vibrationEnabled = enabled;
+}
+bool Device::IsVibrationEnabled() {
+    return gState.vibrationEnabled;
+}
+uint64_t Device::VibrationCount() {
+    return gState.count;
+}
+int64_t Device::VibrationTotalMs() {
+    return gState.totalMs;
+}
+void Device::SetVibrationHook(std::function<void(int)> hook) {
+    Hook() = std::move(hook);
+}
+void Device::Quit() {
+    gState.quit = true;
+}
+bool Device::QuitRequested() {
+    return gState.quit;
+}
 
 void Device::ResetToDefaults() {
     (void)gRegistered;

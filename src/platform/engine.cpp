@@ -22,7 +22,9 @@ std::vector<ResetHook>& Hooks() {
 }
 }  // namespace
 
-void RegisterResetHook(ResetHook hook) { Hooks().push_back(hook); }
+void RegisterResetHook(ResetHook hook) {
+    Hooks().push_back(hook);
+}
 
 Engine::Engine() : previous_(gCurrent) {
     gCurrent = this;
@@ -42,8 +44,12 @@ Engine& Engine::Current() {
     return *gCurrent;
 }
 
-bool Engine::HasCurrent() { return gCurrent != nullptr; }
-uint64_t Engine::Epoch() { return gEpoch; }
+bool Engine::HasCurrent() {
+    return gCurrent != nullptr;
+}
+uint64_t Engine::Epoch() {
+    return gEpoch;
+}
 
 void Engine::Subscribe(Stage stage, Service& service, ServiceOrder order) {
     auto& list = stages_[size_t(stage)];

@@ -59,7 +59,9 @@ void ReflectParticleSystem(TypeInfoBuilder<ParticleSystem>& b) {
     b.Field("material", &ParticleSystem::material);
 }
 
-void ReflectAnimator(TypeInfoBuilder<Animator>& b) { b.Field("defaultState", &Animator::defaultState); }
+void ReflectAnimator(TypeInfoBuilder<Animator>& b) {
+    b.Field("defaultState", &Animator::defaultState);
+}
 
 void ReflectCamera(TypeInfoBuilder<Camera>& b) {
     b.Field("fieldOfView", &Camera::fieldOfView).Range(1, 179);

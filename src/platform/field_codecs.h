@@ -37,8 +37,8 @@ void WriteDouble(double v, Json& out);
 void WriteString(const std::string& v, Json& out);
 // `expected <what>, got <value>` at the current pointer.
 void TypeError(ReadContext& ctx, const std::string& what, const Json& got);
-std::string DescribeNumber(std::string_view kind, const FieldOptions& o, const std::string& lo, const std::string& hi,
-                           bool showLimits);
+std::string DescribeNumber(std::string_view kind, const FieldOptions& o, const std::string& lo,
+                           const std::string& hi, bool showLimits);
 bool ReadInteger(const Json& j, ReadContext& ctx, const FieldOptions& o, std::string_view kind, int64_t lo,
                  uint64_t hi, bool isSigned, int64_t& outSigned, uint64_t& outUnsigned);
 bool ReadDouble(const Json& j, ReadContext& ctx, const FieldOptions& o, std::string_view kind, double limit,
@@ -46,13 +46,15 @@ bool ReadDouble(const Json& j, ReadContext& ctx, const FieldOptions& o, std::str
 bool ReadEnum(const Json& j, ReadContext& ctx, const EnumInfo& info, int64_t lo, int64_t hi, int64_t& out);
 std::string DescribeEnum(const EnumInfo& info);
 void WriteEnum(const EnumInfo& info, int64_t value, Json& out);
-bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* out, size_t n, const char* what);
+bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* out, size_t n,
+                const char* what);
 void WriteFloats(const float* in, size_t n, Json& out);
 bool ReadAssetPath(const Json& j, ReadContext& ctx, AssetKind kind, const TypeInfo* record,
                    std::shared_ptr<const void>& out);
 void WriteAssetPath(const void* asset, WriteContext& ctx, Json& out);
 std::string DescribeAsset(AssetKind kind, const TypeInfo* record);
-bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::string& path, std::string& component);
+bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::string& path,
+                 std::string& component);
 void WriteRef(const Object* target, Json& out);
 bool IsExactType(Object& o, std::string_view registeredName);
 }  // namespace detail
@@ -74,8 +76,7 @@ struct FieldCodec<bool> {
 };
 
 template <class I>
-    requires(std::integral<I> && !std::same_as<I, bool>)
-struct FieldCodec<I> {
+requires(std::integral<I> && !std::same_as<I, bool>) struct FieldCodec<I> {
     static constexpr std::string_view Kind() { return std::is_signed_v<I> ? "int" : "unsigned int"; }
     static std::string Describe(const FieldOptions& o) {
         return detail::DescribeNumber(Kind(), o, {}, {}, false);
@@ -98,10 +99,12 @@ struct FieldCodec<I> {
 };
 
 template <class F>
-    requires std::floating_point<F>
+requires std::floating_point<F>
 struct FieldCodec<F> {
     static constexpr std::string_view Kind() { return std::is_same_v<F, float> ? "float" : "double"; }
-    static std::string Describe(const FieldOptions& o) { return detail::DescribeNumber(Kind(), o, {}, {}, false); }
+    static std::string Describe(const FieldOptions& o) {
+        return detail::DescribeNumber(Kind(), o, {}, {}, false);
+    }
     static bool Read(F& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
         double d = 0;
         if (!detail::ReadDouble(j, ctx, o, Kind(), double(std::numeric_limits<F>::max()), d)) return false;
@@ -121,7 +124,7 @@ struct FieldCodec<std::string> {
 };
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct FieldCodec<E> {
     using U = std::underlying_type_t<E>;
     static std::string Describe(const FieldOptions&) { return detail::DescribeEnum(EnumInfoOf<E>()); }
@@ -143,7 +146,8 @@ template <glm::length_t N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     using V = glm::vec<N, float, glm::defaultp>;
     static std::string Describe(const FieldOptions& o) {
-        static constexpr const char* kNames[] = {"", "", "Vec2 [x, y]", "Vec3 [x, y, z]", "Vec4 [x, y, z, w]"};
+        static constexpr const char* kNames[] = {"", "", "Vec2 [x, y]", "Vec3 [x, y, z]",
+                                                 "Vec4 [x, y, z, w]"};
         std::string s = kNames[N];
         if (o.hasRange) s += " (each " + detail::DescribeNumber("float", o, {}, {}, false) + ")";
         return s;
@@ -170,7 +174,7 @@ struct FieldCodec<Color> {
 };
 
 template <class T>
-    requires std::is_base_of_v<Object, T>
+requires std::is_base_of_v<Object, T>
 struct FieldCodec<Ref<T>> {
     static constexpr bool kWantsObject = std::is_same_v<T, GameObject>;
     static std::string Describe(const FieldOptions&) {
@@ -209,7 +213,7 @@ template <class X>
 concept AssetType = HasAssetTraits<X> || IsRecord<X>::value;
 
 template <class X>
-    requires AssetType<X>
+requires AssetType<X>
 struct FieldCodec<std::shared_ptr<const X>> {
     static constexpr AssetKind Kind() {
         if constexpr (HasAssetTraits<X>)
@@ -297,8 +301,7 @@ struct FieldCodec<std::array<V, N>> {
 
 // Nested records: a JSON object of their own fields.
 template <class R>
-    requires IsRecord<R>::value
-struct FieldCodec<R> {
+requires IsRecord<R>::value struct FieldCodec<R> {
     static std::string Describe(const FieldOptions&) { return TypeInfoOf<R>().name + " {fields}"; }
     static bool Read(R& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
         if (!detail::IsObject(j)) {
@@ -307,7 +310,9 @@ struct FieldCodec<R> {
         }
         return ReadFields(TypeInfoOf<R>(), &out, j, ctx);
     }
-    static void Write(const R& v, WriteContext& ctx, Json& out) { WriteFieldsTo(TypeInfoOf<R>(), &v, ctx, out); }
+    static void Write(const R& v, WriteContext& ctx, Json& out) {
+        WriteFieldsTo(TypeInfoOf<R>(), &v, ctx, out);
+    }
 };
 
 }  // namespace pf

@@ -151,8 +151,8 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
             } else if (ch == '[' || ch == '{') {
                 if (++depth > kMaxJsonDepth) {
                     errors.push_back({file, "",
-                                      "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at line " +
-                                          std::to_string(line)});
+                                      "nesting deeper than " + std::to_string(kMaxJsonDepth) +
+                                          " levels at line " + std::to_string(line)});
                     return false;
                 }
             } else if (ch == ']' || ch == '}') {
@@ -167,7 +167,8 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
     if (!parsed) {
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without the library's tag.
         std::string what = builder.error;
-        if (const size_t tag = what.find("] "); what.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
+        if (const size_t tag = what.find("] ");
+            what.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
             what = what.substr(tag + 2);
         errors.push_back({file, "", what});
         out = Json();
@@ -252,7 +253,9 @@ std::string_view ToString(AssetKind kind) {
 // ---------------------------------------------------------------------------------------------------------
 // Contexts
 
-void ReadContext::Error(std::string message) { ErrorAt(Pointer(), std::move(message)); }
+void ReadContext::Error(std::string message) {
+    ErrorAt(Pointer(), std::move(message));
+}
 
 void ReadContext::ErrorAt(std::string pointer, std::string message) {
     ++count_;
@@ -348,7 +351,8 @@ RegistryData& Registry() {
 // The class name without its namespaces: "pf::Renderer" reads better as "Renderer" in an author's message.
 std::string Demangle(const char* mangled) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                std::free);
     const std::string s = status == 0 && name ? std::string(name.get()) : std::string(mangled);
     size_t start = 0;
     int depth = 0;
@@ -469,7 +473,8 @@ Json WriteComponent(const Component& component, WriteContext& ctx) {
     out["type"] = info ? info->name : TypeNameOf(typeid(component));
     out["enabled"] = component.enabled();
     if (info)
-        for (const FieldInfo& f : info->fields) f.write(f, dynamic_cast<const void*>(&component), ctx, out[f.name]);
+        for (const FieldInfo& f : info->fields)
+            f.write(f, dynamic_cast<const void*>(&component), ctx, out[f.name]);
     return out;
 }
 
@@ -500,12 +505,24 @@ std::string FormatNumber(double v) {
 
 }  // namespace
 
-bool IsNull(const Json& j) { return j.is_null(); }
-bool IsArray(const Json& j) { return j.is_array(); }
-bool IsObject(const Json& j) { return j.is_object(); }
-size_t ArraySize(const Json& j) { return j.is_array() ? j.size() : 0; }
-const Json& ArrayAt(const Json& j, size_t i) { return j[i]; }
-void MakeArray(Json& out) { out = Json::array(); }
+bool IsNull(const Json& j) {
+    return j.is_null();
+}
+bool IsArray(const Json& j) {
+    return j.is_array();
+}
+bool IsObject(const Json& j) {
+    return j.is_object();
+}
+size_t ArraySize(const Json& j) {
+    return j.is_array() ? j.size() : 0;
+}
+const Json& ArrayAt(const Json& j, size_t i) {
+    return j[i];
+}
+void MakeArray(Json& out) {
+    out = Json::array();
+}
 Json& Append(Json& array) {
     array.push_back(nullptr);
     return array.back();
@@ -529,18 +546,28 @@ bool ReadString(const Json& j, ReadContext& ctx, std::string& out) {
     return true;
 }
 
-void WriteBool(bool v, Json& out) { out = v; }
-void WriteSigned(int64_t v, Json& out) { out = v; }
-void WriteUnsigned(uint64_t v, Json& out) { out = v; }
-void WriteDouble(double v, Json& out) { out = v; }
-void WriteString(const std::string& v, Json& out) { out = v; }
+void WriteBool(bool v, Json& out) {
+    out = v;
+}
+void WriteSigned(int64_t v, Json& out) {
+    out = v;
+}
+void WriteUnsigned(uint64_t v, Json& out) {
+    out = v;
+}
+void WriteDouble(double v, Json& out) {
+    out = v;
+}
+void WriteString(const std::string& v, Json& out) {
+    out = v;
+}
 
 void TypeError(ReadContext& ctx, const std::string& what, const Json& got) {
     ctx.Error("expected " + what + ", got " + Preview(got));
 }
 
-std::string DescribeNumber(std::string_view kind, const FieldOptions& o, const std::string& lo, const std::string& hi,
-                           bool showLimits) {
+std::string DescribeNumber(std::string_view kind, const FieldOptions& o, const std::string& lo,
+                           const std::string& hi, bool showLimits) {
     std::string s(kind);
     if (o.hasRange)
         s += " in [" + FormatNumber(o.min) + ", " + FormatNumber(o.max) + "]";
@@ -625,8 +652,10 @@ void WriteEnum(const EnumInfo& info, int64_t value, Json& out) {
         out = value;
 }
 
-bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* out, size_t n, const char* what) {
-    static constexpr const char* kShapes[] = {"", "[x]", "Vec2 [x, y]", "Vec3 [x, y, z]", "Vec4 [x, y, z, w]"};
+bool ReadFloats(const Json& j, ReadContext& ctx, const FieldOptions& o, float* out, size_t n,
+                const char* what) {
+    static constexpr const char* kShapes[] = {"", "[x]", "Vec2 [x, y]", "Vec3 [x, y, z]",
+                                              "Vec4 [x, y, z, w]"};
     if (!j.is_array() || j.size() != n) {
         TypeError(ctx, what ? std::string(what) : std::string(kShapes[std::min<size_t>(n, 4)]), j);
         return false;
@@ -688,9 +717,11 @@ void WriteAssetPath(const void* asset, WriteContext& ctx, Json& out) {
     out = path.empty() ? std::string("(made at run time)") : path;
 }
 
-bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::string& path, std::string& component) {
-    const std::string shape = allowComponent ? "reference {\"ref\": \"path\", \"component\": \"Type\"} or null"
-                                             : "reference {\"ref\": \"path\"} or null";
+bool ReadRefSpec(const Json& j, ReadContext& ctx, bool allowComponent, std::string& path,
+                 std::string& component) {
+    const std::string shape = allowComponent
+                                  ? "reference {\"ref\": \"path\", \"component\": \"Type\"} or null"
+                                  : "reference {\"ref\": \"path\"} or null";
     if (!j.is_object()) {
         TypeError(ctx, shape, j);
         return false;
@@ -777,13 +808,16 @@ void WriteLayerNames(uint32_t mask, Json& out) {
 bool FieldCodec<Color>::Read(Color& out, const Json& j, ReadContext& ctx, const FieldOptions& o) {
     if (j.is_string()) {
         const std::string& s = j.get_ref<const std::string&>();
-        const bool shape = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-                           std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit((unsigned char)c); });
+        const bool shape =
+            (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+            std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit((unsigned char)c); });
         if (!shape) {
             detail::TypeError(ctx, Describe(o), j);
             return false;
         }
-        auto byte = [&](size_t at) { return float(std::strtoul(s.substr(at, 2).c_str(), nullptr, 16)) / 255.f; };
+        auto byte = [&](size_t at) {
+            return float(std::strtoul(s.substr(at, 2).c_str(), nullptr, 16)) / 255.f;
+        };
         out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.f};
         return true;
     }
@@ -849,8 +883,8 @@ bool ReadMaterial(Material& out, const Json& j, ReadContext& ctx, bool isFile) {
         if (key == "name") {
             FieldCodec<std::string>::Read(out.name, v, ctx, {});
         } else if (key == "shader") {
-            if (!v.is_string() ||
-                std::find(kShaders.begin(), kShaders.end(), v.get_ref<const std::string&>()) == kShaders.end())
+            if (!v.is_string() || std::find(kShaders.begin(), kShaders.end(),
+                                            v.get_ref<const std::string&>()) == kShaders.end())
                 detail::TypeError(ctx, "shader (Lit, Unlit, Additive, Dissolve or Beam)", v);
             else
                 out.shader = v.get<std::string>();
@@ -885,7 +919,8 @@ bool ReadMaterial(Material& out, const Json& j, ReadContext& ctx, bool isFile) {
                 ReadTextureSlot(slot, t.value(), ctx);
             }
         } else {
-            ctx.Error("unknown field \"" + key + "\" (a material has name, shader, color, floats and textures)");
+            ctx.Error("unknown field \"" + key +
+                      "\" (a material has name, shader, color, floats and textures)");
         }
     }
     return ctx.errorCount() == before;
@@ -929,6 +964,8 @@ bool FieldCodec<Material>::Read(Material& out, const Json& j, ReadContext& ctx, 
     return true;
 }
 
-void FieldCodec<Material>::Write(const Material& m, WriteContext& ctx, Json& out) { out = WriteMaterial(m, ctx); }
+void FieldCodec<Material>::Write(const Material& m, WriteContext& ctx, Json& out) {
+    out = WriteMaterial(m, ctx);
+}
 
 }  // namespace pf

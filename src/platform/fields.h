@@ -63,8 +63,9 @@ class AudioClip;
 
 // One problem in authored content.
 struct ContentError {
-    std::string file;     // as shown to the author, e.g. "assets/Prefabs/Enemy_1.json"
-    std::string pointer;  // JSON pointer of the offending value, e.g. "/components/2/speed"; empty: whole file
+    std::string file;  // as shown to the author, e.g. "assets/Prefabs/Enemy_1.json"
+    std::string
+        pointer;  // JSON pointer of the offending value, e.g. "/components/2/speed"; empty: whole file
     std::string message;
     // "file: pointer: message" (the pointer part is left out when empty).
     std::string ToString() const;
@@ -133,18 +134,18 @@ public:
     virtual ~AssetSource() = default;
     // The asset at `path`, or null with `why` set. For AssetKind::Record, `record` is the type wanted and
     // the source answers only a record of exactly that type.
-    virtual std::shared_ptr<const void> FindAsset(AssetKind kind, const TypeInfo* record, std::string_view path,
-                                                  std::string& why) = 0;
+    virtual std::shared_ptr<const void> FindAsset(AssetKind kind, const TypeInfo* record,
+                                                  std::string_view path, std::string& why) = 0;
 };
 
 // A reference to an object or component of the same file, set once every object of the file exists.
 struct RefRequest {
-    std::string path;        // object path inside the file: "" the root, "Body/Muzzle" below it
-    std::string component;   // registered type name; empty: the object's first component that fits
-    std::string pointer;     // where it was written, for messages
-    std::string expected;    // the type the field holds, for messages
-    bool wantsObject = false;           // the field holds a Ref<GameObject>
-    bool (*accepts)(Object&) = nullptr;  // whether a target fits the field
+    std::string path;          // object path inside the file: "" the root, "Body/Muzzle" below it
+    std::string component;     // registered type name; empty: the object's first component that fits
+    std::string pointer;       // where it was written, for messages
+    std::string expected;      // the type the field holds, for messages
+    bool wantsObject = false;  // the field holds a Ref<GameObject>
+    bool (*accepts)(Object&) = nullptr;   // whether a target fits the field
     std::function<void(Object&)> assign;  // sets the field
 };
 
@@ -166,7 +167,8 @@ class ReadContext {
 public:
     static constexpr size_t kMaxErrors = 200;
 
-    ReadContext(std::string file, std::vector<ContentError>& errors) : file_(std::move(file)), errors_(&errors) {}
+    ReadContext(std::string file, std::vector<ContentError>& errors)
+        : file_(std::move(file)), errors_(&errors) {}
 
     const std::string& file() const { return file_; }
     AssetSource* assets = nullptr;
@@ -245,7 +247,7 @@ EnumInfo& EnumInfoOf() {
 // Declares the authored names of an enumeration; fields of type E then accept a name or a declared number.
 // Idempotent; call from a registration function.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void DeclareEnum(std::string_view typeName, std::initializer_list<std::pair<std::string_view, E>> values) {
     EnumInfo& info = EnumInfoOf<E>();
     info.name = std::string(typeName);
@@ -332,16 +334,21 @@ template <class T>
 class TypeInfoBuilder;
 
 template <class T>
-concept HasReflect = requires(TypeInfoBuilder<T>& b) { T::Reflect(b); };
+concept HasReflect = requires(TypeInfoBuilder<T>& b) {
+    T::Reflect(b);
+};
 
 // Records with fields declared by a free function instead of a member Reflect specialise this to true
 // (and must be registered with RegisterRecord before use).
 template <class T>
-struct IsRecord : std::conjunction<std::bool_constant<HasReflect<T>>, std::negation<std::is_base_of<Object, T>>> {};
+struct IsRecord
+    : std::conjunction<std::bool_constant<HasReflect<T>>, std::negation<std::is_base_of<Object, T>>> {};
 
 // Asset types other than records (Template, Material, ...); usable while still only declared.
 template <class X>
-concept HasAssetTraits = requires { AssetTraits<X>::kind; };
+concept HasAssetTraits = requires {
+    AssetTraits<X>::kind;
+};
 
 template <class T>
 const TypeInfo& RegisterRecord(std::string_view name, void (*reflect)(TypeInfoBuilder<T>&) = nullptr);
@@ -420,8 +427,7 @@ public:
 
     // A field that is a data member of T (or of a base of T).
     template <class V, class C>
-        requires std::is_base_of_v<C, T>
-    FieldBuilder Field(std::string_view name, V C::*member) {
+    requires std::is_base_of_v<C, T> FieldBuilder Field(std::string_view name, V C::*member) {
         FieldInfo f = Begin<V>(name);
         f.read = [member](const FieldInfo& fi, void* object, const Json& j, ReadContext& ctx) {
             return FieldCodec<V>::Read(static_cast<T*>(object)->*member, j, ctx, fi.options);
@@ -457,8 +463,7 @@ public:
 
     // The fields declared by B::Reflect, for a T derived from B.
     template <class B>
-        requires(std::is_base_of_v<B, T> && HasReflect<B>)
-    void Base() {
+    requires(std::is_base_of_v<B, T>&& HasReflect<B>) void Base() {
         TypeInfo scratch(typeid(B), {}, info_.category);
         TypeInfoBuilder<B> inner(scratch);
         B::Reflect(inner);
@@ -500,7 +505,7 @@ private:
 // Registers a component type under its class name, with fields from `reflect` or else T::Reflect.
 // Idempotent.
 template <class T>
-    requires std::is_base_of_v<Component, T>
+requires std::is_base_of_v<Component, T>
 const TypeInfo& RegisterComponent(std::string_view name, void (*reflect)(TypeInfoBuilder<T>&) = nullptr) {
     const bool fresh = TypeRegistry::Find(typeid(T)) == nullptr;
     TypeInfo& info = TypeRegistry::Add(typeid(T), name, TypeInfo::Category::Component);

@@ -8,13 +8,13 @@ namespace pf {
 
 namespace {
 constexpr std::array<std::string_view, size_t(Key::Count)> kKeyNames = {
-    "None",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U",
-    "V", "W", "X", "Y", "Z",
-    "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9",
-    "Escape", "Space", "Return", "Backspace", "Tab",
-    "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "None",       "A",      "B",      "C",      "D",         "E",      "F",       "G",         "H",
+    "I",          "J",      "K",      "L",      "M",         "N",      "O",       "P",         "Q",
+    "R",          "S",      "T",      "U",      "V",         "W",      "X",       "Y",         "Z",
+    "Alpha0",     "Alpha1", "Alpha2", "Alpha3", "Alpha4",    "Alpha5", "Alpha6",  "Alpha7",    "Alpha8",
+    "Alpha9",     "Escape", "Space",  "Return", "Backspace", "Tab",    "UpArrow", "DownArrow", "LeftArrow",
+    "RightArrow", "F1",     "F2",     "F3",     "F4",        "F5",     "F6",      "F7",        "F8",
+    "F9",         "F10",    "F11",    "F12",
 };
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -25,7 +25,9 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-float Clamp1(float v) { return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f; }
+float Clamp1(float v) {
+    return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
+}
 }  // namespace
 
 std::string_view KeyName(Key key) {
@@ -97,7 +99,9 @@ void InputState::PointerUp(float x, float y) {
     Push(PointerEventKind::Up, {x, y});
 }
 
-void InputState::PointerUp() { PointerUp(driverPosition_.x, driverPosition_.y); }
+void InputState::PointerUp() {
+    PointerUp(driverPosition_.x, driverPosition_.y);
+}
 
 void InputState::SetAxisOverride(float x, float z) {
     Heard({DriverInput::Kind::AxisOverride, Key::None, false, {x, z}});
@@ -110,14 +114,30 @@ void InputState::ClearAxisOverride() {
 
 void InputState::Apply(const DriverInput& in) {
     switch (in.kind) {
-        case DriverInput::Kind::PressKey: PressKey(in.key); break;
-        case DriverInput::Kind::KeyHeld: SetKeyHeld(in.key, in.held); break;
-        case DriverInput::Kind::PointerDown: PointerDown(in.value.x, in.value.y); break;
-        case DriverInput::Kind::PointerMove: PointerMove(in.value.x, in.value.y); break;
-        case DriverInput::Kind::PointerUp: PointerUp(in.value.x, in.value.y); break;
-        case DriverInput::Kind::AxisOverride: SetAxisOverride(in.value.x, in.value.y); break;
-        case DriverInput::Kind::ClearAxisOverride: ClearAxisOverride(); break;
-        case DriverInput::Kind::PadStick: SetPadStick(in.value); break;
+        case DriverInput::Kind::PressKey:
+            PressKey(in.key);
+            break;
+        case DriverInput::Kind::KeyHeld:
+            SetKeyHeld(in.key, in.held);
+            break;
+        case DriverInput::Kind::PointerDown:
+            PointerDown(in.value.x, in.value.y);
+            break;
+        case DriverInput::Kind::PointerMove:
+            PointerMove(in.value.x, in.value.y);
+            break;
+        case DriverInput::Kind::PointerUp:
+            PointerUp(in.value.x, in.value.y);
+            break;
+        case DriverInput::Kind::AxisOverride:
+            SetAxisOverride(in.value.x, in.value.y);
+            break;
+        case DriverInput::Kind::ClearAxisOverride:
+            ClearAxisOverride();
+            break;
+        case DriverInput::Kind::PadStick:
+            SetPadStick(in.value);
+            break;
     }
 }
 
@@ -131,7 +151,9 @@ void InputState::SetStick(Vec2 value, bool held) {
     stick_ = held ? Vec2(Clamp1(value.x), Clamp1(value.y)) : Vec2(0, 0);
 }
 
-bool InputState::GetKeyDown(Key key) const { return Valid(key) && downKeys_.test(size_t(key)); }
+bool InputState::GetKeyDown(Key key) const {
+    return Valid(key) && downKeys_.test(size_t(key));
+}
 
 bool InputState::GetKey(Key key) const {
     return Valid(key) && (heldKeys_.test(size_t(key)) || downKeys_.test(size_t(key)));

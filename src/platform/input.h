@@ -31,11 +31,63 @@ namespace pf {
 
 enum class Key : uint8_t {
     None,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Escape, Space, Return, Backspace, Tab,
-    UpArrow, DownArrow, LeftArrow, RightArrow,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Escape,
+    Space,
+    Return,
+    Backspace,
+    Tab,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 
@@ -48,7 +100,14 @@ std::optional<Key> KeyFromName(std::string_view name);
 // playback feeds back through Apply.
 struct DriverInput {
     enum class Kind : uint8_t {
-        PressKey, KeyHeld, PointerDown, PointerMove, PointerUp, AxisOverride, ClearAxisOverride, PadStick
+        PressKey,
+        KeyHeld,
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        AxisOverride,
+        ClearAxisOverride,
+        PadStick
     };
     Kind kind = Kind::PressKey;
     Key key = Key::None;  // PressKey, KeyHeld
@@ -90,8 +149,8 @@ public:
     void SetListener(std::function<void(const DriverInput&)> listener) { listener_ = std::move(listener); }
 
     // --- game side ------------------------------------------------------------------------------------
-    bool GetKeyDown(Key key) const;  // pressed this frame
-    bool GetKey(Key key) const;      // held (or pressed this frame)
+    bool GetKeyDown(Key key) const;             // pressed this frame
+    bool GetKey(Key key) const;                 // held (or pressed this frame)
     bool pointerDown() const { return down_; }  // touched down this frame
     bool pointerUp() const { return up_; }      // lifted this frame; when both are set, the lift came first
     bool pointerHeld() const { return held_; }

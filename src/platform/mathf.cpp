@@ -15,7 +15,8 @@ float DeltaAngle(float current, float target) {
     return delta;
 }
 
-float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float dt) {
+float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
+                 float dt) {
     // A paused frame (or a caller's zero step) would divide by zero in the overshoot fix below.
     if (!(dt > 0)) return current;
     smoothTime = std::max(0.0001f, smoothTime);

@@ -883,7 +883,8 @@ void NavWorld::Update(float dt) {
     // one still slows down over a few frames: a pinned agent is put back where it stood, still, and its
     // neighbours are left to move out of it.
     for (AgentSlot& s : w.agents)
-        if (s.used && s.pinned && s.crowdIndex >= 0) s.pinnedAt = ToVec(w.crowd->getAgent(s.crowdIndex)->npos);
+        if (s.used && s.pinned && s.crowdIndex >= 0)
+            s.pinnedAt = ToVec(w.crowd->getAgent(s.crowdIndex)->npos);
     w.crowd->update(dt, nullptr);
     for (AgentSlot& s : w.agents) {
         if (!s.used || !s.pinned || s.crowdIndex < 0) continue;

@@ -85,8 +85,7 @@ public:
     Ref(T* target) : id_(target ? static_cast<const Object*>(target)->Id() : ObjectId{}) {}
     Ref(T& target) : id_(static_cast<const Object&>(target).Id()) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     // The target, or nullptr when it never was or has been destroyed.
     T* Get() const { return static_cast<T*>(ObjectTable::Resolve(id_)); }

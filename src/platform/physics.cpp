@@ -367,8 +367,8 @@ void PhysicsSystem::Step(Stage stage) {
     }
 }
 
-bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
-                            float maxDistance, uint32_t layerMask) {
+bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                            uint32_t layerMask) {
     BodyHit found;
     hit = {};
     if (!impl_->world.Raycast(origin, direction, maxDistance, layerMask, found)) return false;
@@ -459,8 +459,8 @@ void Rigidbody::SetDrivenByAgent(bool driven) {
 // ---------------------------------------------------------------------------------------------------------
 // Queries
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
-                      float maxDistance, uint32_t layerMask) {
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                      uint32_t layerMask) {
     PhysicsSystem* s = PhysicsSystem::Find();
     if (!s) {
         hit = {};

@@ -54,12 +54,16 @@ Vec2 Material::GetTextureScale(std::string_view n) const {
     const TextureSlot* t = FindTexture(n);
     return t ? t->scale : Vec2(1, 1);
 }
-void Material::SetTextureScale(std::string_view n, Vec2 scale) { Texture(n).scale = scale; }
+void Material::SetTextureScale(std::string_view n, Vec2 scale) {
+    Texture(n).scale = scale;
+}
 Vec2 Material::GetTextureOffset(std::string_view n) const {
     const TextureSlot* t = FindTexture(n);
     return t ? t->offset : Vec2(0, 0);
 }
-void Material::SetTextureOffset(std::string_view n, Vec2 offset) { Texture(n).offset = offset; }
+void Material::SetTextureOffset(std::string_view n, Vec2 offset) {
+    Texture(n).offset = offset;
+}
 
 void ParticleSystem::Play() {
     playing_ = true;
@@ -67,14 +71,28 @@ void ParticleSystem::Play() {
     ++plays_;
 }
 
-void ParticleSystem::Stop() { playing_ = false; }
+void ParticleSystem::Stop() {
+    playing_ = false;
+}
 
-void Renderer::OnEnable() { DrawList::Enabled(*this); }
-void Renderer::OnDisable() { DrawList::Disabled(*this); }
-void LineRenderer::OnEnable() { DrawList::Enabled(*this); }
-void LineRenderer::OnDisable() { DrawList::Disabled(*this); }
-void ParticleSystem::OnEnable() { DrawList::Enabled(*this); }
-void ParticleSystem::OnDisable() { DrawList::Disabled(*this); }
+void Renderer::OnEnable() {
+    DrawList::Enabled(*this);
+}
+void Renderer::OnDisable() {
+    DrawList::Disabled(*this);
+}
+void LineRenderer::OnEnable() {
+    DrawList::Enabled(*this);
+}
+void LineRenderer::OnDisable() {
+    DrawList::Disabled(*this);
+}
+void ParticleSystem::OnEnable() {
+    DrawList::Enabled(*this);
+}
+void ParticleSystem::OnDisable() {
+    DrawList::Disabled(*this);
+}
 
 void DrawList::Relink() {
     for (RenderItem& item : items_) {
@@ -100,7 +118,8 @@ void DrawList::Relink() {
 
 void DrawList::EvaluatePoses(double now, bool withMotion) {
     for (const Ref<Animator>& a : animators_)
-        if (Animator* animator = a.Get(); animator && animator->enabled()) animator->EvaluatePose(now, withMotion);
+        if (Animator* animator = a.Get(); animator && animator->enabled())
+            animator->EvaluatePose(now, withMotion);
 }
 
 void DrawList::Refresh(double now) {
@@ -115,8 +134,8 @@ void DrawList::Refresh(double now) {
         if (r->limb != Limb::None && t.parent()) {
             // A limb turns about its parent's origin: parent * swing * its own placement.
             const Animator* body = item.body.Get();
-            const Mat4 local = glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
-                               glm::scale(Mat4(1), t.localScale());
+            const Mat4 local = glm::translate(Mat4(1), t.localPosition()) *
+                               glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1), t.localScale());
             item.model = t.parent()->localToWorldMatrix() *
                          (body && !r->flags.frozen ? LimbMotion(body->pose(), r->limb) : Mat4(1)) * local;
         } else {

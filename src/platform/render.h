@@ -21,7 +21,7 @@ class Texture;  // pixels, owned by the resource store
 
 // A texture bound to a material slot, with its tiling.
 struct TextureSlot {
-    std::string name;                  // shader parameter, e.g. "_MainTex"
+    std::string name;  // shader parameter, e.g. "_MainTex"
     std::shared_ptr<const Texture> texture;
     Vec2 scale{1, 1};
     Vec2 offset{0, 0};
@@ -115,15 +115,15 @@ public:
         return m;
     }
     // Emission settings (authored).
-    float duration = 1.f;        // seconds of one cycle
+    float duration = 1.f;  // seconds of one cycle
     bool loop = false;
     bool playOnAwake = true;
     float startLifetime = 0.6f;  // seconds each particle lives
     float startSpeed = 2.f;
     float startSize = 0.3f;
-    float rateOverTime = 20.f;   // particles per second while emitting
-    int burstCount = 0;          // particles emitted at once when play starts
-    float spread = 1.f;          // 0 straight up .. 1 every direction
+    float rateOverTime = 20.f;  // particles per second while emitting
+    int burstCount = 0;         // particles emitted at once when play starts
+    float spread = 1.f;         // 0 straight up .. 1 every direction
     Color startColor{1, 1, 1, 1};
     Color endColor{1, 1, 1, 0};
     bool unscaledTime = false;
@@ -242,15 +242,21 @@ public:
     static void Disabled(const Renderer& c) {
         if (DrawList* d = Find()) d->RemoveItem(c);
     }
-    static void Disabled(const LineRenderer& c) { if (DrawList* d = Find()) Remove(d->lines_, c); }
-    static void Disabled(const ParticleSystem& c) { if (DrawList* d = Find()) Remove(d->particles_, c); }
+    static void Disabled(const LineRenderer& c) {
+        if (DrawList* d = Find()) Remove(d->lines_, c);
+    }
+    static void Disabled(const ParticleSystem& c) {
+        if (DrawList* d = Find()) Remove(d->particles_, c);
+    }
     static void Disabled(const Animator& c) {
         if (DrawList* d = Find()) {
             Remove(d->animators_, c);
             d->linksStale_ = true;
         }
     }
-    static void Disabled(const Camera& c) { if (DrawList* d = Find()) Remove(d->cameras_, c); }
+    static void Disabled(const Camera& c) {
+        if (DrawList* d = Find()) Remove(d->cameras_, c);
+    }
 
 private:
     static DrawList& Get() { return Engine::Current().Get<DrawList>(); }

@@ -53,7 +53,8 @@ std::string LastSegment(std::string_view path) {
 }
 
 std::string Article(std::string_view word) {
-    const bool vowel = !word.empty() && std::string_view("aeiouAEIOU").find(word[0]) != std::string_view::npos;
+    const bool vowel =
+        !word.empty() && std::string_view("aeiouAEIOU").find(word[0]) != std::string_view::npos;
     return std::string(vowel ? "an " : "a ") + std::string(word);
 }
 
@@ -80,9 +81,13 @@ Resources::Resources(Engine& engine) : engine_(engine) {
 
 Resources::~Resources() = default;
 
-Resources& Resources::Current() { return Engine::Current().Get<Resources>(); }
+Resources& Resources::Current() {
+    return Engine::Current().Get<Resources>();
+}
 
-void Resources::SetDefaultRoot(std::string dir) { DefaultRootOverride() = std::move(dir); }
+void Resources::SetDefaultRoot(std::string dir) {
+    DefaultRootOverride() = std::move(dir);
+}
 
 std::string Resources::DefaultRoot() {
     if (!DefaultRootOverride().empty()) return DefaultRootOverride();
@@ -209,7 +214,8 @@ bool Resources::IsValidPath(std::string_view path, std::string& why) {
     return true;
 }
 
-bool Resources::Locate(std::string_view path, std::string_view extension, fs::path& out, std::string& why) const {
+bool Resources::Locate(std::string_view path, std::string_view extension, fs::path& out,
+                       std::string& why) const {
     const fs::path file = root_ / (std::string(path) + std::string(extension));
     std::error_code ec;
     if (!fs::exists(file, ec)) {
@@ -262,7 +268,8 @@ void Resources::Remember(const Asset& asset, const std::string& key) {
 }
 
 void Resources::Warn(std::string_view path, AssetKind kind, const std::vector<ContentError>& errors) const {
-    std::string line = "Resources: cannot load " + std::string(ToString(kind)) + " \"" + std::string(path) + "\"";
+    std::string line =
+        "Resources: cannot load " + std::string(ToString(kind)) + " \"" + std::string(path) + "\"";
     if (!errors.empty()) line += ": " + errors.front().ToString();
     Log::Warning(line);
     for (size_t i = 1; i < errors.size(); ++i) Log::Warning("  " + errors[i].ToString());
@@ -271,7 +278,9 @@ void Resources::Warn(std::string_view path, AssetKind kind, const std::vector<Co
 // ---------------------------------------------------------------------------------------------------------
 // Loading
 
-ResourceRequest Resources::LoadAsync(std::string_view path, AssetKind kind) { return LoadAsync(path, kind, nullptr); }
+ResourceRequest Resources::LoadAsync(std::string_view path, AssetKind kind) {
+    return LoadAsync(path, kind, nullptr);
+}
 
 ResourceRequest Resources::LoadAsync(std::string_view path, AssetKind kind, const TypeInfo* record) {
     // A finished request nobody holds any more is taken again (its path keeps its capacity), so requests
@@ -319,7 +328,9 @@ void Resources::Step(Stage stage) {
     pending_.resize(kept);
 }
 
-Asset Resources::Load(std::string_view path, AssetKind kind) { return Load(path, kind, nullptr); }
+Asset Resources::Load(std::string_view path, AssetKind kind) {
+    return Load(path, kind, nullptr);
+}
 
 Asset Resources::Load(std::string_view path, AssetKind kind, const TypeInfo* record) {
     std::vector<ContentError> errors;
@@ -335,8 +346,8 @@ Asset Resources::LoadChecked(std::string_view path, AssetKind kind, std::vector<
     return LoadInternal(kind, record, path, errors, missing);
 }
 
-std::shared_ptr<const void> Resources::FindAsset(AssetKind kind, const TypeInfo* record, std::string_view path,
-                                                 std::string& why) {
+std::shared_ptr<const void> Resources::FindAsset(AssetKind kind, const TypeInfo* record,
+                                                 std::string_view path, std::string& why) {
     std::vector<ContentError> nested;
     bool missing = false;
     Asset a = LoadInternal(kind, record, path, nested, missing);
@@ -401,7 +412,8 @@ Asset Resources::LoadInternal(AssetKind kind, const TypeInfo* record, std::strin
     if (a)
         Remember(a, key);
     else
-        failures_[key] = {std::vector<ContentError>(errors.begin() + std::ptrdiff_t(first), errors.end()), missing};
+        failures_[key] = {std::vector<ContentError>(errors.begin() + std::ptrdiff_t(first), errors.end()),
+                          missing};
     return typed(std::move(a));
 }
 
@@ -545,15 +557,14 @@ Asset Resources::LoadJsonAsset(AssetKind kind, const std::string& path, std::vec
     if (doc.is_object())
         if (auto k = doc.find("kind"); k != doc.end() && k->is_string()) fileKind = k->get<std::string>();
     if (fileKind.empty()) {
-        errors.push_back({display, "/kind",
-                          "missing \"kind\" (Template, Scene, Material, SpriteSet or a record type: " +
-                              [] {
-                                  std::string s;
-                                  for (const std::string& n : TypeRegistry::Names(TypeInfo::Category::Record))
-                                      s += (s.empty() ? "" : ", ") + n;
-                                  return s.empty() ? std::string("none registered") : s;
-                              }() +
-                              ")"});
+        errors.push_back(
+            {display,
+             "/kind", "missing \"kind\" (Template, Scene, Material, SpriteSet or a record type: " + [] {
+                 std::string s;
+                 for (const std::string& n : TypeRegistry::Names(TypeInfo::Category::Record))
+                     s += (s.empty() ? "" : ", ") + n;
+                 return s.empty() ? std::string("none registered") : s;
+             }() + ")"});
         return {};
     }
     const TypeInfo* fileRecord = nullptr;
@@ -564,7 +575,8 @@ Asset Resources::LoadJsonAsset(AssetKind kind, const std::string& path, std::vec
             return {};
         }
     }
-    const std::string wanted = kind == AssetKind::Record ? std::string("record") : std::string(FileKindName(kind));
+    const std::string wanted =
+        kind == AssetKind::Record ? std::string("record") : std::string(FileKindName(kind));
     const bool matches = kind == AssetKind::Record ? fileRecord != nullptr : fileKind == FileKindName(kind);
     if (!matches) {
         // Another kind of asset at the path is the asker's mistake, as a missing one is.
@@ -620,13 +632,13 @@ const std::vector<uint8_t>& Texture::pixels() const {
         if (ReadFileBytes(path_, Resources::kMaxImageBytes, encoded_, why)) DropEmptyImageData(encoded_);
     }
     int w = 0, h = 0, channels = 0;
-    stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded_.data()), int(encoded_.size()),
-                                          &w, &h, &channels, 4);
+    stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded_.data()),
+                                          int(encoded_.size()), &w, &h, &channels, 4);
     if (rgba && w == width && h == height) {
         pixels_.assign(rgba, rgba + size_t(w) * size_t(h) * 4);
     } else {
-        Log::Warning(file_ + ": cannot decode the image (" + (rgba ? "its size changed" : stbi_failure_reason()) +
-                     "); it is drawn transparent");
+        Log::Warning(file_ + ": cannot decode the image (" +
+                     (rgba ? "its size changed" : stbi_failure_reason()) + "); it is drawn transparent");
         pixels_.assign(size_t(width) * size_t(height) * 4, 0);
     }
     stbi_image_free(rgba);
@@ -659,7 +671,8 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
     std::string bytes;
     if (!Locate(path, ".png", file, why)) {
         missing = why == "no such file";
-        errors.push_back({display, "", why + (missing ? MissingHint(path, AssetKind::Texture) : std::string())});
+        errors.push_back(
+            {display, "", why + (missing ? MissingHint(path, AssetKind::Texture) : std::string())});
         return {};
     }
     // The header only, where it says the size: the pixels are read when first asked for (a headless run
@@ -671,8 +684,8 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
     }
     int w = 0, h = 0, channels = 0;
     const auto info = [&] {
-        return stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
-                                     &channels);
+        return stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w,
+                                     &h, &channels);
     };
     const bool whole = bytes.size() == fileSize || !info();
     if (whole && bytes.size() < fileSize && !ReadFileBytes(file, kMaxImageBytes, bytes, why)) {
@@ -686,8 +699,9 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
         return {};
     }
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
-        errors.push_back({display, "", "image of " + std::to_string(w) + "x" + std::to_string(h) +
-                                           " pixels; at most " + std::to_string(kMaxImageSide) + " a side"});
+        errors.push_back({display, "",
+                          "image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels; at most " +
+                              std::to_string(kMaxImageSide) + " a side"});
         return {};
     }
     auto tex = std::make_shared<Texture>();
@@ -746,7 +760,8 @@ Asset Resources::LoadAudio(const std::string& path, std::vector<ContentError>& e
     std::string bytes;
     if (!Locate(path, ".wav", file, why)) {
         missing = why == "no such file";
-        errors.push_back({display, "", why + (missing ? MissingHint(path, AssetKind::AudioClip) : std::string())});
+        errors.push_back(
+            {display, "", why + (missing ? MissingHint(path, AssetKind::AudioClip) : std::string())});
         return {};
     }
     // The header only: the samples are read when first asked for (a headless run never asks).

@@ -209,7 +209,8 @@ private:
     Asset LoadInternal(AssetKind kind, const TypeInfo* record, std::string_view path,
                        std::vector<ContentError>& errors, bool& missing);
     Asset LoadFile(AssetKind kind, const std::string& path, std::vector<ContentError>& errors, bool& missing);
-    Asset LoadJsonAsset(AssetKind kind, const std::string& path, std::vector<ContentError>& errors, bool& missing);
+    Asset LoadJsonAsset(AssetKind kind, const std::string& path, std::vector<ContentError>& errors,
+                        bool& missing);
     Asset LoadTexture(const std::string& path, std::vector<ContentError>& errors, bool& missing);
     Asset LoadSprite(const std::string& path, std::vector<ContentError>& errors, bool& missing);
     Asset LoadAudio(const std::string& path, std::vector<ContentError>& errors, bool& missing);
@@ -228,7 +229,7 @@ private:
         std::vector<ContentError> errors;
         bool missing = false;
     };
-    std::unordered_map<std::string, Asset> cache_;      // by kind and path
+    std::unordered_map<std::string, Asset> cache_;       // by kind and path
     std::unordered_map<std::string, Failure> failures_;  // likewise: loads that failed, with their errors
     std::unordered_map<const void*, std::string> paths_;
     std::vector<std::shared_ptr<detail::RequestState>> pending_;
@@ -236,7 +237,7 @@ private:
     static constexpr size_t kFinishedKept = 32;
     std::vector<std::shared_ptr<detail::RequestState>> finished_;
     std::string keyScratch_;
-    std::vector<std::string> loading_;         // keys being loaded, outermost first: finds reference cycles
+    std::vector<std::string> loading_;  // keys being loaded, outermost first: finds reference cycles
     // Errors of referenced files, held until the referring file's own errors are out.
     std::vector<ContentError> deferred_;
 };

@@ -96,7 +96,9 @@ void Suspend(Routine::Handle h, WaitKind kind) {
 }
 }  // namespace
 
-void NextFrame::await_suspend(Routine::Handle h) const noexcept { Suspend(h, WaitKind::NextFrame); }
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    Suspend(h, WaitKind::NextFrame);
+}
 
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
     Suspend(h, WaitKind::ScaledSeconds);
@@ -126,14 +128,18 @@ bool RoutineHandle::IsRunning() const {
 // ---------------------------------------------------------------------------------------------------------
 // Scheduler
 
-RoutineScheduler::RoutineScheduler() : slots_(1, nullptr) { gScheduler = this; }
+RoutineScheduler::RoutineScheduler() : slots_(1, nullptr) {
+    gScheduler = this;
+}
 
 RoutineScheduler::~RoutineScheduler() {
     while (!live_.empty()) Release(*live_.back());
     if (gScheduler == this) gScheduler = nullptr;
 }
 
-RoutineScheduler* RoutineScheduler::Current() { return gScheduler; }
+RoutineScheduler* RoutineScheduler::Current() {
+    return gScheduler;
+}
 
 RoutineState* RoutineScheduler::StateOf(RoutineHandle h) const {
     if (h.index == 0 || h.index >= slots_.size()) return nullptr;
@@ -141,7 +147,9 @@ RoutineState* RoutineScheduler::StateOf(RoutineHandle h) const {
     return s->live && s->generation == h.generation ? s : nullptr;
 }
 
-bool RoutineScheduler::IsRunning(RoutineHandle handle) const { return StateOf(handle) != nullptr; }
+bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
+    return StateOf(handle) != nullptr;
+}
 
 namespace {
 constexpr size_t kChunk = 256;
@@ -237,12 +245,17 @@ bool RoutineScheduler::Ready(const RoutineState& s, Phase phase) const {
     const Clock& clock = Engine::Current().clock;
     if (phase == Phase::Fixed) return s.wait == WaitKind::PhysicsStep && fixedStepCount > s.afterFixedStep;
     switch (s.wait) {
-        case WaitKind::NextFrame: return clock.frameCount > s.afterFrame;
-        case WaitKind::ScaledSeconds: return clock.frameCount > s.afterFrame && clock.time >= s.until;
-        case WaitKind::RealSeconds: return clock.frameCount > s.afterFrame && clock.unscaledTime >= s.until;
-        case WaitKind::RoutineEnd: return !IsRunning(s.waitingOn);
+        case WaitKind::NextFrame:
+            return clock.frameCount > s.afterFrame;
+        case WaitKind::ScaledSeconds:
+            return clock.frameCount > s.afterFrame && clock.time >= s.until;
+        case WaitKind::RealSeconds:
+            return clock.frameCount > s.afterFrame && clock.unscaledTime >= s.until;
+        case WaitKind::RoutineEnd:
+            return !IsRunning(s.waitingOn);
         case WaitKind::None:
-        case WaitKind::PhysicsStep: return false;
+        case WaitKind::PhysicsStep:
+            return false;
     }
     return false;
 }
@@ -258,7 +271,11 @@ void RoutineScheduler::ResumePhase(Phase phase) {
     }
 }
 
-void RoutineScheduler::ResumeAfterPhysicsStep() { ResumePhase(Phase::Fixed); }
-void RoutineScheduler::ResumeFrame() { ResumePhase(Phase::Frame); }
+void RoutineScheduler::ResumeAfterPhysicsStep() {
+    ResumePhase(Phase::Fixed);
+}
+void RoutineScheduler::ResumeFrame() {
+    ResumePhase(Phase::Frame);
+}
 
 }  // namespace pf

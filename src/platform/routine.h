@@ -38,8 +38,8 @@ public:
 class Routine {
 public:
     struct promise_type {
-        RoutineState* root = nullptr;            // bookkeeping of the top-level routine this frame runs under
-        coro::coroutine_handle<> continuation;    // the parent awaiting this one, if nested
+        RoutineState* root = nullptr;           // bookkeeping of the top-level routine this frame runs under
+        coro::coroutine_handle<> continuation;  // the parent awaiting this one, if nested
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         coro::suspend_always initial_suspend() noexcept { return {}; }
@@ -189,7 +189,7 @@ private:
     std::vector<RoutineState*> slots_;  // index -> state, index 0 unused
     std::vector<std::vector<RoutineState>> chunks_;
     uint32_t freeHead_ = 0;
-    std::vector<RoutineState*> live_;   // in start order
+    std::vector<RoutineState*> live_;  // in start order
     std::vector<std::pair<RoutineState*, uint32_t>> resumeBuffer_;
 };
 

@@ -103,17 +103,27 @@ void ObjectTable::Unregister(ObjectId id) {
     --Live();
 }
 
-size_t ObjectTable::LiveCount() { return Live(); }
+size_t ObjectTable::LiveCount() {
+    return Live();
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Component
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return *owner_->transform_; }
-const std::string& Component::name() const { return owner_->name(); }
-bool Component::CompareTag(std::string_view tag) const { return owner_->CompareTag(tag); }
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy_ && !destroyQueued_; }
+Transform& Component::transform() const {
+    return *owner_->transform_;
+}
+const std::string& Component::name() const {
+    return owner_->name();
+}
+bool Component::CompareTag(std::string_view tag) const {
+    return owner_->CompareTag(tag);
+}
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_->activeInHierarchy_ && !destroyQueued_;
+}
 
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
@@ -159,7 +169,9 @@ int Transform::GetSiblingIndex() const {
     return 0;
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;  // root order carries no meaning here
@@ -258,27 +270,35 @@ Mat4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
 
 namespace {
 uint64_t gTransformClock = 0;
 }  // namespace
 
-void Transform::Touch() { stamp_ = ++gTransformClock; }
+void Transform::Touch() {
+    stamp_ = ++gTransformClock;
+}
 
 void Transform::SetPosition(const Vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
     Touch();
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void Transform::SetRotation(const Quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
     Touch();
 }
 
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
 // Point by point up the chain rather than through 4x4 matrices: the same map, at a fraction of the cost
 // (every collider and agent asks for its world pose every step).
@@ -292,7 +312,9 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
     return (glm::inverse(localRotation_) * (inParent - localPosition_)) / localScale_;
 }
 
-void Transform::SetForward(const Vec3& dir) { LookAt(position() + dir); }
+void Transform::SetForward(const Vec3& dir) {
+    LookAt(position() + dir);
+}
 
 void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
     Vec3 f = target - position();
@@ -305,7 +327,9 @@ void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
     SetRotation(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
-void Transform::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * QuatFromEuler(eulerDegrees)); }
+void Transform::Rotate(const Vec3& eulerDegrees) {
+    SetLocalRotation(localRotation_ * QuatFromEuler(eulerDegrees));
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // GameObject
@@ -348,13 +372,15 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
 
 void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     activeInHierarchy_ = activeSelf_ && parentActive;
-    for (Transform* child : transform_->children_) child->gameObject().UpdateActiveInHierarchy(activeInHierarchy_);
+    for (Transform* child : transform_->children_)
+        child->gameObject().UpdateActiveInHierarchy(activeInHierarchy_);
 }
 
 void GameObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
-    const bool parentActive = transform_->parent_ ? transform_->parent_->gameObject().activeInHierarchy_ : true;
+    const bool parentActive =
+        transform_->parent_ ? transform_->parent_->gameObject().activeInHierarchy_ : true;
     const bool was = activeInHierarchy_;
     UpdateActiveInHierarchy(parentActive);
     if (constructing_ > 0 || was == activeInHierarchy_) return;
@@ -590,14 +616,17 @@ void Scene::FlushDestroyed() {
     auto dead = [](Component* c) { return c->destroyQueued_; };
     components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
     for (auto& list : byMoment_) list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
-    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead),
+                        pendingStart_.end());
     for (auto& o : objects_) {
         if (o->destroyQueued_) continue;
         auto& cs = o->components_;
-        cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return c->destroyQueued_; }), cs.end());
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return c->destroyQueued_; }),
+                 cs.end());
     }
-    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](GameObject* g) { return g->destroyQueued_; }),
-                 roots_.end());
+    roots_.erase(
+        std::remove_if(roots_.begin(), roots_.end(), [](GameObject* g) { return g->destroyQueued_; }),
+        roots_.end());
 
     // Whole template instances of their template's shape are kept rather than freed: the next instance
     // of the template is built into them, which reaches the heap neither for the objects nor for their

@@ -392,11 +392,11 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
-    std::vector<Component*> components_;       // creation order; compacted at flush
+    std::vector<Component*> components_;  // creation order; compacted at flush
     // The same, per moment that a component uses (bit n of Component::moments, list n).
     static constexpr size_t kMomentLists = 3;
     std::array<std::vector<Component*>, kMomentLists> byMoment_;
-    std::vector<Component*> pendingStart_;     // awakened, not yet started
+    std::vector<Component*> pendingStart_;  // awakened, not yet started
     std::vector<Component*> startBuffer_;
     uint64_t enables_ = 0;      // enable moments delivered so far
     uint64_t enablesSeen_ = 0;  // ... when the start pass last looked

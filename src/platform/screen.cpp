@@ -21,10 +21,18 @@ const bool gRegistered = [] {
 int Screen::sleepTimeout = Screen::kSystemSetting;
 int Screen::targetFrameRate = -1;
 
-int Screen::width() { return gWidth; }
-int Screen::height() { return gHeight; }
-bool Screen::fullScreen() { return gFullScreen; }
-uint64_t Screen::resolutionRequests() { return gRequests; }
+int Screen::width() {
+    return gWidth;
+}
+int Screen::height() {
+    return gHeight;
+}
+bool Screen::fullScreen() {
+    return gFullScreen;
+}
+uint64_t Screen::resolutionRequests() {
+    return gRequests;
+}
 
 void Screen::SetResolution(int width, int height, bool fullscreen) {
     SetSize(width, height);

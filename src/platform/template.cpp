@@ -45,7 +45,7 @@ struct NodeTree {
     std::string file;
     std::string path;
     bool isScene = false;
-    Json document;  // never changed after parsing: the parsed entries point into it
+    Json document;                // never changed after parsing: the parsed entries point into it
     std::vector<NodeSpec> nodes;  // a parent always comes before its children
     std::vector<int> roots;
     // Looked up by a kind and a path view, so instantiating does not build key strings.
@@ -172,7 +172,8 @@ Object* PickTarget(const RefRequest& r, const NodeTargets& node, Transform& exem
         }
         if (r.accepts(*c)) return c;
     }
-    why = "object \"" + r.path + "\" has no " + (r.component.empty() ? r.expected : "component " + r.component);
+    why =
+        "object \"" + r.path + "\" has no " + (r.component.empty() ? r.expected : "component " + r.component);
     return nullptr;
 }
 
@@ -193,7 +194,8 @@ void ResolveRefs(const NodeTree& tree, Scope& scope, const std::vector<NodeTarge
         }
         const int node = tree.Find(r.path);
         if (node < 0) {
-            ctx.ErrorAt(r.pointer, "no object \"" + r.path + "\" in this " + (tree.isScene ? "scene" : "template"));
+            ctx.ErrorAt(r.pointer,
+                        "no object \"" + r.path + "\" in this " + (tree.isScene ? "scene" : "template"));
             continue;
         }
         std::string why;
@@ -214,7 +216,8 @@ void ResolveRefs(const NodeTree& tree, Scope& scope, const std::vector<NodeTarge
 
 class TreeParser {
 public:
-    TreeParser(NodeTree& tree, AssetSource& outer, ReadContext& ctx) : tree_(tree), source_(outer, tree), ctx_(ctx) {
+    TreeParser(NodeTree& tree, AssetSource& outer, ReadContext& ctx)
+        : tree_(tree), source_(outer, tree), ctx_(ctx) {
         ctx_.assets = &source_;
         ctx_.refs = &scope_;
     }
@@ -282,7 +285,8 @@ public:
         std::vector<NodeTargets> targets(tree_.nodes.size());
         for (size_t i = 0; i < tree_.nodes.size(); ++i) {
             targets[i].components.push_back(nullptr);  // the transform, filled by ResolveRefs
-            for (ComponentSpec& c : tree_.nodes[i].components) targets[i].components.push_back(c.prototype.get());
+            for (ComponentSpec& c : tree_.nodes[i].components)
+                targets[i].components.push_back(c.prototype.get());
         }
         std::vector<std::pair<int, int>> resolved;
         ResolveRefs(tree_, scope_, targets, resolved, ctx_);
@@ -383,7 +387,8 @@ private:
             }
             const FieldInfo* f = info->FindField(key);
             if (!f) {
-                ctx_.Error("unknown field \"" + key + "\" (" + info->name + " has " + info->FieldNames() + ")");
+                ctx_.Error("unknown field \"" + key + "\" (" + info->name + " has " + info->FieldNames() +
+                           ")");
                 continue;
             }
             entry.values.emplace_back(f, &it.value());
@@ -412,8 +417,8 @@ std::unique_ptr<NodeTree> ParseTree(Json document, std::string file, std::string
     const char* kind = isScene ? "Scene" : "Template";
     auto k = doc.is_object() ? doc.find("kind") : doc.end();
     if (!doc.is_object() || k == doc.end() || *k != kind) {
-        ctx.ErrorAt("", std::string("not a ") + (isScene ? "scene" : "template") + " file (expected \"kind\": \"" +
-                            kind + "\")");
+        ctx.ErrorAt("", std::string("not a ") + (isScene ? "scene" : "template") +
+                            " file (expected \"kind\": \"" + kind + "\")");
         return nullptr;
     }
     if (!isScene) {
@@ -537,7 +542,9 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
     b.inUse = false;
 }
 
-Scene& SceneOf(Transform* parent) { return parent ? parent->gameObject().scene() : Scene::Current(); }
+Scene& SceneOf(Transform* parent) {
+    return parent ? parent->gameObject().scene() : Scene::Current();
+}
 
 GameObject& InstantiateTemplate(const Template& tpl, Transform* parent, bool worldSpace, const Vec3* position,
                                 const Quat* rotation) {
@@ -562,10 +569,18 @@ ObjectTreeAsset::~ObjectTreeAsset() = default;
 Template::Template(std::unique_ptr<detail::NodeTree> tree) : ObjectTreeAsset(std::move(tree)) {}
 SceneAsset::SceneAsset(std::unique_ptr<detail::NodeTree> tree) : ObjectTreeAsset(std::move(tree)) {}
 
-const std::string& ObjectTreeAsset::path() const { return tree_->path; }
-const std::string& ObjectTreeAsset::file() const { return tree_->file; }
-size_t ObjectTreeAsset::objectCount() const { return tree_->nodes.size(); }
-size_t ObjectTreeAsset::dependencyCount() const { return tree_->assets.size(); }
+const std::string& ObjectTreeAsset::path() const {
+    return tree_->path;
+}
+const std::string& ObjectTreeAsset::file() const {
+    return tree_->file;
+}
+size_t ObjectTreeAsset::objectCount() const {
+    return tree_->nodes.size();
+}
+size_t ObjectTreeAsset::dependencyCount() const {
+    return tree_->assets.size();
+}
 
 const Component* ObjectTreeAsset::FindPrototype(std::string_view objectPath, bool (*fits)(const Component&),
                                                 bool anywhere) const {
@@ -624,7 +639,9 @@ std::shared_ptr<const Template> Template::Parse(Json document, std::string file,
     return std::make_shared<const Template>(std::move(tree));
 }
 
-const std::string& Template::name() const { return tree().nodes[size_t(tree().roots[0])].name; }
+const std::string& Template::name() const {
+    return tree().nodes[size_t(tree().roots[0])].name;
+}
 
 std::shared_ptr<const SceneAsset> SceneAsset::Parse(Json document, std::string file, std::string path,
                                                     AssetSource& assets, std::vector<ContentError>& errors) {
@@ -633,7 +650,9 @@ std::shared_ptr<const SceneAsset> SceneAsset::Parse(Json document, std::string f
     return std::make_shared<const SceneAsset>(std::move(tree));
 }
 
-size_t SceneAsset::rootCount() const { return tree().roots.size(); }
+size_t SceneAsset::rootCount() const {
+    return tree().roots.size();
+}
 
 GameObject& Instantiate(const Template& tpl, Transform* parent, bool instantiateInWorldSpace) {
     return InstantiateTemplate(tpl, parent, instantiateInWorldSpace, nullptr, nullptr);

@@ -48,14 +48,14 @@ public:
     // Its references to objects are empty.
     template <class T>
     const T* GetComponent(std::string_view objectPath = {}) const {
-        return dynamic_cast<const T*>(
-            FindPrototype(objectPath, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
+        return dynamic_cast<const T*>(FindPrototype(
+            objectPath, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
     }
     // The same for the first component of type T anywhere in the tree, in file order.
     template <class T>
     const T* FindComponent() const {
-        return dynamic_cast<const T*>(
-            FindPrototype({}, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }, true));
+        return dynamic_cast<const T*>(FindPrototype(
+            {}, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }, true));
     }
     // The JSON written for `field` by the first component of registered type `typeName` that sets it,
     // anywhere in the tree; null when none does. For checks that look at what was authored (how many
@@ -112,7 +112,8 @@ public:
 // rotation and scale, or with `instantiateInWorldSpace` keeping them as its world placement. Every object
 // is built, every field and reference set, and only then Awake and OnEnable run for the tree (when it is
 // active), inside this call.
-GameObject& Instantiate(const Template& tpl, Transform* parent = nullptr, bool instantiateInWorldSpace = false);
+GameObject& Instantiate(const Template& tpl, Transform* parent = nullptr,
+                        bool instantiateInWorldSpace = false);
 // The same, placed at world `position` and `rotation` (scale from the template).
 GameObject& Instantiate(const Template& tpl, const Vec3& position, const Quat& rotation,
                         Transform* parent = nullptr);

@@ -27,7 +27,9 @@ bool Clock::NextFixedStep() {
     return true;
 }
 
-Clock& Time::Get() { return Engine::Current().clock; }
+Clock& Time::Get() {
+    return Engine::Current().clock;
+}
 
 void Time::SetTimeScale(float scale) {
     PF_ASSERT(scale >= 0 && std::isfinite(scale), "time scale must be finite and >= 0");

@@ -12,7 +12,9 @@ namespace pf {
 
 namespace {
 
-Vec2 ScreenSize() { return {float(Screen::width()), float(Screen::height())}; }
+Vec2 ScreenSize() {
+    return {float(Screen::width()), float(Screen::height())};
+}
 
 Mat4 LocalMatrix(const Transform& t) {
     return glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
@@ -24,7 +26,9 @@ Vec2 Apply(const Mat4& m, Vec2 p) {
     return {r.x, r.y};
 }
 
-float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+float Cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 // The rectangle [lo, hi] of a node's own space, put on screen by `world`, holds `p`. An affine map makes
 // it a parallelogram, so the test is two barycentric ranges; a squashed one (scale 0) holds nothing.
@@ -191,9 +195,13 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
     return std::exp2(logW + (logH - logW) * match);
 }
 
-float Canvas::scaleFactor() const { return ScaleFor(ScreenSize(), referenceResolution, matchWidthOrHeight); }
+float Canvas::scaleFactor() const {
+    return ScaleFor(ScreenSize(), referenceResolution, matchWidthOrHeight);
+}
 
-Vec2 Canvas::size() const { return ScreenSize() / scaleFactor(); }
+Vec2 Canvas::size() const {
+    return ScreenSize() / scaleFactor();
+}
 
 bool Canvas::isRootCanvas() const {
     Transform* p = transform().parent();
@@ -216,7 +224,9 @@ void Canvas::Awake() {
     if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
 }
 
-void Canvas::OnEnable() { UIEventSystem::Current().AddCanvas(*this); }
+void Canvas::OnEnable() {
+    UIEventSystem::Current().AddCanvas(*this);
+}
 
 void Canvas::OnDisable() {
     if (!Engine::HasCurrent()) return;
@@ -225,7 +235,9 @@ void Canvas::OnDisable() {
 
 // --- Graphics -----------------------------------------------------------------------------------------
 
-bool Graphic::CanBeHit() const { return raycastTarget && isActiveAndEnabled() && (color.a > 0 || blocker); }
+bool Graphic::CanBeHit() const {
+    return raycastTarget && isActiveAndEnabled() && (color.a > 0 || blocker);
+}
 
 bool Graphic::IsRaycastHit(Vec2 screenPoint) const {
     const RectTransform* rt = rectTransform();
@@ -373,7 +385,9 @@ float Slider::Clamp(float v) const {
     return wholeNumbers ? std::round(v) : v;
 }
 
-float Slider::value() const { return Clamp(value_); }
+float Slider::value() const {
+    return Clamp(value_);
+}
 
 float Slider::normalizedValue() const {
     const float range = maxValue - minValue;
@@ -407,10 +421,18 @@ void Slider::UpdateVisuals() {
     if (!rt) return;
     Vec2 lo(0), hi(1);
     switch (direction) {
-        case Direction::LeftToRight: hi.x = n; break;
-        case Direction::RightToLeft: lo.x = 1 - n; break;
-        case Direction::BottomToTop: hi.y = n; break;
-        case Direction::TopToBottom: lo.y = 1 - n; break;
+        case Direction::LeftToRight:
+            hi.x = n;
+            break;
+        case Direction::RightToLeft:
+            lo.x = 1 - n;
+            break;
+        case Direction::BottomToTop:
+            hi.y = n;
+            break;
+        case Direction::TopToBottom:
+            lo.y = 1 - n;
+            break;
     }
     rt->anchorMin = lo;
     rt->anchorMax = hi;
@@ -503,7 +525,8 @@ void FloatingJoystick::Release(InputState& input) {
 
 Tween DOFade(Image& target, float alpha, float duration) {
     return Tweens::DOFloat(
-        target, [](Image& i) { return i.color.a; }, [](Image& i, float a) { i.color.a = a; }, alpha, duration);
+        target, [](Image& i) { return i.color.a; }, [](Image& i, float a) { i.color.a = a; }, alpha,
+        duration);
 }
 
 Tween DOValue(Slider& target, float value, float duration, bool snapping) {

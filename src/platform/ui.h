@@ -145,8 +145,8 @@ private:
     void SyncChain() const;
 
     mutable Vec2 anchoredPosition_{0, 0};
-    mutable Vec2 size_{100, 100};  // from the last sync
-    mutable Vec2 lastRef_{0, 0};   // anchor reference point used by the last sync
+    mutable Vec2 size_{100, 100};   // from the last sync
+    mutable Vec2 lastRef_{0, 0};    // anchor reference point used by the last sync
     mutable Vec2 lastLocal_{0, 0};  // local position written by the last sync
     mutable ObjectId lastParent_{};
     mutable bool placed_ = false;
@@ -219,9 +219,14 @@ enum class ImageType : uint8_t { Simple, Filled };
 enum class FillMethod : uint8_t { Horizontal, Vertical, Radial360 };
 // fillOrigin values per method.
 enum FillOrigin : int {
-    kOriginLeft = 0, kOriginRight = 1,    // Horizontal
-    kOriginBottom = 0, kOriginTop = 1,    // Vertical
-    kOrigin360Bottom = 0, kOrigin360Right = 1, kOrigin360Top = 2, kOrigin360Left = 3,  // Radial360
+    kOriginLeft = 0,
+    kOriginRight = 1,  // Horizontal
+    kOriginBottom = 0,
+    kOriginTop = 1,  // Vertical
+    kOrigin360Bottom = 0,
+    kOrigin360Right = 1,
+    kOrigin360Top = 2,
+    kOrigin360Left = 3,  // Radial360
 };
 
 // The visible part of a filled image, in the unit square of its rectangle ((0, 0) bottom-left).
@@ -269,9 +274,15 @@ struct TextRun {
 void ParseSpriteMarkup(std::string_view text, std::vector<TextRun>& out);
 
 enum class TextAlignment : uint8_t {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 class Text final : public Graphic {

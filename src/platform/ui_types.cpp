@@ -61,7 +61,9 @@ void Text::Reflect(TypeInfoBuilder<Text>& b) {
     b.Field("outlineWidth", &Text::outlineWidth).Range(0, 100);
 }
 
-void Button::Reflect(TypeInfoBuilder<Button>& b) { SelectableFields(b); }
+void Button::Reflect(TypeInfoBuilder<Button>& b) {
+    SelectableFields(b);
+}
 
 void Toggle::Reflect(TypeInfoBuilder<Toggle>& b) {
     SelectableFields(b);
@@ -100,8 +102,8 @@ void RegisterUITypes() {
                                                  {"LowerLeft", TextAlignment::LowerLeft},
                                                  {"LowerCenter", TextAlignment::LowerCenter},
                                                  {"LowerRight", TextAlignment::LowerRight}});
-    DeclareEnum<Selectable::Transition>(
-        "Transition", {{"None", Selectable::Transition::None}, {"ColorTint", Selectable::Transition::ColorTint}});
+    DeclareEnum<Selectable::Transition>("Transition", {{"None", Selectable::Transition::None},
+                                                       {"ColorTint", Selectable::Transition::ColorTint}});
     DeclareEnum<Slider::Direction>("SliderDirection", {{"LeftToRight", Slider::Direction::LeftToRight},
                                                        {"RightToLeft", Slider::Direction::RightToLeft},
                                                        {"BottomToTop", Slider::Direction::BottomToTop},

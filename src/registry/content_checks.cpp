@@ -25,8 +25,8 @@ namespace {
 constexpr const char* kScenePath = "Scenes/Main";
 
 // Loaded in the start-up sequence, in this order.
-constexpr std::array<const char*, 12> kScreens = {"Loading", "MainMenu", "Gameplay",        "Tutorial",
-                                                  "Shop",    "Settings", "Win",             "Lose",
+constexpr std::array<const char*, 12> kScreens = {"Loading", "MainMenu",        "Gameplay",   "Tutorial",
+                                                  "Shop",    "Settings",        "Win",        "Lose",
                                                   "Leave",   "ChooseCharacter", "Transition", "Raycast"};
 constexpr std::array<const char*, 4> kScenery = {"Prefabs/Stage_1", "Prefabs/Stage_2", "Prefabs/MainMenu",
                                                  "Prefabs/ChooseCharacter"};
@@ -91,37 +91,39 @@ std::shared_ptr<const T> Need(pf::Resources& store, const std::string& path, con
 
 void Screens(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     for (const char* name : kScreens)
-        Need<pf::Template>(store, std::string(Const::UI_PATH) + name, ".json", "a screen the start-up loads", errors);
+        Need<pf::Template>(store, std::string(Const::UI_PATH) + name, ".json", "a screen the start-up loads",
+                           errors);
 }
 
 void Scenery(pf::Resources& store, std::vector<pf::ContentError>& errors) {
-    for (const char* path : kScenery) Need<pf::Template>(store, path, ".json", "scenery the game preload makes", errors);
+    for (const char* path : kScenery)
+        Need<pf::Template>(store, path, ".json", "scenery the game preload makes", errors);
 }
 
 void Effects(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     // The particle manager's own list, so an effect added to the game is checked too (the confetti was not).
     for (const char* name : ParticleManager::kEffects)
-        Need<pf::Template>(store, std::string(Const::PARTICLE_PATH) + name, ".json", "an effect the game requests",
-                           errors);
+        Need<pf::Template>(store, std::string(Const::PARTICLE_PATH) + name, ".json",
+                           "an effect the game requests", errors);
 }
 
 // Every named clip of one of the audio manager's lists, under its folder.
-void Clips(pf::Resources& store, const char* folder, int count, std::string_view (*name)(int), const char* why,
-           std::vector<pf::ContentError>& errors) {
+void Clips(pf::Resources& store, const char* folder, int count, std::string_view (*name)(int),
+           const char* why, std::vector<pf::ContentError>& errors) {
     for (int tag = 0; tag < count; ++tag)
         if (const std::string_view n = name(tag); !n.empty())
             Need<pf::AudioClip>(store, std::string(folder) + std::string(n), ".wav", why, errors);
 }
 
 void Sounds(pf::Resources& store, std::vector<pf::ContentError>& errors) {
-    Clips(store, Const::SFX_PATH, Const::TOTAL_SFX, &AudioManager::SBSFX, "a sound effect the audio preload loads",
-          errors);
+    Clips(store, Const::SFX_PATH, Const::TOTAL_SFX, &AudioManager::SBSFX,
+          "a sound effect the audio preload loads", errors);
 }
 
 // Without its track a screen plays in silence, with nothing said.
 void Music(pf::Resources& store, std::vector<pf::ContentError>& errors) {
-    Clips(store, Const::BGM_PATH, Const::TOTAL_BGM, &AudioManager::SBBGM, "a music track the audio preload loads",
-          errors);
+    Clips(store, Const::BGM_PATH, Const::TOTAL_BGM, &AudioManager::SBBGM,
+          "a music track the audio preload loads", errors);
 }
 
 // The scene's resource holder; `scene` keeps the record alive while it is read.
@@ -135,7 +137,8 @@ struct HolderView {
 HolderView Holder(pf::Resources& store, std::vector<pf::ContentError>* errors) {
     std::vector<pf::ContentError> none;
     HolderView view;
-    view.scene = Need<pf::SceneAsset>(store, kScenePath, ".json", "the game's one scene", errors ? *errors : none);
+    view.scene =
+        Need<pf::SceneAsset>(store, kScenePath, ".json", "the game's one scene", errors ? *errors : none);
     if (!view.scene) return view;
     view.holder = view.scene->FindComponent<ResourceManager>();
     if (!view.holder && errors)
@@ -143,7 +146,9 @@ HolderView Holder(pf::Resources& store, std::vector<pf::ContentError>* errors) {
     return view;
 }
 
-void Scene(pf::Resources& store, std::vector<pf::ContentError>& errors) { Holder(store, &errors); }
+void Scene(pf::Resources& store, std::vector<pf::ContentError>& errors) {
+    Holder(store, &errors);
+}
 
 // The screen state machine boots the game, and its tap button is the only way out of a grab.
 void ScreenMachine(pf::Resources& store, std::vector<pf::ContentError>& errors) {
@@ -156,7 +161,8 @@ void ScreenMachine(pf::Resources& store, std::vector<pf::ContentError>& errors) 
     }
     const pf::Json* tap = holder.scene->FindAuthoredField("UIManager", "tap");
     if (!tap || tap->is_null())
-        errors.push_back({file, "", "UIManager.tap names no button: a grabbed character could never tap free"});
+        errors.push_back(
+            {file, "", "UIManager.tap names no button: a grabbed character could never tap free"});
 }
 
 void Characters(pf::Resources& store, std::vector<pf::ContentError>& errors) {
@@ -178,7 +184,8 @@ void Stages(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     if (present < kStagesNeeded)
         errors.push_back({store.DisplayName(kScenePath, ".json"), "",
                           "ResourceManager.sso needs at least " + std::to_string(kStagesNeeded) +
-                              " stage configurations (a level plays entry level % 25), has " + std::to_string(present)});
+                              " stage configurations (a level plays entry level % 25), has " +
+                              std::to_string(present)});
     // Each configuration is reported in its own file, found by the path the scene names it by.
     const pf::Json* paths = holder.scene->FindAuthoredField("ResourceManager", "sso");
     for (size_t i = 0; i < holder->sso.size(); ++i) {
@@ -273,7 +280,8 @@ void PickUps(pf::Resources& store, std::vector<pf::ContentError>& errors) {
 }
 
 void Coins(pf::Resources& store, std::vector<pf::ContentError>& errors) {
-    const std::array<std::pair<const char*, const char*>, 2> screens = {{{"Win", "UIWin"}, {"Lose", "UILose"}}};
+    const std::array<std::pair<const char*, const char*>, 2> screens = {
+        {{"Win", "UIWin"}, {"Lose", "UILose"}}};
     for (const auto& [name, controller] : screens) {
         const std::string path = std::string(Const::UI_PATH) + name;
         auto t = Need<pf::Template>(store, path, ".json", "a screen the start-up loads", errors);
@@ -281,8 +289,9 @@ void Coins(pf::Resources& store, std::vector<pf::ContentError>& errors) {
         const pf::Json* coins = t->FindAuthoredField(controller, "getCoin");
         const size_t count = coins && coins->is_array() ? coins->size() : 0;
         if (count != kCoins)
-            errors.push_back({t->file(), "", std::string(controller) + ".getCoin holds " + std::to_string(count) +
-                                                 " coins; the payout flies 6"});
+            errors.push_back({t->file(), "",
+                              std::string(controller) + ".getCoin holds " + std::to_string(count) +
+                                  " coins; the payout flies 6"});
     }
 }
 
@@ -303,7 +312,9 @@ constexpr ContentRequirement kRequirements[] = {
 
 }  // namespace
 
-std::span<const ContentRequirement> ContentRequirements() { return kRequirements; }
+std::span<const ContentRequirement> ContentRequirements() {
+    return kRequirements;
+}
 
 void CheckContentRequirements(pf::Resources& store, std::vector<pf::ContentError>& errors) {
     for (const ContentRequirement& r : kRequirements) r.check(store, errors);
@@ -326,4 +337,3 @@ pf::AssetKind KindOfJsonFile(const std::filesystem::path& file) {
     if (k == "SpriteSet") return pf::AssetKind::SpriteSet;
     return pf::AssetKind::Record;
 }
-

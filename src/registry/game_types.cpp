@@ -63,9 +63,9 @@ void RegisterGameTypes() {
     pf::DeclareEnum<Enums::SpawnMethod>("SpawnMethod", {{"RoundRobin", Enums::SpawnMethod::RoundRobin},
                                                         {"Random", Enums::SpawnMethod::Random},
                                                         {"Weight", Enums::SpawnMethod::Weight}});
-    pf::DeclareEnum<Enums::Stage>("Stage", {{"EASY", Enums::Stage::EASY},
-                                            {"NORMAL", Enums::Stage::NORMAL},
-                                            {"HARD", Enums::Stage::HARD}});
+    pf::DeclareEnum<Enums::Stage>(
+        "Stage",
+        {{"EASY", Enums::Stage::EASY}, {"NORMAL", Enums::Stage::NORMAL}, {"HARD", Enums::Stage::HARD}});
     pf::RegisterComponent<AudioManager>("AudioManager");
     pf::RegisterComponent<CameraShake>("CameraShake");
     pf::RegisterComponent<ChooseCharacter>("ChooseCharacter");

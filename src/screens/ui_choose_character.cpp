@@ -43,10 +43,11 @@ void UIChooseCharacter::Update() {
     const pf::Camera* cam = scenery ? scenery->cam.Get() : nullptr;
     if (cam == nullptr) return;
 
-    const pf::Ray ray =
-        cam->ScreenPointToRay(pf::Input::mousePosition(), {float(pf::Screen::width()), float(pf::Screen::height())});
+    const pf::Ray ray = cam->ScreenPointToRay(pf::Input::mousePosition(),
+                                              {float(pf::Screen::width()), float(pf::Screen::height())});
     pf::RaycastHit hit;
-    if (!pf::Physics::Raycast(ray.origin, ray.direction, hit, pf::Physics::kInfinity, pf::Layers::kAllLayers)) return;
+    if (!pf::Physics::Raycast(ray.origin, ray.direction, hit, pf::Physics::kInfinity, pf::Layers::kAllLayers))
+        return;
     const pf::Collider* collider = hit.collider.Get();
     if (collider == nullptr) return;
 

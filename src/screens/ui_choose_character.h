@@ -15,8 +15,8 @@ public:
 
     pf::Ref<pf::Button> play;
     // World places in the choice scenery; fixed, not authored.
-    const pf::Vec3 femalePos{76.5f, 0, -5.85f};  // the girl when not chosen
-    const pf::Vec3 malePos{78.5f, 0, -5.85f};    // the boy when not chosen
+    const pf::Vec3 femalePos{76.5f, 0, -5.85f};     // the girl when not chosen
+    const pf::Vec3 malePos{78.5f, 0, -5.85f};       // the boy when not chosen
     const pf::Vec3 frontPos{77.3334f, 0, -3.847f};  // the chosen one
 
     // On entering CHOOSECHARACTER: the choice scenery shows, its figures pose, its obstacles follow the level.

@@ -15,7 +15,7 @@
 namespace {
 constexpr float kBurstSeconds = 0.2f;
 constexpr float kFlyDelay = 0.3f;
-constexpr float kFlySeconds = 0.3f;     // the first coin's flight; each later one takes 0.1 s longer
+constexpr float kFlySeconds = 0.3f;  // the first coin's flight; each later one takes 0.1 s longer
 constexpr float kFlyStagger = 0.1f;
 constexpr float kFollowUpSeconds = 1;
 // The burst: a whole-number offset in [-80, 80) x [-120, 120) canvas units.

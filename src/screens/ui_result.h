@@ -17,10 +17,10 @@ class UIResult : public pf::Component {
 public:
     UIResult() { moments = 0; }
 
-    pf::Ref<pf::Text> playerCoin;  // the player's money
-    pf::Ref<pf::Text> reward;      // the level's earnings, after the coin sprite
-    int temp = 0;                  // money paid per coin
-    int tempTotalCoin = 0;         // the money once every coin has landed
+    pf::Ref<pf::Text> playerCoin;                     // the player's money
+    pf::Ref<pf::Text> reward;                         // the level's earnings, after the coin sprite
+    int temp = 0;                                     // money paid per coin
+    int tempTotalCoin = 0;                            // the money once every coin has landed
     std::vector<pf::Ref<pf::RectTransform>> getCoin;  // the flying coins; six expected
     pf::Ref<pf::GameObject> coinObj;                  // the money icon the coins fly to
 

@@ -22,27 +22,36 @@ using Category = UIShop::Category;
 // The stored state of a category, read through the game manager.
 std::array<bool, 3>& OwnedOf(GameManager& gm, Category c) {
     switch (c) {
-        case Category::Boy: return gm.skinBoyBought;
-        case Category::Girl: return gm.skinGirlBought;
-        case Category::Weapon: break;
+        case Category::Boy:
+            return gm.skinBoyBought;
+        case Category::Girl:
+            return gm.skinGirlBought;
+        case Category::Weapon:
+            break;
     }
     return gm.weaponBought;
 }
 
 int UsedOf(const GameManager& gm, Category c) {
     switch (c) {
-        case Category::Boy: return gm.BoySkinUsed();
-        case Category::Girl: return gm.GirlSkinUsed();
-        case Category::Weapon: break;
+        case Category::Boy:
+            return gm.BoySkinUsed();
+        case Category::Girl:
+            return gm.GirlSkinUsed();
+        case Category::Weapon:
+            break;
     }
     return gm.WeaponUsed();
 }
 
 int PriceOf(const GameManager& gm, Category c) {
     switch (c) {
-        case Category::Boy: return UIShop::BoyPrice(gm.TotalSkin());
-        case Category::Girl: return UIShop::GirlPrice(gm.TotalSkin());
-        case Category::Weapon: break;
+        case Category::Boy:
+            return UIShop::BoyPrice(gm.TotalSkin());
+        case Category::Girl:
+            return UIShop::GirlPrice(gm.TotalSkin());
+        case Category::Weapon:
+            break;
     }
     return UIShop::WeaponPrice(gm.TotalWeapon());
 }
@@ -51,9 +60,15 @@ void Preview(const GameManager& gm, Category c, int skin) {
     SkinPreview* preview = gm.skinPreview.Get();
     if (preview == nullptr) return;
     switch (c) {
-        case Category::Boy: preview->SetBoySkin(skin); return;
-        case Category::Girl: preview->SetGirlSkin(skin); return;
-        case Category::Weapon: preview->SetWeaponSkin(skin); return;
+        case Category::Boy:
+            preview->SetBoySkin(skin);
+            return;
+        case Category::Girl:
+            preview->SetGirlSkin(skin);
+            return;
+        case Category::Weapon:
+            preview->SetWeaponSkin(skin);
+            return;
     }
 }
 
@@ -140,9 +155,12 @@ bool UIShop::CategoryOf(std::string_view type, Category& out) {
 
 UIShop::Parts UIShop::PartsOf(Category c) {
     switch (c) {
-        case Category::Boy: return {&boySkin, &choosenBoySkin, buyBoy, equipBoy, "boy"};
-        case Category::Girl: return {&girlSkin, &choosenGirlSkin, buyGirl, equipGirl, "girl"};
-        case Category::Weapon: break;
+        case Category::Boy:
+            return {&boySkin, &choosenBoySkin, buyBoy, equipBoy, "boy"};
+        case Category::Girl:
+            return {&girlSkin, &choosenGirlSkin, buyGirl, equipGirl, "girl"};
+        case Category::Weapon:
+            break;
     }
     return {&weaponSkin, &choosenWeaponSkin, buyWeapon, equipWeapon, "weapon"};
 }
@@ -278,9 +296,15 @@ void UIShop::Buy(Category c) {
     UpdatePrice();
     owned[size_t(chosen->skinID)] = true;
     switch (c) {
-        case Category::Boy: gm->SaveBoySkinBought(); break;
-        case Category::Girl: gm->SaveSkinGirlBought(); break;
-        case Category::Weapon: gm->SaveWeaponBought(); break;
+        case Category::Boy:
+            gm->SaveBoySkinBought();
+            break;
+        case Category::Girl:
+            gm->SaveSkinGirlBought();
+            break;
+        case Category::Weapon:
+            gm->SaveWeaponBought();
+            break;
     }
     Equip(c);
 }

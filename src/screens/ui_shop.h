@@ -22,9 +22,9 @@ class SkinButton : public pf::Component {
 public:
     SkinButton() { moments = 0; }
 
-    int skinID = 0;          // the skin's index within its category (authored)
+    int skinID = 0;           // the skin's index within its category (authored)
     pf::Ref<pf::Button> btn;  // the cell's button (authored)
-    std::string type;        // "boy", "girl" or "weapon"; set by Init
+    std::string type;         // "boy", "girl" or "weapon"; set by Init
 
     // Takes the category, makes Click the button's only listener, and when this cell's skin is the equipped
     // one of its category, highlights it alone.

@@ -15,7 +15,8 @@ void UITapPrompt::LateUpdate() {
     const GameManager* gm = GameManager::Instance();
     if (gm == nullptr) return;
     // Between grabs the prompt is hidden and this does not run; a new window starts full at "0 / 7".
-    if (pf::Image* r = ring.Get()) r->fillAmount = gm->grab.timerStart() ? FillFor(gm->grab.timeRemaining()) : 0;
+    if (pf::Image* r = ring.Get())
+        r->fillAmount = gm->grab.timerStart() ? FillFor(gm->grab.timeRemaining()) : 0;
     const int taps = std::clamp(gm->grab.totalTap(), 0, kTapsToFree);
     if (taps == shownTaps_ || !count) return;
     shownTaps_ = taps;

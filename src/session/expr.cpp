@@ -12,7 +12,9 @@ namespace sim {
 
 namespace {
 
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 void SkipSpace(std::string_view s, size_t& i) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
@@ -115,12 +117,18 @@ bool ParseValue(std::string_view s, size_t& i, Expr& out, std::string& error) {
 template <class T>
 bool Compare(Expr::Op op, const T& a, const T& b) {
     switch (op) {
-        case Expr::Op::Eq: return a == b;
-        case Expr::Op::Ne: return a != b;
-        case Expr::Op::Lt: return a < b;
-        case Expr::Op::Le: return a <= b;
-        case Expr::Op::Gt: return a > b;
-        case Expr::Op::Ge: return a >= b;
+        case Expr::Op::Eq:
+            return a == b;
+        case Expr::Op::Ne:
+            return a != b;
+        case Expr::Op::Lt:
+            return a < b;
+        case Expr::Op::Le:
+            return a <= b;
+        case Expr::Op::Gt:
+            return a > b;
+        case Expr::Op::Ge:
+            return a >= b;
     }
     return false;
 }
@@ -227,7 +235,8 @@ std::optional<nlohmann::json> Lookup(const nlohmann::json& state, const Expr& e)
         const auto& seg = e.path[k];
         if (const std::string* name = std::get_if<std::string>(&seg)) {
             // Arrays have no named fields, so "length" on one is free to mean its length.
-            if (at->is_array() && *name == "length" && k + 1 == e.path.size()) return nlohmann::json(at->size());
+            if (at->is_array() && *name == "length" && k + 1 == e.path.size())
+                return nlohmann::json(at->size());
             if (!at->is_object()) return std::nullopt;
             auto it = at->find(*name);
             if (it == at->end()) return std::nullopt;

@@ -128,8 +128,8 @@ private:
         ParseCondition(c.rest, condition, error);
         const Expr* failing = Failing(condition, actual);
         if (!failing) return true;
-        Fail() << "expect " << Echo(c.rest) << ": failed, " << Echo(failing->pathText) << " is " << Echo(actual)
-               << "\n";
+        Fail() << "expect " << Echo(c.rest) << ": failed, " << Echo(failing->pathText) << " is "
+               << Echo(actual) << "\n";
         return false;
     }
 
@@ -165,7 +165,8 @@ private:
         // widget, since the script's later expectations fail for that reason.
         const pf::Graphic* hit = session_.engine().Get<pf::UIEventSystem>().Raycast(at);
         if (!Within(hit, *widget))
-            err_ << script_.source << ":" << line_->line << ": note: click " << Echo(path.text) << ": the press lands on "
+            err_ << script_.source << ":" << line_->line << ": note: click " << Echo(path.text)
+                 << ": the press lands on "
                  << (hit ? "'" + hit->gameObject().name() + "'" : std::string("nothing")) << "\n";
         else if (!widget->IsInteractable())
             err_ << script_.source << ":" << line_->line << ": note: click " << Echo(path.text)

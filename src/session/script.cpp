@@ -37,8 +37,9 @@ struct Rule {
 };
 constexpr size_t kMany = 1000;
 constexpr Rule kRules[] = {
-    {"click", 1, 1}, {"expect", 1, kMany}, {"frames", 1, 1}, {"key", 1, 1},   {"pick", 1, 1},  {"pointer", 2, 2},
-    {"prefs", 0, 0}, {"seconds", 1, 1},    {"state", 0, 0},  {"stick", 2, 2}, {"until", 1, kMany},
+    {"click", 1, 1}, {"expect", 1, kMany}, {"frames", 1, 1},    {"key", 1, 1},
+    {"pick", 1, 1},  {"pointer", 2, 2},    {"prefs", 0, 0},     {"seconds", 1, 1},
+    {"state", 0, 0}, {"stick", 2, 2},      {"until", 1, kMany},
 };
 
 // Cuts a comment: '#' outside double quotes.

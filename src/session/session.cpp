@@ -42,7 +42,8 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
                    "(repeatable)")
         ->allow_extra_args(false);
     app.add_option("--assets", o.assetsDir, "content folder (default: BEAMDUO_ASSETS or the built-in one)");
-    app.add_option("--fps", o.fps, "simulated frames per real second")->check(CLI::Range(1, 1000))
+    app.add_option("--fps", o.fps, "simulated frames per real second")
+        ->check(CLI::Range(1, 1000))
         ->capture_default_str();
     app.add_option("--max-frames", o.maxFrames, "hard bound on frames run; exceeding it is an error")
         ->check(CLI::Range(1LL, 1'000'000'000LL))
@@ -108,8 +109,7 @@ bool CheckRunFiles(const RunOptions& options, std::string& error) {
     }
     outputs.push_back({"--trace", options.tracePath});
     outputs.push_back({"--record", options.recordPath});
-    const std::string content =
-        options.assetsDir.empty() ? pf::Resources::DefaultRoot() : options.assetsDir;
+    const std::string content = options.assetsDir.empty() ? pf::Resources::DefaultRoot() : options.assetsDir;
     return CheckFilesNamedOnce(inputs, outputs, content, error);
 }
 
@@ -173,7 +173,8 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     std::unique_ptr<Session> s(new Session());
     s->options_ = options;
     s->prefsWarning_ = std::move(prefsWarning);
-    if (!s->prefsWarning_.empty()) s->notices_.push_back({Notice::Kind::MemoryOnly, "PROGRESS WILL NOT BE KEPT", s->prefsWarning_});
+    if (!s->prefsWarning_.empty())
+        s->notices_.push_back({Notice::Kind::MemoryOnly, "PROGRESS WILL NOT BE KEPT", s->prefsWarning_});
     if (const pf::PrefStore& bound = pf::Prefs::Current(); !bound.movedAsideTo().empty()) {
         s->notices_.push_back({Notice::Kind::MovedAside, "YOUR SAVED GAME COULD NOT BE READ",
                                "'" + pf::Echo(bound.Path()) + "' is not a usable store (" +
@@ -208,8 +209,9 @@ std::unique_ptr<Session> Session::Start(const RunOptions& options, std::string& 
     RegisterGameTypes();
     auto scene = pf::Resources::Current().Load<pf::SceneAsset>("Scenes/Main");
     if (!scene && pf::Resources::Current().root().empty()) {
-        error = "no content: this program is not installed with its content (share/beamduo/assets beside "
-                "its folder); name the content folder with --assets DIR or BEAMDUO_ASSETS";
+        error =
+            "no content: this program is not installed with its content (share/beamduo/assets beside "
+            "its folder); name the content folder with --assets DIR or BEAMDUO_ASSETS";
         return nullptr;
     }
     if (!scene) {
@@ -275,8 +277,9 @@ std::vector<Session::Notice> Session::TakeNotices() {
     const pf::PrefStore& store = pf::Prefs::Current();
     if (store.failedSaves() > failedSavesSeen_) {
         if (!savesFailing_)
-            notices_.push_back({Notice::Kind::SaveFailed, "PROGRESS COULD NOT BE SAVED", "cannot save to '" + pf::Echo(store.Path()) +
-                                                                   "': " + pf::Echo(store.lastSaveError())});
+            notices_.push_back(
+                {Notice::Kind::SaveFailed, "PROGRESS COULD NOT BE SAVED",
+                 "cannot save to '" + pf::Echo(store.Path()) + "': " + pf::Echo(store.lastSaveError())});
         savesFailing_ = true;
     } else if (store.saveCount() > savesSeen_) {
         savesFailing_ = false;
@@ -319,7 +322,9 @@ void Session::FrameStepped() {
         brokenInvariant_ = checker_->failure();
 }
 
-std::string Session::StateJson() { return State(true).dump(); }
+std::string Session::StateJson() {
+    return State(true).dump();
+}
 
 nlohmann::json Session::State(bool report, std::string_view only) {
     size_t seen = soundSeen_;

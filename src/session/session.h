@@ -17,9 +17,9 @@
 #include "platform/math.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
-#include "session/script.h"
 #include "session/files.h"
 #include "session/output_file.h"
+#include "session/script.h"
 
 // The command-line library is heavy; only the sources that define options include it.
 namespace CLI {
@@ -40,20 +40,20 @@ class InvariantChecker;
 
 struct RunOptions {
     uint64_t seed = 1;
-    std::string prefsPath;               // empty: a fresh store that lives only in this run
-    std::vector<std::string> setPrefs;   // "KEY=VALUE", VALUE a JSON string or integer
-    std::string assetsDir;               // empty: the resource store's default root
+    std::string prefsPath;              // empty: a fresh store that lives only in this run
+    std::vector<std::string> setPrefs;  // "KEY=VALUE", VALUE a JSON string or integer
+    std::string assetsDir;              // empty: the resource store's default root
     int fps = 60;
     long long maxFrames = 10'000'000;
-    std::string tracePath;               // one state line per frame, when set
+    std::string tracePath;  // one state line per frame, when set
     bool log = false;
-    std::string recordPath;                // a replay of the run is written there, when set
-    bool recordInMemory = false;           // without recordPath: kept in memory for SaveReplay (the window's F9)
+    std::string recordPath;       // a replay of the run is written there, when set
+    bool recordInMemory = false;  // without recordPath: kept in memory for SaveReplay (the window's F9)
     std::vector<PrefSetting> prefsAtStart;  // stored before start-up, after setPrefs (a replay's store)
     // A store that cannot be opened for writing: play on one that lives only in this run, with a warning
     // (the window: a player's game starts anyway), instead of refusing to start (the runner).
     bool prefsFallback = false;
-    bool check = false;                  // check the game's invariants after every frame (see invariants.h)
+    bool check = false;  // check the game's invariants after every frame (see invariants.h)
     // Files the run reads or writes besides the store, the trace and the replay (the script, a replay played
     // again, screenshots): none may be written over (files.h).
     std::vector<NamedFile> readFiles, writtenFiles;

@@ -55,12 +55,18 @@ namespace {
 
 using nlohmann::json;
 
-json Vec(const pf::Vec3& v) { return json::array({v.x, v.y, v.z}); }
+json Vec(const pf::Vec3& v) {
+    return json::array({v.x, v.y, v.z});
+}
 
 // A label's text, or null when the label is missing.
-json TextOf(const pf::Ref<pf::Text>& t) { return t ? json(t->text) : json(nullptr); }
+json TextOf(const pf::Ref<pf::Text>& t) {
+    return t ? json(t->text) : json(nullptr);
+}
 
-bool Active(const pf::Ref<pf::GameObject>& go) { return go && go->activeSelf(); }
+bool Active(const pf::Ref<pf::GameObject>& go) {
+    return go && go->activeSelf();
+}
 
 // The pose an animator shows: its clip and how far through it (to a thousandth), as the window draws it.
 json PoseOf(const pf::Animator* a) {
@@ -91,23 +97,32 @@ json ToggleLook(const ToggleData& t) {
         if (const pf::Image* face = toggle->GetComponent<pf::Image>()) {
             const pf::Color c = face->color;
             char hex[10];
-            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
-                          int(std::lround(c.b * 255)));
+            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", int(std::lround(c.r * 255)),
+                          int(std::lround(c.g * 255)), int(std::lround(c.b * 255)));
             look["color"] = hex;
         }
     return look;
 }
 
-json Timer(bool running, float remaining) { return {{"running", running}, {"remaining", remaining}}; }
+json Timer(bool running, float remaining) {
+    return {{"running", running}, {"remaining", remaining}};
+}
 
 void Screens(json& s, const UIManager* ui) {
     json screens = json::object();
     if (ui) {
         const std::pair<const char*, const pf::Ref<pf::GameObject>*> table[] = {
-            {"Loading", &ui->loadingScreen}, {"MainMenu", &ui->mainMenu},   {"Gameplay", &ui->gameplay},
-            {"Tutorial", &ui->tutorial},     {"Shop", &ui->shop},           {"Settings", &ui->settings},
-            {"Win", &ui->win},               {"Lose", &ui->lose},           {"Leave", &ui->leave},
-            {"ChooseCharacter", &ui->chooseCharacter},                      {"Transition", &ui->transition},
+            {"Loading", &ui->loadingScreen},
+            {"MainMenu", &ui->mainMenu},
+            {"Gameplay", &ui->gameplay},
+            {"Tutorial", &ui->tutorial},
+            {"Shop", &ui->shop},
+            {"Settings", &ui->settings},
+            {"Win", &ui->win},
+            {"Lose", &ui->lose},
+            {"Leave", &ui->leave},
+            {"ChooseCharacter", &ui->chooseCharacter},
+            {"Transition", &ui->transition},
         };
         for (const auto& [name, ref] : table) screens[name] = Active(*ref);
     }
@@ -123,7 +138,8 @@ void Sound(json& s, Session& session, size_t& soundSeen) {
     json sound = json::object();
     const AudioManager* am = AudioManager::Instance();
     sound["muted"] = am && am->audioSourceSFX ? json(am->audioSourceSFX->mute) : json(nullptr);
-    sound["humVolume"] = am && am->audioSourceSFXLaser ? json(am->audioSourceSFXLaser->volume) : json(nullptr);
+    sound["humVolume"] =
+        am && am->audioSourceSFXLaser ? json(am->audioSourceSFXLaser->volume) : json(nullptr);
     json played = json::array();
     if (const pf::AudioSystem* audio = session.engine().Find<pf::AudioSystem>())
         if (const pf::RecordingAudioOutput* rec = audio->recording()) {
@@ -163,7 +179,8 @@ void Sound(json& s, Session& session, size_t& soundSeen) {
 json SkinOf(const pf::Ref<PlayerSkin>& skin) {
     json names = json::array();
     if (skin)
-        for (const pf::Ref<pf::Renderer>& r : skin->bodySkin) names.push_back(r ? json(r->material.name) : json(nullptr));
+        for (const pf::Ref<pf::Renderer>& r : skin->bodySkin)
+            names.push_back(r ? json(r->material.name) : json(nullptr));
     return names;
 }
 // The index of the one weapon model shown, or -1.
@@ -200,10 +217,14 @@ void Feedback(json& hud, const UIManager* ui, const UIGameplay* g) {
     // scripts then wait for "a pick-up's hint" or check one hint's bit without naming every kind.
     const auto hintName = [](int bit) -> const char* {
         switch (bit) {
-        case UIHints::kSteer: return "steer";
-        case UIHints::kBeam: return "beam";
-        case UIHints::kGrab: return "grab";
-        default: return nullptr;
+            case UIHints::kSteer:
+                return "steer";
+            case UIHints::kBeam:
+                return "beam";
+            case UIHints::kGrab:
+                return "grab";
+            default:
+                return nullptr;
         }
     };
     if (!hints) {
@@ -250,17 +271,18 @@ void Characters(json& s, const GameManager* gm) {
             }
             const Laser* beam = pc->LaserScript().Get();
             const pf::LineRenderer* line = beam ? beam->lineLaser.Get() : nullptr;
-            list.push_back({{"position", Vec(pc->transform().position())},
-                            {"steered", gm->player == pc->player},
-                            {"invul", pc->isInvul},
-                            {"laserOn", line != nullptr && line->enabled() && line->gameObject().activeInHierarchy()},
-                            {"anim", pc->Anim() ? json(pc->Anim()->currentState()) : json(nullptr)},
-                            {"pose", PoseOf(pc->Anim().Get())},
-                            {"skin", SkinOf(pc->playerSkin)},
-                            {"weapon", WeaponOf(pc->playerSkin)},
-                            {"ring", RingOf(*pc)},
-                            {"warned", pc->threatened},
-                            {"agentOn", pc->agent && pc->agent->isActiveAndEnabled()}});
+            list.push_back(
+                {{"position", Vec(pc->transform().position())},
+                 {"steered", gm->player == pc->player},
+                 {"invul", pc->isInvul},
+                 {"laserOn", line != nullptr && line->enabled() && line->gameObject().activeInHierarchy()},
+                 {"anim", pc->Anim() ? json(pc->Anim()->currentState()) : json(nullptr)},
+                 {"pose", PoseOf(pc->Anim().Get())},
+                 {"skin", SkinOf(pc->playerSkin)},
+                 {"weapon", WeaponOf(pc->playerSkin)},
+                 {"ring", RingOf(*pc)},
+                 {"warned", pc->threatened},
+                 {"agentOn", pc->agent && pc->agent->isActiveAndEnabled()}});
         }
     s["characters"] = std::move(list);
 }
@@ -289,14 +311,15 @@ void Enemies(json& s, const EnemySpawner* spawner) {
                 ++alive;
                 const pf::Animator* anim = go->GetComponentInChildren<pf::Animator>();
                 const bool frozen = e->mat && e->mat->flags.frozen;
-                list.push_back({{"type", e->enemyConfig ? json(std::string(ToString(e->enemyConfig->enemyType)))
-                                                        : json(nullptr)},
-                                {"position", Vec(go->transform().position())},
-                                {"anim", anim ? json(anim->currentState()) : json(nullptr)},
-                                {"pose", PoseOf(anim)},
-                                {"frozen", frozen},
-                                {"dissolve", e->mat ? json(e->mat->flags.dissolve) : json(nullptr)},
-                                {"dying", e->isDeath}});
+                list.push_back(
+                    {{"type", e->enemyConfig ? json(std::string(ToString(e->enemyConfig->enemyType)))
+                                             : json(nullptr)},
+                     {"position", Vec(go->transform().position())},
+                     {"anim", anim ? json(anim->currentState()) : json(nullptr)},
+                     {"pose", PoseOf(anim)},
+                     {"frozen", frozen},
+                     {"dissolve", e->mat ? json(e->mat->flags.dissolve) : json(nullptr)},
+                     {"dying", e->isDeath}});
                 if (e->isDeath)
                     dying.push_back(list.back());
                 else if (frozen)
@@ -323,17 +346,17 @@ void Enemies(json& s, const EnemySpawner* spawner) {
             }
         }
     }
-    s["enemies"] = {{"alive", alive},
-                    {"list", std::move(list)},
-                    {"frozen", std::move(icy)},
-                    {"dying", std::move(dying)}};
+    s["enemies"] = {
+        {"alive", alive}, {"list", std::move(list)}, {"frozen", std::move(icy)}, {"dying", std::move(dying)}};
     s["pickups"] = std::move(pickups);
     s["spawner"] = spawner ? json{{"totalCurrentSpawn", spawner->totalCurrentSpawn},
                                   {"totalEnemyToSpawn", spawner->totalEnemyToSpawn},
                                   {"spawnedEnemies", spawner->spawnedEnemies},
                                   {"routines", SpawnerRoutines(*spawner)}}
-                           : json{{"totalCurrentSpawn", nullptr}, {"totalEnemyToSpawn", nullptr},
-                                  {"spawnedEnemies", nullptr}, {"routines", nullptr}};
+                           : json{{"totalCurrentSpawn", nullptr},
+                                  {"totalEnemyToSpawn", nullptr},
+                                  {"spawnedEnemies", nullptr},
+                                  {"routines", nullptr}};
 }
 
 void Stage(json& s, const GameManager* gm) {
@@ -443,14 +466,16 @@ json BuildState(Session& session, size_t& soundSeen, std::string_view only) {
                      {"round", menu ? TextOf(menu->round) : json(nullptr)},
                      {"sound", menu ? ToggleValue(menu->toggleData, 0) : json(nullptr)}};
         // The speaker's look, and what the backdrop's two figures wear (hair and body).
-        s["menu"]["soundLook"] = menu && !menu->toggleData.empty() ? ToggleLook(menu->toggleData[0]) : json(nullptr);
+        s["menu"]["soundLook"] =
+            menu && !menu->toggleData.empty() ? ToggleLook(menu->toggleData[0]) : json(nullptr);
         json figures = json::array();
         auto material = [](const std::vector<pf::Ref<pf::Renderer>>& list, size_t i) {
             return i < list.size() && list[i] ? json(list[i]->material.name) : json(nullptr);
         };
         if (const MainMenu* scenery = gm ? gm->mainMenu.Get() : nullptr)
             for (size_t i = 0; i < scenery->figureHair.size(); ++i)
-                figures.push_back({{"skin", {material(scenery->figureHair, i), material(scenery->figureBody, i)}}});
+                figures.push_back(
+                    {{"skin", {material(scenery->figureHair, i), material(scenery->figureBody, i)}}});
         s["menu"]["figures"] = std::move(figures);
     }
     if (want({"win"})) Result(s, "win", ui ? ui->uiWin.Get() : nullptr);

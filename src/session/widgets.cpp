@@ -54,18 +54,18 @@ pf::Selectable* Switch(const std::vector<ToggleData>& toggles, size_t i) {
 }
 
 // A single button (or switch) field of a controller reached from UIManager.
-#define SINGLE(Class, member, field)                                                          \
-    Entry {                                                                                   \
-        #Class "." #field, false,                                                             \
+#define SINGLE(Class, member, field)                                                    \
+    Entry {                                                                             \
+#Class "." #field, false,                                                             \
             [](const UIManager& ui, size_t) -> pf::Selectable* {                              \
                 const Class* c = Ctl(ui.member);                                              \
                 return c ? Sel(c->field) : nullptr;                                           \
             },                                                                                \
-            nullptr                                                                           \
+            nullptr \
     }
-#define LIST(Class, member, field, pick)                                                      \
-    Entry {                                                                                   \
-        #Class "." #field, true,                                                              \
+#define LIST(Class, member, field, pick)                                                \
+    Entry {                                                                             \
+#Class "." #field, true,                                                              \
             [](const UIManager& ui, size_t i) -> pf::Selectable* {                            \
                 const Class* c = Ctl(ui.member);                                              \
                 return c ? pick(c->field, i) : nullptr;                                       \
@@ -73,7 +73,7 @@ pf::Selectable* Switch(const std::vector<ToggleData>& toggles, size_t i) {
             [](const UIManager& ui) -> size_t {                                               \
                 const Class* c = Ctl(ui.member);                                              \
                 return c ? c->field.size() : 0;                                               \
-            }                                                                                 \
+            } \
     }
 
 const Entry kEntries[] = {
@@ -84,7 +84,8 @@ const Entry kEntries[] = {
     SINGLE(UILeave, uiLeave, cancel),
     SINGLE(UILeave, uiLeave, confirm),
     SINGLE(UILose, uiLose, retry),
-    {"UIManager.tap", false, [](const UIManager& ui, size_t) -> pf::Selectable* { return ui.tap.Get(); }, nullptr},
+    {"UIManager.tap", false, [](const UIManager& ui, size_t) -> pf::Selectable* { return ui.tap.Get(); },
+     nullptr},
     SINGLE(UIMenu, uiMenu, play),
     SINGLE(UIMenu, uiMenu, settings),
     SINGLE(UIMenu, uiMenu, shop),

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     std::string scriptPath;
     sim::AddRunOptions(app, options);
     app.set_version_flag("--version", [] { return sim::VersionText("beamduo-sim"); });
-    app.add_option("script", scriptPath, "scenario script, or - for standard input (default: run one second)");
+    app.add_option("script", scriptPath,
+                   "scenario script, or - for standard input (default: run one second)");
     autoplay::AutoplayOptions play;
     bool autoplayOn = false;
     auto* autoplayFlag = app.add_flag("--autoplay", autoplayOn,
@@ -114,7 +115,10 @@ int main(int argc, char** argv) {
     } else {
         text = "seconds 1\n";  // no script: boot, run a second, exit
     }
-    auto script = sim::ParseScript(text, scriptPath.empty() ? "<default>" : scriptPath == "-" ? "<stdin>" : scriptPath,
+    auto script = sim::ParseScript(text,
+                                   scriptPath.empty()  ? "<default>"
+                                   : scriptPath == "-" ? "<stdin>"
+                                                       : scriptPath,
                                    error, std::span(&autoplay::ScriptAutoplay::kExtra, 1));
     if (!script) {
         std::cerr << error << "\n";

@@ -23,7 +23,9 @@ struct Case {
     float volume;   // of the round solid (the low-poly one comes out a little smaller); 0 for a surface
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 constexpr float kPi = 3.14159265f;
 const Case kSolids[] = {
@@ -109,7 +111,9 @@ TEST_P(SolidMeshTest, HasNoHolesOrFlippedFaces) {
     }
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
 INSTANTIATE_TEST_SUITE_P(Solids, PrimitiveMeshTest, testing::ValuesIn(kSolids), CaseName);
 INSTANTIATE_TEST_SUITE_P(Surfaces, PrimitiveMeshTest, testing::ValuesIn(kSurfaces), CaseName);
 INSTANTIATE_TEST_SUITE_P(Solids, SolidMeshTest, testing::ValuesIn(kSolids), CaseName);
@@ -129,6 +133,8 @@ TEST(PrimitiveMeshSurfaceTest, RingFacesUpAndLeavesItsMiddleOpen) {
     }
 }
 
-TEST(PrimitiveMeshSurfaceTest, NoneHasNoMesh) { EXPECT_TRUE(BuildMesh(MeshKind::None).vertices.empty()); }
+TEST(PrimitiveMeshSurfaceTest, NoneHasNoMesh) {
+    EXPECT_TRUE(BuildMesh(MeshKind::None).vertices.empty());
+}
 
 }  // namespace

@@ -10,12 +10,12 @@
 
 #include "app/draw/gl.h"
 #include "app/draw/ui_renderer.h"
+#include "common/skip.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/sanitizer.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
-#include "common/skip.h"
 
 namespace {
 
@@ -76,7 +76,9 @@ protected:
         canvas = &go.AddComponent<pf::Canvas>();
         canvas->referenceResolution = {kWidth, kHeight};  // one canvas unit per pixel
     }
-    void TearDown() override { ui.Shutdown(); }
+    void TearDown() override {
+        ui.Shutdown();
+    }
 
     // A rectangle pinned by its lower-left corner at `position` from the canvas's lower-left corner.
     pf::GameObject& MakeRect(const std::string& name, Vec2 position, Vec2 size) {
@@ -108,9 +110,15 @@ protected:
         const unsigned char* p = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
         return {p[0], p[1], p[2]};
     }
-    static bool IsRed(Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; }
-    static bool IsBackground(Rgb c) { return c.r < 10 && c.g < 10 && c.b > 50 && c.b < 75; }
-    static bool IsInk(Rgb c) { return c.r > 160 && c.g > 160; }  // white text over the blue
+    static bool IsRed(Rgb c) {
+        return c.r > 200 && c.g < 40 && c.b < 40;
+    }
+    static bool IsBackground(Rgb c) {
+        return c.r < 10 && c.g < 10 && c.b > 50 && c.b < 75;
+    }
+    static bool IsInk(Rgb c) {
+        return c.r > 160 && c.g > 160;
+    }  // white text over the blue
 
     // Ink pixels inside [x0, x1) x [y0, y1), and their mean x.
     int Ink(int x0, int y0, int x1, int y1, float* meanX = nullptr) const {

@@ -100,7 +100,7 @@ protected:
     fs::path dir_;
 };
 
-#define SKIP_WITHOUT_CONTEXT(run)          \
+#define SKIP_WITHOUT_CONTEXT(run)         \
     if ((run).exitCode == kExitNoDisplay) \
     BEAMDUO_SKIP_WITHOUT("display") << "no OpenGL context: " << (run).output
 

@@ -192,9 +192,9 @@ fs::path Script(const char* name) {
 }
 
 const char* const kPictures[] = {
-    "loading", "menu",      "choose_character", "level", "beam_pickup", "grab_tap",   "win",
-    "shop",    "ring",      "kill",             "tap_count", "hint",    "celebrate", "debug_view",
-    "settings", "late_level", "warning",        "lose"};
+    "loading", "menu", "choose_character", "level", "beam_pickup", "grab_tap",   "win",      "shop",
+    "ring",    "kill", "tap_count",        "hint",  "celebrate",   "debug_view", "settings", "late_level",
+    "warning", "lose"};
 
 // The set of pictures being checked: "" the 540x960 ones, "small/" the 360x640 ones.
 std::string gSet;
@@ -210,8 +210,8 @@ protected:
             ran_ = true;
             return;
         }
-        ASSERT_TRUE(fs::exists(Program())) << "the desktop front end is not built (" << Program().string()
-                                           << ")";
+        ASSERT_TRUE(fs::exists(Program()))
+            << "the desktop front end is not built (" << Program().string() << ")";
         dir_ = fs::temp_directory_path() / ("beamduo_shoot_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "small");
@@ -237,9 +237,9 @@ protected:
         for (const Run& r : runs) {
             const fs::path folder = dir_ / r.folder;
             all += "(cd " + test::Quote(folder.string()) + " && SDL_AUDIODRIVER=dummy " +
-                   test::Quote(Program().string()) + " --max-fps 0 --samples 2 " + r.size + " " + r.options + " --script " +
-                   test::Quote(Script(r.script).string()) + " >" + r.name + ".log 2>&1; echo $? >" + r.name +
-                   ".rc) & ";
+                   test::Quote(Program().string()) + " --max-fps 0 --samples 2 " + r.size + " " + r.options +
+                   " --script " + test::Quote(Script(r.script).string()) + " >" + r.name +
+                   ".log 2>&1; echo $? >" + r.name + ".rc) & ";
         }
         all += "wait";
         const std::string command =
@@ -490,7 +490,9 @@ void TheDebugViewDrawsTheMeshCollidersAndTriggersOverTheLevelWithItsLegend() {
 const PixelTest kWarnRed = [](Rgb p) { return p.r > 215 && p.g > 85 && p.g < 150 && p.b < 60; };
 // Each enemy kind's colour family: the grunt's red, the chaser's green, the wanderer's purple.
 const PixelTest kEnemyGreen = [](Rgb p) { return p.g > 90 && p.g > p.r + 40 && p.g > p.b + 50 && p.r < 120; };
-const PixelTest kEnemyPurple = [](Rgb p) { return p.b > 120 && p.r > 80 && p.b > p.g + 60 && p.r > p.g + 30; };
+const PixelTest kEnemyPurple = [](Rgb p) {
+    return p.b > 120 && p.r > 80 && p.b > p.g + 60 && p.r > p.g + 30;
+};
 
 void ALateLevelIsASnowyBoardWithTheBeamAndEnemies() {
     const Image& im = Picture("late_level");
@@ -502,7 +504,8 @@ void ALateLevelIsASnowyBoardWithTheBeamAndEnemies() {
     // at the moment depends on the play, so at least one of them, and none of the board's own colours.
     const int red = Count(im, 0, 0.2, 1, 0.8, kEnemy), green = Count(im, 0, 0.2, 1, 0.8, kEnemyGreen),
               purple = Count(im, 0, 0.2, 1, 0.8, kEnemyPurple);
-    EXPECT_GT(std::max({red, green, purple}), 40) << red << " red, " << green << " green, " << purple << " purple";
+    EXPECT_GT(std::max({red, green, purple}), 40)
+        << red << " red, " << green << " green, " << purple << " purple";
     EXPECT_GT(Count(im, 0, 0.2, 1, 0.8, kBoy), 20) << "the boy";
     EXPECT_GT(Count(im, 0, 0.2, 1, 0.8, kGirl), 20) << "the girl";
 }
@@ -542,10 +545,10 @@ const Image& Picture(const std::string& name) {
     return WindowShootTest::Load(name);
 }
 
-#define BEAMDUO_CHECK(check)   \
-    do {                       \
-        SCOPED_TRACE(#check);  \
-        check();               \
+#define BEAMDUO_CHECK(check)  \
+    do {                      \
+        SCOPED_TRACE(#check); \
+        check();              \
     } while (false)
 
 // One test for all the pictures: taking them is six played runs, done once, at once.

@@ -51,7 +51,10 @@ TEST(Singleton, DestroyingAnyComponentOfTheTypeAnswersNoneForeverButOnlyForThatT
 }
 
 TEST(Singleton, ANewEngineStartsClean) {
-    { pf::Engine engine; engine.scene.CreateObject("a").AddComponent<Alpha>(); }
+    {
+        pf::Engine engine;
+        engine.scene.CreateObject("a").AddComponent<Alpha>();
+    }
     pf::Engine engine;
     EXPECT_NE(Alpha::Instance(), nullptr);
 }

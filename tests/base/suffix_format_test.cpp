@@ -49,10 +49,24 @@ TEST(SuffixFormat, GeneratedSuffixesSkipTheSingleKButNotTheDoubleOnes) {
         int32_t id;
         const char* suffix;
     } cases[] = {
-        {0, ""},   {1, "K"},   {3, "B"},   {4, "T"},    {5, "a"},     {14, "j"},  {15, "l"},
-        {29, "z"}, {30, "aa"}, {40, "ak"}, {55, "az"},  {56, "ba"},   {81, "bz"}, {82, "ca"},
-        {SuffixFormat::kLastSuffixIndex, "zz"},          {SuffixFormat::kLastSuffixIndex + 1, ""},
-        {-1, ""},  {std::numeric_limits<int32_t>::max(), ""},
+        {0, ""},
+        {1, "K"},
+        {3, "B"},
+        {4, "T"},
+        {5, "a"},
+        {14, "j"},
+        {15, "l"},
+        {29, "z"},
+        {30, "aa"},
+        {40, "ak"},
+        {55, "az"},
+        {56, "ba"},
+        {81, "bz"},
+        {82, "ca"},
+        {SuffixFormat::kLastSuffixIndex, "zz"},
+        {SuffixFormat::kLastSuffixIndex + 1, ""},
+        {-1, ""},
+        {std::numeric_limits<int32_t>::max(), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(SuffixFormat::GetSuffixForNumber(c.id), c.suffix) << c.id;
     // The list only grows, and never past zz.

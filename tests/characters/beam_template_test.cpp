@@ -111,10 +111,13 @@ TEST_F(BeamTemplateTest, EveryAuthoredEnemyDiesOnTheBeam) {
     board.girl().agent->SetEnabled(false);
     board.boy().layers = pf::Layers::GetMask("Character", "Enemy");
     Step(3);
-    for (const char* path : {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"}) {
+    for (const char* path :
+         {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"}) {
         SCOPED_TRACE(path);
         std::vector<pf::ContentError> errors;
-        auto tpl = pf::Resources::Current().LoadChecked(path, pf::AssetKind::Template, errors, nullptr).As<pf::Template>();
+        auto tpl = pf::Resources::Current()
+                       .LoadChecked(path, pf::AssetKind::Template, errors, nullptr)
+                       .As<pf::Template>();
         ASSERT_TRUE(tpl) << path << " does not load:\n" << Errors(errors);
         chars::StageState(5, 5);
         pf::GameObject& go = pf::Instantiate(*tpl, {0.3f, 0, 0}, pf::Quat(1, 0, 0, 0));
@@ -145,7 +148,8 @@ TEST_F(LayerNames, LayerMasksAreAuthoredAsNamesAndWrittenBack) {
 }
 
 TEST_F(LayerNames, AnUnknownLayerOrANumberIsAnErrorNamingTheEntry) {
-    const char* bad[] = {R"({"layers": ["Character", "Nope"]})", R"({"layers": [9]})", R"({"layers": "Enemy"})"};
+    const char* bad[] = {R"({"layers": ["Character", "Nope"]})", R"({"layers": [9]})",
+                         R"({"layers": "Enemy"})"};
     for (const char* json : bad) {
         SCOPED_TRACE(json);
         Laser& l = engine.scene.CreateObject("Beam").AddComponent<Laser>();

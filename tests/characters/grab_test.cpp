@@ -158,7 +158,9 @@ struct LastLifeCase {
     bool wins;
 };
 
-void PrintTo(const LastLifeCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LastLifeCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LastLifeTest : public GrabTest, public ::testing::WithParamInterface<LastLifeCase> {};
 

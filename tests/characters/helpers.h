@@ -64,7 +64,8 @@ struct FreeBeam {
     pf::Ref<pf::ParticleSystem> hitFx;
 };
 
-inline FreeBeam MakeFreeBeam(pf::Vec3 at, pf::Vec3 facing, pf::Transform* partnerMuzzle, float maxLength = 10) {
+inline FreeBeam MakeFreeBeam(pf::Vec3 at, pf::Vec3 facing, pf::Transform* partnerMuzzle,
+                             float maxLength = 10) {
     pf::Scene& scene = pf::Scene::Current();
     pf::GameObject& go = scene.CreateObjectForConstruction("Laser");
     go.transform().SetPosition(at);

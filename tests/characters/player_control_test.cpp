@@ -13,9 +13,13 @@
 
 namespace {
 
-float Horizontal(const pf::Vec3& v) { return std::hypot(v.x, v.z); }
+float Horizontal(const pf::Vec3& v) {
+    return std::hypot(v.x, v.z);
+}
 
-float YawOf(const pf::Transform& t) { return t.eulerAngles().y; }
+float YawOf(const pf::Transform& t) {
+    return t.eulerAngles().y;
+}
 
 class CharacterTest : public board::BoardTest {
 protected:
@@ -103,7 +107,8 @@ TEST_F(CharacterTest, InSightTheRunnerStrafesFacingThePartner) {
     Stick(0, 1);
     Step(3);
     // The boy runs along +z while he keeps looking at the girl.
-    const pf::Vec3 toGirl = glm::normalize(board.girl().transform().position() - board.boy().transform().position());
+    const pf::Vec3 toGirl =
+        glm::normalize(board.girl().transform().position() - board.boy().transform().position());
     EXPECT_GT(glm::dot(board.boy().transform().forward(), toGirl), 0.9999f);
     EXPECT_NEAR(board.boy().rb->velocity().z, 5, 1e-3f);
     EXPECT_NEAR(board.boy().rb->velocity().x, 0, 1e-3f);

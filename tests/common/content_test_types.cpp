@@ -19,7 +19,9 @@ void TestConfig::Reflect(TypeInfoBuilder<TestConfig>& b) {
     b.Field("prefab", &TestConfig::prefab);
 }
 
-void TestOtherConfig::Reflect(TypeInfoBuilder<TestOtherConfig>& b) { b.Field("flag", &TestOtherConfig::flag); }
+void TestOtherConfig::Reflect(TypeInfoBuilder<TestOtherConfig>& b) {
+    b.Field("flag", &TestOtherConfig::flag);
+}
 
 void TestHolder::Reflect(TypeInfoBuilder<TestHolder>& b) {
     b.Field("count", &TestHolder::count).Range(0, 100);
@@ -41,7 +43,9 @@ void TestHolder::Reflect(TypeInfoBuilder<TestHolder>& b) {
     b.Field("icons", &TestHolder::icons);
 }
 
-void TestBase::Reflect(TypeInfoBuilder<TestBase>& b) { b.Field("baseValue", &TestBase::baseValue); }
+void TestBase::Reflect(TypeInfoBuilder<TestBase>& b) {
+    b.Field("baseValue", &TestBase::baseValue);
+}
 
 void TestDerived::Reflect(TypeInfoBuilder<TestDerived>& b) {
     b.Base<TestBase>();
@@ -50,7 +54,8 @@ void TestDerived::Reflect(TypeInfoBuilder<TestDerived>& b) {
 
 void RegisterContentTestTypes() {
     RegisterEngineTypes();
-    DeclareEnum<TestMode>("TestMode", {{"Idle", TestMode::Idle}, {"Walk", TestMode::Walk}, {"Run", TestMode::Run}});
+    DeclareEnum<TestMode>("TestMode",
+                          {{"Idle", TestMode::Idle}, {"Walk", TestMode::Walk}, {"Run", TestMode::Run}});
     RegisterRecord<TestConfig>("TestConfig");
     RegisterRecord<TestOtherConfig>("TestOtherConfig");
     RegisterComponent<TestHolder>("TestHolder");

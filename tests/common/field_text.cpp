@@ -12,7 +12,8 @@ bool ReadFieldsText(const TypeInfo& info, void* object, std::string_view json, c
     return ReadFields(info, object, doc, ctx);
 }
 
-std::vector<std::string> ReadComponentText(Component& component, std::string_view json, const std::string& file) {
+std::vector<std::string> ReadComponentText(Component& component, std::string_view json,
+                                           const std::string& file) {
     std::vector<ContentError> errors;
     const TypeInfo* info = TypeRegistry::FindFor(component);
     if (!info)

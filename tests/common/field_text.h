@@ -14,7 +14,8 @@ namespace pf::testing {
 bool ReadFieldsText(const TypeInfo& info, void* object, std::string_view json, const std::string& file,
                     std::vector<ContentError>& errors);
 // The same for a component of a registered type; the errors as "file: pointer: message" lines.
-std::vector<std::string> ReadComponentText(Component& component, std::string_view json, const std::string& file);
+std::vector<std::string> ReadComponentText(Component& component, std::string_view json,
+                                           const std::string& file);
 
 // One written field of `object` as compact JSON text ("" when the type has no such field).
 std::string WriteFieldText(const TypeInfo& info, const void* object, std::string_view field);

@@ -11,7 +11,7 @@ namespace {
 
 using Anim::AnimationObjectManager;
 
-constexpr float kDt = 0.125f;    // binary-exact frames keep the frame counts exact
+constexpr float kDt = 0.125f;      // binary-exact frames keep the frame counts exact
 constexpr float kDuration = 0.5f;  // four frames
 
 struct AnimTest : ::testing::Test {

@@ -69,7 +69,8 @@ TEST_P(BoardContentTest, EveryStageObjectLeavesOneWalkablePiece) {
         int islands = 0;
         for (size_t t = 0; t + 2 < indices.size(); t += 3) {
             const pf::Vec3 mid = (vertices[size_t(indices[t])] + vertices[size_t(indices[t + 1])] +
-                                  vertices[size_t(indices[t + 2])]) / 3.f;
+                                  vertices[size_t(indices[t + 2])]) /
+                                 3.f;
             if (!world.IsConnected(mid, centre)) ++islands;
         }
         EXPECT_EQ(islands, 0);
@@ -112,7 +113,8 @@ TEST_P(BoardContentTest, StageObjectsAreDistinctLayouts) {
             EXPECT_NE(layouts[a], layouts[b]) << GetParam() << ": stage objects " << a << " and " << b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, BoardContentTest, ::testing::Values("Prefabs/Stage_1", "Prefabs/Stage_2"),
+INSTANTIATE_TEST_SUITE_P(Environments, BoardContentTest,
+                         ::testing::Values("Prefabs/Stage_1", "Prefabs/Stage_2"),
                          [](const auto& p) { return std::string(p.param).substr(8); });
 
 }  // namespace

@@ -17,8 +17,12 @@ namespace {
 
 using content_test::ContentTest;
 
-bool Near(pf::Vec3 a, pf::Vec3 b) { return glm::length(a - b) < 1e-4f; }
-bool SameRotation(pf::Quat a, pf::Quat b) { return std::abs(glm::dot(a, b)) > 1 - 1e-5f; }
+bool Near(pf::Vec3 a, pf::Vec3 b) {
+    return glm::length(a - b) < 1e-4f;
+}
+bool SameRotation(pf::Quat a, pf::Quat b) {
+    return std::abs(glm::dot(a, b)) > 1 - 1e-5f;
+}
 
 struct ParticleManagerTest : ContentTest {
     ParticleManager& particles = *ParticleManager::Instance();
@@ -29,7 +33,8 @@ struct ParticleManagerTest : ContentTest {
         engine.scene.FindObjectsOfType(all, true);
         std::vector<pf::GameObject*> out;
         for (pf::Transform* t : all)
-            if (t->gameObject().name() == name && !t->gameObject().IsDestroyQueued()) out.push_back(&t->gameObject());
+            if (t->gameObject().name() == name && !t->gameObject().IsDestroyQueued())
+                out.push_back(&t->gameObject());
         return out;
     }
 };
@@ -85,11 +90,21 @@ TEST_F(ParticleManagerTest, EachVariantPlacesTheInstanceAsItSays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         switch (c.call) {
-            case Call::PosRot: particles.StartParticle("Hit", pos, tilt, 0.f); break;
-            case Call::Pos: particles.StartParticle("Hit", pos, 0.f); break;
-            case Call::PosParent: particles.StartParticle("Hit", pos, 0.f, parent.transform()); break;
-            case Call::Parent: particles.StartParticle("Hit", 0.f, parent.transform()); break;
-            case Call::PosNoParent: particles.StartParticle("Hit", pos, 0.f, nullptr); break;
+            case Call::PosRot:
+                particles.StartParticle("Hit", pos, tilt, 0.f);
+                break;
+            case Call::Pos:
+                particles.StartParticle("Hit", pos, 0.f);
+                break;
+            case Call::PosParent:
+                particles.StartParticle("Hit", pos, 0.f, parent.transform());
+                break;
+            case Call::Parent:
+                particles.StartParticle("Hit", 0.f, parent.transform());
+                break;
+            case Call::PosNoParent:
+                particles.StartParticle("Hit", pos, 0.f, nullptr);
+                break;
         }
         ASSERT_TRUE(StepUntil([&] { return Instances("Hit").size() == 1; }));
         pf::GameObject& hit = *Instances("Hit")[0];
@@ -121,7 +136,10 @@ TEST_F(ParticleManagerTest, EveryEffectPlaysOnCreationAndIsOverWithinItsLifetime
     const struct {
         const char* name;
         float lifetime;
-    } effects[] = {{"Hit", 0.5f}, {"FXThunder", 3.f}, {"Upgrade_Green", 1.f}, {"Upgrade_Red", 1.f},
+    } effects[] = {{"Hit", 0.5f},
+                   {"FXThunder", 3.f},
+                   {"Upgrade_Green", 1.f},
+                   {"Upgrade_Red", 1.f},
                    {"Upgrade_Blue", 1.f}};
     for (const auto& e : effects) {
         SCOPED_TRACE(e.name);

@@ -41,8 +41,8 @@ TEST_F(PreLoaderTest, MissingPathsAndWrongKindsDeliverEmptyOnePhysicsStepAfterTh
         const char* path;
         Op op;
     } cases[] = {
-        {"Prefabs/NoSuch", Op::Load},     {"Materials/Red", Op::Load},     {"Audio/Beep", Op::Load},
-        {"Prefabs/NoSuch", Op::LoadRaw},  {"Materials/Red", Op::LoadRaw},  {"Audio/NoSuch", Op::LoadAudio},
+        {"Prefabs/NoSuch", Op::Load},    {"Materials/Red", Op::Load},    {"Audio/Beep", Op::Load},
+        {"Prefabs/NoSuch", Op::LoadRaw}, {"Materials/Red", Op::LoadRaw}, {"Audio/NoSuch", Op::LoadAudio},
         {"Prefabs/Box", Op::LoadAudio},
     };
     for (const auto& c : cases) {
@@ -59,7 +59,8 @@ TEST_F(PreLoaderTest, MissingPathsAndWrongKindsDeliverEmptyOnePhysicsStepAfterTh
         pf::Routine r;
         switch (c.op) {
             case Op::Load:
-                r = PreLoader::Load(c.path, [&](pf::Ref<pf::GameObject> go) { note(!go); }, false);
+                r = PreLoader::Load(
+                    c.path, [&](pf::Ref<pf::GameObject> go) { note(!go); }, false);
                 break;
             case Op::LoadRaw:
                 r = PreLoader::LoadRaw(c.path, [&](std::shared_ptr<const pf::Template> t) { note(!t); });
@@ -74,8 +75,9 @@ TEST_F(PreLoaderTest, MissingPathsAndWrongKindsDeliverEmptyOnePhysicsStepAfterTh
         EXPECT_TRUE(d.empty);
         // The store finishes a request at the end of the next physics step; delivery comes one step later.
         EXPECT_EQ(d.step, start + 2);
-        EXPECT_EQ(WarningsWith(std::string("This Path: ") + c.path + " may not be found, therefore return null"),
-                  1u);
+        EXPECT_EQ(
+            WarningsWith(std::string("This Path: ") + c.path + " may not be found, therefore return null"),
+            1u);
         EXPECT_EQ(engine.scene.objectCount(), objectsBefore);
     }
 }
@@ -165,7 +167,8 @@ TEST_F(PreLoaderTest, RawAndAudioLoadsDeliverTheAssetItselfAndMakeNoInstance) {
     std::shared_ptr<const pf::Template> tpl;
     std::shared_ptr<const pf::AudioClip> clip;
     const size_t objectsBefore = engine.scene.objectCount();
-    host.StartCoroutine(PreLoader::LoadRaw("Prefabs/Box", [&](std::shared_ptr<const pf::Template> t) { tpl = t; }));
+    host.StartCoroutine(
+        PreLoader::LoadRaw("Prefabs/Box", [&](std::shared_ptr<const pf::Template> t) { tpl = t; }));
     host.StartCoroutine(
         PreLoader::LoadAudio("Audio/Beep", [&](std::shared_ptr<const pf::AudioClip> a) { clip = a; }));
     ASSERT_TRUE(StepUntil([&] { return tpl && clip; }));

@@ -47,7 +47,8 @@ TEST(Rotator, FollowsScaledTime) {
     r.ForwardY = true;
     pf::Time::SetTimeScale(0.5f);
     for (int i = 0; i < 8; ++i) engine.Step(0.125f);
-    EXPECT_NEAR(std::abs(glm::dot(go.transform().localRotation(), pf::QuatFromEuler({0, 45, 0}))), 1.f, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(go.transform().localRotation(), pf::QuatFromEuler({0, 45, 0}))), 1.f,
+                1e-5f);
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ TEST_F(ScreenOptimizerTest, TheProportionalStepFollowsTheRateWithinItsBounds) {
         float rate;
         int width, height;
     } cases[] = {
-        {60, 1080, 1920}, {45, 1080, 1920}, {30, 1080, 1920}, {24, 864, 1536},
-        {20.3f, 756, 1344}, {12, 432, 768},  {5, 432, 768},
+        {60, 1080, 1920},   {45, 1080, 1920}, {30, 1080, 1920}, {24, 864, 1536},
+        {20.3f, 756, 1344}, {12, 432, 768},   {5, 432, 768},
     };
     Make(false);
     Frames(1);

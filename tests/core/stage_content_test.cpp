@@ -80,7 +80,8 @@ TEST_P(StageContentTest, EachBandOfLevelsDressesTheBoardInItsOwnLook) {
                 EXPECT_EQ(shown, 1);
             }
     }
-    EXPECT_EQ(LevelController::LookFor(looks * LevelController::kLevelsPerLook, looks), 0) << "the looks come round";
+    EXPECT_EQ(LevelController::LookFor(looks * LevelController::kLevelsPerLook, looks), 0)
+        << "the looks come round";
     EXPECT_EQ(LevelController::LookFor(-5, looks), 0) << "a stored level below zero plays the first";
     stage->ShowLook(looks);  // no such look: said, and the board left as it was
     EXPECT_EQ(stage->look(), LevelController::LookFor(2 * LevelController::kLevelsPerLook, looks));

@@ -228,7 +228,9 @@ std::optional<float> SeenHue(const pf::Color& c) {
     const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
     if (hi < 0.3f || (hi - lo) / hi < 0.35f) return std::nullopt;
     const float d = hi - lo;
-    float h = hi == c.r ? std::fmod((c.g - c.b) / d, 6.f) : hi == c.g ? (c.b - c.r) / d + 2.f : (c.r - c.g) / d + 4.f;
+    float h = hi == c.r   ? std::fmod((c.g - c.b) / d, 6.f)
+              : hi == c.g ? (c.b - c.r) / d + 2.f
+                          : (c.r - c.g) / d + 4.f;
     h *= 60.f;
     return h < 0 ? h + 360.f : h;
 }
@@ -244,8 +246,10 @@ constexpr float kHueApart = 30.f;
 // skin the shop sells and not the beam share a hue with any solid part of any enemy (within 30 degrees).
 TEST_F(EnemyContent, NoHeroSkinOrBeamSharesAHueWithAnyEnemy) {
     // The old board's pair that read as one brown disc: the boy's hair and the chaser.
-    ASSERT_TRUE(SeenHue({117 / 255.f, 68 / 255.f, 37 / 255.f, 1}) && SeenHue({116 / 255.f, 76 / 255.f, 27 / 255.f, 1}));
-    EXPECT_LT(HueApart(*SeenHue({117 / 255.f, 68 / 255.f, 37 / 255.f, 1}), *SeenHue({116 / 255.f, 76 / 255.f, 27 / 255.f, 1})),
+    ASSERT_TRUE(SeenHue({117 / 255.f, 68 / 255.f, 37 / 255.f, 1}) &&
+                SeenHue({116 / 255.f, 76 / 255.f, 27 / 255.f, 1}));
+    EXPECT_LT(HueApart(*SeenHue({117 / 255.f, 68 / 255.f, 37 / 255.f, 1}),
+                       *SeenHue({116 / 255.f, 76 / 255.f, 27 / 255.f, 1})),
               kHueApart);
     struct Seen {
         std::string what;
@@ -259,13 +263,16 @@ TEST_F(EnemyContent, NoHeroSkinOrBeamSharesAHueWithAnyEnemy) {
         go.GetComponentsInChildren(parts, true);
         for (const pf::Renderer* r : parts) {
             // Lights, rings and shells (additive, unlit or see-through) are not the figure.
-            if (r->material.shader == "Additive" || r->material.shader == "Unlit" || r->material.color.a < 1.f)
+            if (r->material.shader == "Additive" || r->material.shader == "Unlit" ||
+                r->material.color.a < 1.f)
                 continue;
-            if (auto h = SeenHue(r->material.color)) out.push_back({std::string(path) + " " + r->gameObject().name(), *h});
+            if (auto h = SeenHue(r->material.color))
+                out.push_back({std::string(path) + " " + r->gameObject().name(), *h});
         }
     };
     std::vector<Seen> enemies, heroes;
-    for (const char* p : {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
+    for (const char* p :
+         {"Prefabs/Enemies/Enemy_Normal", "Prefabs/Enemies/Enemy_Chase", "Prefabs/Enemies/Enemy_Random"})
         solidHues(p, enemies);
     ASSERT_GE(enemies.size(), 3u) << "every enemy has a colour of its own";
     for (const char* p : {"Prefabs/Characters/Boy", "Prefabs/Characters/Girl"}) solidHues(p, heroes);

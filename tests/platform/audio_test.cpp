@@ -197,7 +197,8 @@ TEST(AudioClipDecode, SixteenBitSamplesAreExactWhetherPackedOrPadded) {
         ASSERT_TRUE(clip) << error;
         EXPECT_EQ(clip->Frames(), values.size());  // known from the header, before any decoding
         ASSERT_EQ(clip->Samples().size(), values.size());
-        for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(clip->Samples()[i], float(values[i]) / 32768.f) << i;
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(clip->Samples()[i], float(values[i]) / 32768.f) << i;
     }
 }
 
@@ -302,7 +303,8 @@ TEST(AudioClipDecode, CutDataChunkKeepsItsWholeFrames) {
 }
 
 TEST(AudioClipDecode, FileErrorsNameTheFile) {
-    const auto folder = std::filesystem::temp_directory_path() / ("beamduo_audio_test." + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("beamduo_audio_test." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const auto garbage = folder / "Garbage.wav";
     std::ofstream(garbage, std::ios::binary) << "RIFF\x10\0\0\0WAVEjunk";

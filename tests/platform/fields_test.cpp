@@ -95,7 +95,8 @@ TEST_F(FieldsTest, IntFieldsAcceptOnlyIntegersInTheirTypeAndDeclaredRange) {
         {R"({"count": null})", "probe.json: /count: expected int in [0, 100], got null"},
         {R"({"count": [1]})", "probe.json: /count: expected int in [0, 100], got [1]"},
         {R"({"mask": 4294967295})", nullptr},
-        {R"({"mask": 4294967296})", "probe.json: /mask: expected unsigned int in [0, 4294967295], got 4294967296"},
+        {R"({"mask": 4294967296})",
+         "probe.json: /mask: expected unsigned int in [0, 4294967295], got 4294967296"},
         {R"({"mask": -1})", "probe.json: /mask: expected unsigned int in [0, 4294967295], got -1"},
         {R"({"big": -9223372036854775808})", nullptr},
         {R"({"big": 18446744073709551615})",
@@ -163,8 +164,9 @@ TEST_F(FieldsTest, UnknownFieldIsAnErrorThatListsTheKnownOnes) {
     Numbers n;
     const auto errors = Read(n, R"({"cuont": 3})");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0],
-              "probe.json: /cuont: unknown field \"cuont\" (Numbers has count, mask, big, speed and precise)");
+    EXPECT_EQ(
+        errors[0],
+        "probe.json: /cuont: unknown field \"cuont\" (Numbers has count, mask, big, speed and precise)");
 }
 
 TEST_F(FieldsTest, BytesFromTheFileAreShownEscapedInItsMessages) {
@@ -188,10 +190,13 @@ TEST_F(FieldsTest, EnumsReadByNameOrDeclaredNumber) {
     const ValueCase cases[] = {
         {R"({"mode": "Run"})", nullptr},
         {R"({"mode": 0})", nullptr},
-        {R"({"mode": "Fly"})", "probe.json: /mode: expected TestMode (Idle, Walk or Run, or its number), got \"Fly\""},
+        {R"({"mode": "Fly"})",
+         "probe.json: /mode: expected TestMode (Idle, Walk or Run, or its number), got \"Fly\""},
         {R"({"mode": 7})", "probe.json: /mode: expected TestMode (Idle, Walk or Run, or its number), got 7"},
-        {R"({"mode": "run"})", "probe.json: /mode: expected TestMode (Idle, Walk or Run, or its number), got \"run\""},
-        {R"({"mode": 1.0})", "probe.json: /mode: expected TestMode (Idle, Walk or Run, or its number), got 1.0"},
+        {R"({"mode": "run"})",
+         "probe.json: /mode: expected TestMode (Idle, Walk or Run, or its number), got \"run\""},
+        {R"({"mode": 1.0})",
+         "probe.json: /mode: expected TestMode (Idle, Walk or Run, or its number), got 1.0"},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.json);
@@ -214,8 +219,9 @@ TEST_F(FieldsTest, EnumsReadByNameOrDeclaredNumber) {
 
 TEST_F(FieldsTest, ListsAndNestedRecordsReportThePathOfTheBadElement) {
     TestConfig cfg;
-    const auto errors =
-        Read(cfg, R"({"weights": [10, 200], "rows": [{"label": "a", "chance": 1}, {"label": "b", "chance": -3}]})");
+    const auto errors = Read(
+        cfg,
+        R"({"weights": [10, 200], "rows": [{"label": "a", "chance": 1}, {"label": "b", "chance": -3}]})");
     ASSERT_EQ(errors.size(), 2u) << "in the order they were written";
     EXPECT_EQ(errors[0], "probe.json: /weights/1: expected int in [0, 100], got 200");
     EXPECT_EQ(errors[1], "probe.json: /rows/1/chance: expected int in [0, 100], got -3");
@@ -223,8 +229,9 @@ TEST_F(FieldsTest, ListsAndNestedRecordsReportThePathOfTheBadElement) {
 
 TEST_F(FieldsTest, ListsAndNestedRecordsReadInOrder) {
     TestConfig cfg;
-    ASSERT_TRUE(Read(cfg, R"({"weights": [30, 50, 100], "rows": [{"label": "a", "chance": 1}, {"chance": 2}]})")
-                    .empty());
+    ASSERT_TRUE(
+        Read(cfg, R"({"weights": [30, 50, 100], "rows": [{"label": "a", "chance": 1}, {"chance": 2}]})")
+            .empty());
     EXPECT_EQ(cfg.weights, (std::vector<int>{30, 50, 100}));
     ASSERT_EQ(cfg.rows.size(), 2u);
     EXPECT_EQ(cfg.rows[0].label, "a");
@@ -252,8 +259,10 @@ TEST_F(FieldsTest, VectorsAndColoursHaveFixedShapes) {
         {R"({"size": {"x": 1, "y": 2}})", "probe.json: /size: expected Vec2 [x, y], got {\"x\":1,\"y\":2}"},
         {R"({"tint": [1, 0, 0]})", nullptr},
         {R"({"tint": "#ff000080"})", nullptr},
-        {R"({"tint": "#ff00"})", "probe.json: /tint: expected colour [r, g, b, a] or \"#rrggbbaa\", got \"#ff00\""},
-        {R"({"tint": [1, 0]})", "probe.json: /tint: expected colour [r, g, b, a] or \"#rrggbbaa\", got [1,0]"},
+        {R"({"tint": "#ff00"})",
+         "probe.json: /tint: expected colour [r, g, b, a] or \"#rrggbbaa\", got \"#ff00\""},
+        {R"({"tint": [1, 0]})",
+         "probe.json: /tint: expected colour [r, g, b, a] or \"#rrggbbaa\", got [1,0]"},
         {R"({"pair": [1, 2]})", nullptr},
         {R"({"pair": [1, 2, 3]})", "probe.json: /pair: expected list of exactly 2 int, got [1,2,3]"},
     };
@@ -300,7 +309,8 @@ TEST_F(FieldsTest, ReferencesAreRefusedWhereTheFileCannotHoldThem) {
     std::vector<ContentError> errors;
     ReadContext ctx("config.json", errors);  // no asset source, no object scope: a plain record
     ReadFields(TypeInfoOf<TestHolder>(), &holder,
-               Json::parse(R"({"muzzle": {"ref": "Body"}, "prefab": "Prefabs/X", "sharedMaterial": null})"), ctx);
+               Json::parse(R"({"muzzle": {"ref": "Body"}, "prefab": "Prefabs/X", "sharedMaterial": null})"),
+               ctx);
     const auto lines = Lines(errors);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "config.json: /muzzle: references to objects cannot be used in this file");
@@ -309,7 +319,8 @@ TEST_F(FieldsTest, ReferencesAreRefusedWhereTheFileCannotHoldThem) {
 
 TEST_F(FieldsTest, ReferenceSpecsAreCheckedForShape) {
     const ValueCase cases[] = {
-        {R"({"body": "Body"})", "h.json: /body: expected reference {\"ref\": \"path\"} or null, got \"Body\""},
+        {R"({"body": "Body"})",
+         "h.json: /body: expected reference {\"ref\": \"path\"} or null, got \"Body\""},
         {R"({"body": {"path": "Body"}})",
          "h.json: /body/path: unknown key \"path\" in a reference {\"ref\": \"path\"} or null"},
         {R"({"body": {"ref": "Body", "component": "Transform"}})",
@@ -378,7 +389,9 @@ TEST_F(FieldsTest, WrittenComponentsNameTheirTypeAndAssetsByPath) {
     auto material = std::make_shared<Material>();
     holder.sharedMaterial = material;
     WriteContext w;
-    w.assetPath = [&](const void* p) { return p == material.get() ? std::string("Materials/Plain") : std::string(); };
+    w.assetPath = [&](const void* p) {
+        return p == material.get() ? std::string("Materials/Plain") : std::string();
+    };
     const Json out = WriteComponent(holder, w);
     EXPECT_EQ(out["type"], "TestHolder");
     EXPECT_EQ(out["enabled"], true);
@@ -392,7 +405,9 @@ TEST_F(FieldsTest, WrittenComponentsNameTheirTypeAndAssetsByPath) {
 TEST_F(FieldsTest, InlineMaterialsAreCheckedLikeMaterialFiles) {
     struct WithMaterial {
         Material material;
-        static void Reflect(TypeInfoBuilder<WithMaterial>& b) { b.Field("material", &WithMaterial::material); }
+        static void Reflect(TypeInfoBuilder<WithMaterial>& b) {
+            b.Field("material", &WithMaterial::material);
+        }
     };
     const ValueCase cases[] = {
         {R"({"material": {"shader": "Unlit", "color": [0, 1, 0], "floats": {"_Glow": 2}}})", nullptr},
@@ -456,7 +471,8 @@ TEST(ParseJsonTest, DuplicateKeysAreRefused) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].ToString(), "dup.json: key \"speed\" appears twice in one object");
     errors.clear();
-    EXPECT_TRUE(ParseJson(R"([{"speed": 1}, {"speed": 2}])", "two.json", out, errors)) << "one key per object";
+    EXPECT_TRUE(ParseJson(R"([{"speed": 1}, {"speed": 2}])", "two.json", out, errors))
+        << "one key per object";
     // A large object is looked up differently from a small one: a repeat far down it is found the same,
     // and keys of objects nested in it are their own.
     std::string wide = "{";

@@ -220,8 +220,8 @@ TEST_F(JoystickTest, OutputHasADeadZoneAndIsClampedToTheRadius) {
         Vec2 handleOffset;
     };
     const Case cases[] = {
-        {{5, 0}, {0, 0}, {5, 0}},             // inside the dead zone: the knob moves, the output does not
-        {{0, -10}, {0, 0}, {0, -10}},         // exactly 0.1 of the radius is still dead
+        {{5, 0}, {0, 0}, {5, 0}},      // inside the dead zone: the knob moves, the output does not
+        {{0, -10}, {0, 0}, {0, -10}},  // exactly 0.1 of the radius is still dead
         {{0, -11}, {0, -0.11f}, {0, -11}},
         {{50, 0}, {0.5f, 0}, {50, 0}},
         {{-30, 40}, {-0.3f, 0.4f}, {-30, 40}},

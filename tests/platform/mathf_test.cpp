@@ -14,10 +14,12 @@ TEST(DeltaAngle, TakesTheShorterWayRound) {
         float current, target, expected;
     };
     const Case cases[] = {
-        {0, 90, 90}, {90, 0, -90}, {350, 10, 20}, {10, 350, -20}, {0, 180, 180}, {0, 540, 180}, {-720, 45, 45},
+        {0, 90, 90},   {90, 0, -90},  {350, 10, 20},  {10, 350, -20},
+        {0, 180, 180}, {0, 540, 180}, {-720, 45, 45},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(pf::DeltaAngle(c.current, c.target), c.expected, 1e-4f) << c.current << " -> " << c.target;
+        EXPECT_NEAR(pf::DeltaAngle(c.current, c.target), c.expected, 1e-4f)
+            << c.current << " -> " << c.target;
 }
 
 TEST(SmoothDampAngle, CrossesZeroTheShortWay) {

@@ -341,7 +341,9 @@ TEST_F(NavAgentTest, APinnedAgentStaysWhereItStandsWhateverWalksIntoIt) {
 
     world.SetPinned(pinned, false);
     world.Resume(pinned);
-    EXPECT_TRUE(StepUntil(world, 600, [&] { return Flat(world.Position(pinned), {0, 0, -9}) < 0.2f; }).has_value());
+    EXPECT_TRUE(StepUntil(world, 600, [&] {
+                    return Flat(world.Position(pinned), {0, 0, -9}) < 0.2f;
+                }).has_value());
 }
 
 TEST_F(NavAgentTest, WarpMovesAtOnceAndKeepsTheDestination) {

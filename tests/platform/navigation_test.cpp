@@ -367,7 +367,9 @@ TEST_F(NavigationTest, ParametersReachTheAgent) {
 
 TEST_F(NavigationTest, SourcesAndAgentsReadTheirAuthoredFields) {
     RegisterNavigationTypes();
-    auto read = [](Component& c, const char* json) { return testing::ReadComponentText(c, json, "stage.json"); };
+    auto read = [](Component& c, const char* json) {
+        return testing::ReadComponentText(c, json, "stage.json");
+    };
     GameObject& go = scene.CreateObjectForConstruction("stage");
     auto& source = go.AddComponent<NavMeshSource>();
     auto& agent = go.AddComponent<NavMeshAgent>();

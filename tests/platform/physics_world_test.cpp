@@ -113,13 +113,27 @@ TEST(PhysicsRaycast, SpheresCapsulesAndTurnedBoxesAreMetAtTheirSurface) {
     const float s = std::sqrt(0.5f);
     const Case cases[] = {
         {"sphere head on", SphereDesc(1, kEnemy), {0, 0, 5}, none, {0, 0, 0}, {0, 0, 1}, true, 4, {0, 0, -1}},
-        {"sphere off centre", SphereDesc(1, kEnemy), {0, 0, 5}, none, {0.6f, 0, 0}, {0, 0, 1}, true, 4.2f,
+        {"sphere off centre",
+         SphereDesc(1, kEnemy),
+         {0, 0, 5},
+         none,
+         {0.6f, 0, 0},
+         {0, 0, 1},
+         true,
+         4.2f,
          {0.6f, 0, -0.8f}},
         {"sphere missed", SphereDesc(1, kEnemy), {0, 0, 5}, none, {1.01f, 0, 0}, {0, 0, 1}, false, 0, {}},
         {"capsule side", capsule, {0, 0, 5}, none, {0, 1, 0}, {0, 0, 1}, true, 4.5f, {0, 0, -1}},
         {"capsule top cap from above", capsule, {0, 0, 5}, none, {0, 5, 5}, {0, -1, 0}, true, 3, {0, 1, 0}},
         {"capsule over its top", capsule, {0, 0, 5}, none, {0, 2.01f, 0}, {0, 0, 1}, false, 0, {}},
-        {"box turned 45 degrees meets its edge", box, {0, 0, 5}, yaw45, {0, 0, 0}, {0, 0, 1}, true, 5 - s,
+        {"box turned 45 degrees meets its edge",
+         box,
+         {0, 0, 5},
+         yaw45,
+         {0, 0, 0},
+         {0, 0, 1},
+         true,
+         5 - s,
          {-s, 0, -s}},
     };
     for (const Case& c : cases) {
@@ -137,7 +151,8 @@ TEST(PhysicsRaycast, SpheresCapsulesAndTurnedBoxesAreMetAtTheirSurface) {
             EXPECT_LT(glm::dot(hit.normal, c.direction), 0.f);
         else
             EXPECT_NEAR(glm::distance(hit.normal, n), 0.f, 1e-3f);
-        EXPECT_NEAR(glm::distance(hit.point, c.origin + glm::normalize(c.direction) * c.distance), 0.f, 1e-3f);
+        EXPECT_NEAR(glm::distance(hit.point, c.origin + glm::normalize(c.direction) * c.distance), 0.f,
+                    1e-3f);
     }
 }
 

@@ -201,13 +201,17 @@ TEST_F(ResourcesTest, MissingWrongKindAndBrokenAssetsAnswerEmptyWithAWarning) {
     const FailureCase cases[] = {
         {"Prefabs/Nowhere", AssetKind::Template,
          "warning: Resources: cannot load template \"Prefabs/Nowhere\": content/Prefabs/Nowhere.json: no such file"},
-        {"Audio/Beep", AssetKind::Template, "content/Audio/Beep.json: no such file (there is an audio clip, Beep.wav)"},
-        {"Materials/Default", AssetKind::Template, "content/Materials/Default.json: is a Material, not a Template"},
+        {"Audio/Beep", AssetKind::Template,
+         "content/Audio/Beep.json: no such file (there is an audio clip, Beep.wav)"},
+        {"Materials/Default", AssetKind::Template,
+         "content/Materials/Default.json: is a Material, not a Template"},
         {"Prefabs/Good", AssetKind::Material, "content/Prefabs/Good.json: is a Template, not a Material"},
-        {"Prefabs/Good", AssetKind::AudioClip, "content/Prefabs/Good.wav: no such file (there is a JSON asset"},
+        {"Prefabs/Good", AssetKind::AudioClip,
+         "content/Prefabs/Good.wav: no such file (there is a JSON asset"},
         {"Materials/Default.json", AssetKind::Material, "no such file (paths carry no extension)"},
         {"Textures/NotAnImage", AssetKind::Texture, "content/Textures/NotAnImage.png: not a readable image"},
-        {"Sprites/Icons/Nope", AssetKind::Sprite, "content/Sprites/Icons.json: /sprites: no sprite named \"Nope\""},
+        {"Sprites/Icons/Nope", AssetKind::Sprite,
+         "content/Sprites/Icons.json: /sprites: no sprite named \"Nope\""},
         {"Sprites/Oversized/Wide", AssetKind::Sprite,
          "content/Sprites/Oversized.json: /sprites/0/rect: rect [6, 0, 4, 4] is empty or leaves the 8x4 texture"},
         {"Configs/NoKind", AssetKind::Record, "content/Configs/NoKind.json: /kind: missing \"kind\""},
@@ -305,7 +309,7 @@ std::string WavWith(size_t frames, size_t padding) {
 
 TEST_F(ResourcesTest, ClipSamplesAreReadFromTheFileWhenFirstAskedFor) {
     TempRoot tmp;
-    constexpr size_t kFrames = 6000;  // the samples run well past the header
+    constexpr size_t kFrames = 6000;                          // the samples run well past the header
     for (const size_t padding : {size_t(0), size_t(9000)}) {  // the header within the first bytes, or not
         SCOPED_TRACE("padding " + std::to_string(padding));
         tmp.Write(tmp.root / "Audio" / "Long.wav", WavWith(kFrames, padding));
@@ -497,9 +501,12 @@ TEST(ResourcesInstalled, AnInstalledProgramFindsTheContentUnderItsPrefixWherever
     fs::create_directories(prefix / "bin");
     EXPECT_EQ(Resources::InstalledRoot(prefix / "bin" / "beamduo"), "") << "no content installed yet";
     fs::create_directories(prefix / "share" / "beamduo" / "assets");
-    EXPECT_EQ(Resources::InstalledRoot(prefix / "bin" / "beamduo"), (prefix / "share/beamduo/assets").string());
-    EXPECT_EQ(Resources::InstalledRoot(prefix / "bin" / "beamduo-sim"), (prefix / "share/beamduo/assets").string());
-    EXPECT_EQ(Resources::InstalledRoot(prefix / "beamduo"), "") << "nothing installed beside a program elsewhere";
+    EXPECT_EQ(Resources::InstalledRoot(prefix / "bin" / "beamduo"),
+              (prefix / "share/beamduo/assets").string());
+    EXPECT_EQ(Resources::InstalledRoot(prefix / "bin" / "beamduo-sim"),
+              (prefix / "share/beamduo/assets").string());
+    EXPECT_EQ(Resources::InstalledRoot(prefix / "beamduo"), "")
+        << "nothing installed beside a program elsewhere";
     EXPECT_EQ(Resources::InstalledRoot(fs::path()), "");
     fs::remove_all(prefix);
     // A build tree has no installed content beside its programs: the compiled-in folder is used there.

@@ -33,9 +33,7 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override { gLog = &log; }
     void TearDown() override { gLog = nullptr; }
-    Probe& AddProbe(GameObject& go, std::string id) {
-        return go.AddComponent<Probe>(std::move(id));
-    }
+    Probe& AddProbe(GameObject& go, std::string id) { return go.AddComponent<Probe>(std::move(id)); }
     std::vector<std::string> log;
     Engine engine;
     Scene& scene = engine.scene;
@@ -257,7 +255,8 @@ TEST(Transform, WorldAndLocalPoseAndDirections) {
 }
 
 TEST(Transform, EulerRoundTripTable) {
-    const Vec3 cases[] = {{0, 0, 0}, {30, 0, 0}, {0, 45, 0}, {0, 0, 60}, {10, 200, 30}, {350, 10, 5}, {80, 90, 0}};
+    const Vec3 cases[] = {{0, 0, 0},     {30, 0, 0},   {0, 45, 0}, {0, 0, 60},
+                          {10, 200, 30}, {350, 10, 5}, {80, 90, 0}};
     for (const Vec3& e : cases) {
         const Quat q = QuatFromEuler(e);
         const Quat back = QuatFromEuler(EulerFromQuat(q));

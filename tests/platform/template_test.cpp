@@ -35,7 +35,8 @@ protected:
         return t;
     }
     // Parses an inline template; answers the error lines.
-    std::vector<std::string> ParseInline(const std::string& json, std::shared_ptr<const Template>* out = nullptr) {
+    std::vector<std::string> ParseInline(const std::string& json,
+                                         std::shared_ptr<const Template>* out = nullptr) {
         std::vector<ContentError> errors;
         auto t = Template::Parse(Json::parse(json), "inline.json", "Inline", store, errors);
         if (out) *out = t;
@@ -266,9 +267,10 @@ TEST_F(TemplateTest, ABrokenReferencedAssetIsReportedInItsOwnFileToo) {
     std::vector<ContentError> errors;
     EXPECT_FALSE(store.LoadChecked("Prefabs/Broken/BrokenMaterial", AssetKind::Template, errors));
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[1].ToString(),
-              "content/Materials/Broken.json: /shader: expected shader (Lit, Unlit, Additive, Dissolve or Beam), got "
-              "\"Glow\"");
+    EXPECT_EQ(
+        errors[1].ToString(),
+        "content/Materials/Broken.json: /shader: expected shader (Lit, Unlit, Additive, Dissolve or Beam), got "
+        "\"Glow\"");
 }
 
 TEST_F(TemplateTest, ReferenceCyclesBetweenTemplatesAreRefused) {
@@ -276,7 +278,8 @@ TEST_F(TemplateTest, ReferenceCyclesBetweenTemplatesAreRefused) {
     EXPECT_FALSE(store.LoadChecked("Prefabs/CycleA", AssetKind::Template, errors));
     ASSERT_FALSE(errors.empty());
     bool named = false;
-    for (const auto& e : errors) named |= e.message.find("reference cycle: Prefabs/CycleA -> Prefabs/CycleB") == 0;
+    for (const auto& e : errors)
+        named |= e.message.find("reference cycle: Prefabs/CycleA -> Prefabs/CycleB") == 0;
     EXPECT_TRUE(named) << errors[0].ToString();
 }
 
@@ -286,7 +289,8 @@ TEST_F(TemplateTest, FileFramingMistakesAreErrors) {
         const char* error;
     } cases[] = {
         {R"({"name": "NoKind"})", "inline.json: not a template file (expected \"kind\": \"Template\")"},
-        {R"({"kind": "Scene", "roots": []})", "inline.json: not a template file (expected \"kind\": \"Template\")"},
+        {R"({"kind": "Scene", "roots": []})",
+         "inline.json: not a template file (expected \"kind\": \"Template\")"},
         {R"({"kind": "Template", "components": [{"type": "Transform"}]})",
          "inline.json: /components/0/type: the transform is not a listed component; set it with the object's "
          "\"transform\" key"},
@@ -352,7 +356,8 @@ TEST_F(TemplateTest, SceneReferencesStartAtARootName) {
                                "scene.json", "Scenes/Test", store, errors);
     EXPECT_FALSE(s);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].ToString(), "scene.json: /roots/0/components/0/body: no object \"Ground\" in this scene");
+    EXPECT_EQ(errors[0].ToString(),
+              "scene.json: /roots/0/components/0/body: no object \"Ground\" in this scene");
 }
 
 // A destroyed instance is built into again by the template's next instance: the game sees a new instance

@@ -4,9 +4,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -68,9 +68,11 @@ TEST(ContentCheckTest, EveryBrokenFileIsReportedAndNoSoundOne) {
     EXPECT_EQ(FilesWithErrors(report), expected);
     EXPECT_EQ(report.files, 29u);
     std::set<std::string> lines;
-    for (const auto& e : report.errors) EXPECT_TRUE(lines.insert(e.ToString()).second) << "twice: " << e.ToString();
-    EXPECT_TRUE(lines.count("content/Prefabs/Broken/WrongType.json: /components/2/count: expected int in [0, 100], got "
-                            "\"ten\""));
+    for (const auto& e : report.errors)
+        EXPECT_TRUE(lines.insert(e.ToString()).second) << "twice: " << e.ToString();
+    EXPECT_TRUE(lines.count(
+        "content/Prefabs/Broken/WrongType.json: /components/2/count: expected int in [0, 100], got "
+        "\"ten\""));
 }
 
 TEST(ContentCheckTest, FilesThatAreNotContentAreErrorsAndHiddenOnesAreSkipped) {
@@ -81,8 +83,9 @@ TEST(ContentCheckTest, FilesThatAreNotContentAreErrorsAndHiddenOnesAreSkipped) {
     dir.Write("Materials/.hidden.json", "not even json");
     const ContentCheckReport report = CheckContent({dir.path.string(), false});
     ASSERT_EQ(report.errors.size(), 1u);
-    EXPECT_EQ(report.errors[0].ToString(),
-              "assets/Materials/notes.txt: not a content file (content is .json, .png and .wav; notes are .md)");
+    EXPECT_EQ(
+        report.errors[0].ToString(),
+        "assets/Materials/notes.txt: not a content file (content is .json, .png and .wav; notes are .md)");
     EXPECT_EQ(report.files, 1u);
 }
 
@@ -94,7 +97,8 @@ TEST(ContentCheckTest, AMissingFolderIsOneError) {
 
 TEST(ContentCheckTest, CompleteChecksListWhatTheGameNeedsAndIsMissing) {
     TempFolder dir;
-    EXPECT_TRUE(CheckContent({dir.path.string(), false}).errors.empty()) << "an empty folder is valid content";
+    EXPECT_TRUE(CheckContent({dir.path.string(), false}).errors.empty())
+        << "an empty folder is valid content";
     const ContentCheckReport report = CheckContent({dir.path.string(), true});
     std::set<std::string> lines;
     for (const auto& e : report.errors) lines.insert(e.ToString());
@@ -193,8 +197,9 @@ TEST_F(AuthoredContentCopy, EveryStageThatCanNeverBeWonIsRefusedInItsOwnFileAndF
     // (or are not there), since a draw no chance passes falls back to a uniform choice.
     for (const char* chances : {"[0, 100]", "[0, 0]", "[]"}) {
         SCOPED_TRACE(chances);
-        dir.Write("Configs/Stages/Stage_03.json", std::string(R"({"kind": "StageConfig", "spawnMethod": "Weight", )") +
-                                                      R"("EnemyChances": )" + chances + ", " + normal + "}");
+        dir.Write("Configs/Stages/Stage_03.json",
+                  std::string(R"({"kind": "StageConfig", "spawnMethod": "Weight", )") +
+                      R"("EnemyChances": )" + chances + ", " + normal + "}");
         EXPECT_EQ(Errors(), std::set<std::string>{});
     }
 }

@@ -156,12 +156,13 @@ struct SwitchCase {
 };
 
 constexpr Effect U = Untouched, S = Shown, H = Hidden;
-const std::array<ScreenField, 11> kSwitched{&UIManager::loadingScreen, &UIManager::mainMenu, &UIManager::gameplay,
-                                            &UIManager::tutorial,      &UIManager::shop,     &UIManager::settings,
-                                            &UIManager::win,           &UIManager::lose,     &UIManager::leave,
-                                            &UIManager::chooseCharacter, &UIManager::transition};
+const std::array<ScreenField, 11> kSwitched{
+    &UIManager::loadingScreen, &UIManager::mainMenu,        &UIManager::gameplay,  &UIManager::tutorial,
+    &UIManager::shop,          &UIManager::settings,        &UIManager::win,       &UIManager::lose,
+    &UIManager::leave,         &UIManager::chooseCharacter, &UIManager::transition};
 
-class RealStateSwitch : public screens::RealGame, public ::testing::WithParamInterface<std::tuple<SwitchCase, bool>> {
+class RealStateSwitch : public screens::RealGame,
+                        public ::testing::WithParamInterface<std::tuple<SwitchCase, bool>> {
 protected:
     std::vector<pf::GameObject*> Objects() {
         std::vector<pf::GameObject*> all;
@@ -207,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
             SwitchCase{UISTATE::CHOOSECHARACTER, {U, H, U, U, H, U, H, H, U, S, U, U}, true}),
         ::testing::Bool()),
     [](const auto& p) {
-        return std::string(ToString(std::get<0>(p.param).state)) + (std::get<1>(p.param) ? "_FromShown" : "_FromHidden");
+        return std::string(ToString(std::get<0>(p.param).state)) +
+               (std::get<1>(p.param) ? "_FromShown" : "_FromHidden");
     });
 
 class RealStateMachine : public screens::RealGame {};
@@ -250,9 +252,9 @@ TEST_F(RealStateMachine, BlocksEveryPressFromTheCallUntilTheDelayedSwitch) {
 
 struct BackKeyCase {
     UISTATE from;
-    UISTATE to;         // the state once every change has run
-    float delay;        // real seconds until it switches
-    int vibrations;     // at the press
+    UISTATE to;      // the state once every change has run
+    float delay;     // real seconds until it switches
+    int vibrations;  // at the press
 };
 
 class RealBackKey : public screens::RealGame, public ::testing::WithParamInterface<BackKeyCase> {};
@@ -293,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(EveryState, RealBackKey,
                                            BackKeyCase{UISTATE::WIN, UISTATE::WIN, 0, 0},
                                            BackKeyCase{UISTATE::LOSE, UISTATE::LOSE, 0, 0},
                                            BackKeyCase{UISTATE::SHOP, UISTATE::SHOP, 0, 0},
-                                           BackKeyCase{UISTATE::CHOOSECHARACTER, UISTATE::CHOOSECHARACTER, 0, 0}),
+                                           BackKeyCase{UISTATE::CHOOSECHARACTER, UISTATE::CHOOSECHARACTER, 0,
+                                                       0}),
                          [](const auto& p) { return std::string(ToString(p.param.from)); });
 
 TEST_F(RealStateMachine, TheTapButtonCountsSixTapsAndFreesOnTheSeventh) {
@@ -367,11 +370,14 @@ TEST_F(RealTransitions, TheReloadTransitionReloadsTheLevelBehindTheOverlayAndEnd
     gm().SetLives(1);
     ui().StartTransition(0, false);
     bool reloadedBeforeMenu = false;
-    ASSERT_TRUE(StepUntil([&] {
-        if (ui().currState == UISTATE::MENU && !reloadedBeforeMenu)
-            reloadedBeforeMenu = gm().TempMoney() == 0 && gm().Lives() == 3 && ui().transition->activeSelf();
-        return ui().currState == UISTATE::MENU && !ui().transition->activeSelf();
-    }, 120));
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            if (ui().currState == UISTATE::MENU && !reloadedBeforeMenu)
+                reloadedBeforeMenu =
+                    gm().TempMoney() == 0 && gm().Lives() == 3 && ui().transition->activeSelf();
+            return ui().currState == UISTATE::MENU && !ui().transition->activeSelf();
+        },
+        120));
     EXPECT_TRUE(reloadedBeforeMenu);
     EXPECT_FALSE(gm().IsGameplay());
     EXPECT_TRUE(ui().mainMenu->activeSelf());

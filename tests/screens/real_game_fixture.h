@@ -71,23 +71,20 @@ protected:
     }
 
     // The next start of the game: a new engine on the same preference store.
-    bool Restart(uint64_t seed = 1) {
-        return Boot(std::nullopt, seed);
-    }
+    bool Restart(uint64_t seed = 1) { return Boot(std::nullopt, seed); }
 
     static bool MenuUp() {
         UIManager* ui = UIManager::Instance();
         return ui != nullptr && ui->currState == UISTATE::MENU && ui->raycast && !ui->raycast->activeSelf() &&
-               ui->mainMenu && ui->mainMenu->activeSelf() && !(ui->loadingScreen && ui->loadingScreen->activeSelf());
+               ui->mainMenu && ui->mainMenu->activeSelf() &&
+               !(ui->loadingScreen && ui->loadingScreen->activeSelf());
     }
 
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) engine->Step(kFrame);
     }
     // Steps the frames of `seconds` of real time.
-    void StepSeconds(float seconds) {
-        Step(int(seconds / kFrame + 0.5f));
-    }
+    void StepSeconds(float seconds) { Step(int(seconds / kFrame + 0.5f)); }
     template <class Pred>
     bool StepUntil(Pred&& done, int maxFrames = 600) {
         return engine->StepUntil(done, maxFrames, kFrame);
@@ -133,7 +130,8 @@ protected:
     // One-shot sounds of the clip `name` recorded since the last ClearSounds.
     int Sounds(const std::string& name) const {
         int n = 0;
-        for (const auto& e : mixer->Events()) n += e.kind == pf::RecordingAudioOutput::Kind::OneShot && e.clip == name;
+        for (const auto& e : mixer->Events())
+            n += e.kind == pf::RecordingAudioOutput::Kind::OneShot && e.clip == name;
         return n;
     }
     void ClearSounds() { mixer->Clear(); }

@@ -279,7 +279,9 @@ TEST_F(RealPlay, AHintCutShortByAPickUpComesBackOnlyIfItWasNotYetRead) {
     const struct {
         float shownFor;  // real seconds the steering hint was up before the pick-up
         bool comesBack;
-    } cases[] = {{0.5f, true}, {UIHints::kReadSeconds - 0.1f, true}, {UIHints::kReadSeconds + 0.1f, false},
+    } cases[] = {{0.5f, true},
+                 {UIHints::kReadSeconds - 0.1f, true},
+                 {UIHints::kReadSeconds + 0.1f, false},
                  {3.9f, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shownFor);

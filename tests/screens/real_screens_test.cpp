@@ -102,7 +102,9 @@ protected:
         RealGame::SetUp();
         ASSERT_TRUE(Boot()) << Log();
         ui().StartTransitionChooseCharacter();
-        ASSERT_TRUE(StepUntil([&] { return ui().currState == UISTATE::CHOOSECHARACTER && !ui().transition->activeSelf(); }, 120));
+        ASSERT_TRUE(StepUntil(
+            [&] { return ui().currState == UISTATE::CHOOSECHARACTER && !ui().transition->activeSelf(); },
+            120));
         choice = gm().chooseCharacter.Get();
         ASSERT_TRUE(choice && choice->cam);
         ASSERT_GE(choice->dummy.size(), 2u);
@@ -151,7 +153,8 @@ TEST_F(RealChoice, TappingTheChosenFigureDoesNothing) {
 TEST_F(RealChoice, PlayStartsTheLevelWithTheChosenCharacter) {
     TapFigure(1);
     ASSERT_TRUE(Click(ui().uiChooseCharacter->play));
-    ASSERT_TRUE(StepUntil([&] { return ui().currState == UISTATE::INGAME && !ui().transition->activeSelf(); }, 120));
+    ASSERT_TRUE(
+        StepUntil([&] { return ui().currState == UISTATE::INGAME && !ui().transition->activeSelf(); }, 120));
     EXPECT_TRUE(gm().IsGameplay());
     EXPECT_EQ(gm().player, Enums::PLAYER_2);
     EXPECT_FALSE(gm().chooseCharacter->gameObject().activeSelf());
@@ -186,7 +189,8 @@ TEST_F(RealHud, HeartsVanishFromTheLastIndexAsLivesAreLost) {
     ASSERT_TRUE(Enter(UISTATE::INGAME));
     ASSERT_EQ(hud().heart.size(), 3u);
     EXPECT_EQ(Hearts(), (std::vector<bool>{true, true, true}));
-    const std::vector<std::vector<bool>> after{{true, true, false}, {true, false, false}, {false, false, false}};
+    const std::vector<std::vector<bool>> after{
+        {true, true, false}, {true, false, false}, {false, false, false}};
     PlayerControl& boy = *gm().PlayerControls()[0];
     for (size_t lost = 0; lost < after.size(); ++lost) {
         boy.Attacked();
@@ -218,7 +222,8 @@ TEST_F(RealHud, HomeIsInertUntilALevelRuns) {
     EXPECT_EQ(Sounds(kClick), 1);
     EXPECT_EQ(Vibrations() - before, 1u);
     EXPECT_TRUE(ui().transition->activeSelf());
-    ASSERT_TRUE(StepUntil([&] { return ui().currState == UISTATE::MENU && !ui().transition->activeSelf(); }, 120));
+    ASSERT_TRUE(
+        StepUntil([&] { return ui().currState == UISTATE::MENU && !ui().transition->activeSelf(); }, 120));
     EXPECT_FALSE(gm().IsGameplay());
 }
 
@@ -244,12 +249,8 @@ TEST_F(RealHud, SwitchTwiceReturnsTheSteeringAndSwitchesOffEachSteeredBeam) {
 class RealSettings : public screens::RealGame {
 protected:
     const ToggleData& Switch(size_t i) { return ui().uiSettings->toggleData.at(i); }
-    bool OpenSettings() {
-        return Click(ui().uiMenu->settings) && StepUntilState(UISTATE::SETTINGS);
-    }
-    bool Accept() {
-        return Click(ui().uiSettings->accept) && StepUntilState(UISTATE::MENU, 60);
-    }
+    bool OpenSettings() { return Click(ui().uiMenu->settings) && StepUntilState(UISTATE::SETTINGS); }
+    bool Accept() { return Click(ui().uiSettings->accept) && StepUntilState(UISTATE::MENU, 60); }
 };
 
 TEST_F(RealSettings, VibrationOffPulsesOnceAndSilencesEveryLaterScreen) {
@@ -274,9 +275,11 @@ TEST_F(RealSettings, VibrationOffPulsesOnceAndSilencesEveryLaterScreen) {
     ASSERT_TRUE(Click(ui().uiLeave->cancel));
     ASSERT_TRUE(StepUntilState(UISTATE::MENU, 60));
     ASSERT_TRUE(Click(ui().uiMenu->play));
-    ASSERT_TRUE(StepUntil([&] { return ui().currState == UISTATE::CHOOSECHARACTER && !ui().transition->activeSelf(); }, 120));
+    ASSERT_TRUE(StepUntil(
+        [&] { return ui().currState == UISTATE::CHOOSECHARACTER && !ui().transition->activeSelf(); }, 120));
     ASSERT_TRUE(Click(ui().uiChooseCharacter->play));
-    ASSERT_TRUE(StepUntil([&] { return ui().currState == UISTATE::INGAME && !ui().transition->activeSelf(); }, 120));
+    ASSERT_TRUE(
+        StepUntil([&] { return ui().currState == UISTATE::INGAME && !ui().transition->activeSelf(); }, 120));
     gm().PlayerControls()[0]->Attacked();
     Step();
     for (int tap = 0; tap < 7; ++tap) ASSERT_TRUE(Click(ui().tap));
@@ -287,7 +290,8 @@ TEST_F(RealSettings, VibrationOffPulsesOnceAndSilencesEveryLaterScreen) {
     ASSERT_TRUE(StepUntilState(UISTATE::WIN, 400));
     Step();
     ASSERT_TRUE(Click(ui().uiWin->cont));
-    ASSERT_TRUE(StepUntil([&] { return ui().currState == UISTATE::MENU && !ui().transition->activeSelf(); }, 240));
+    ASSERT_TRUE(
+        StepUntil([&] { return ui().currState == UISTATE::MENU && !ui().transition->activeSelf(); }, 240));
     EXPECT_EQ(gm().Money(), 220) << "paid out";
     EXPECT_EQ(Vibrations(), before);
 

@@ -49,7 +49,8 @@ TEST_F(RealShop, ANewPlayerSeesTheFirstPricesAndCannotBuy) {
         pf::Ref<pf::Button> tab, buy;
         std::vector<pf::Ref<SkinButton>> cells;
     };
-    for (const Tab& t : {Tab{shop().boyBtn, shop().buyBoy, shop().boySkin}, Tab{shop().girlBtn, shop().buyGirl, shop().girlSkin},
+    for (const Tab& t : {Tab{shop().boyBtn, shop().buyBoy, shop().boySkin},
+                         Tab{shop().girlBtn, shop().buyGirl, shop().girlSkin},
                          Tab{shop().weaponBtn, shop().buyWeapon, shop().weaponSkin}}) {
         ASSERT_TRUE(Click(t.tab));
         ASSERT_TRUE(Click(t.cells.at(1)->btn));
@@ -113,7 +114,8 @@ TEST_P(RealShopButtons, ShowBuyOrEquipByOwnership) {
         ASSERT_TRUE(Click(shop().equipGirl));
         EXPECT_EQ(gm().GirlSkinUsed(), c.cell);
         EXPECT_FALSE(Shown(shop().equipGirl));
-        EXPECT_EQ(gm().PlayerControls()[1]->playerSkin->bodySkin[0]->material.name, "GirlHair" + std::to_string(c.cell));
+        EXPECT_EQ(gm().PlayerControls()[1]->playerSkin->bodySkin[0]->material.name,
+                  "GirlHair" + std::to_string(c.cell));
     }
 }
 
@@ -306,7 +308,8 @@ TEST_F(RealResults, WinningLevelFiveSetsUpTheSecondEnvironmentForLevelSix) {
     EXPECT_TRUE(stages[1]->gameObject().activeSelf());
     for (size_t k = 0; k < stages[1]->stageEnv.size(); ++k)
         EXPECT_EQ(stages[1]->stageEnv[k]->activeSelf(), k == 1) << "stage object " << k;
-    EXPECT_EQ(EnemySpawner::Instance()->totalEnemyToSpawn, ResourceManager::Instance()->sso.at(6)->TotalEnemyToSpawn);
+    EXPECT_EQ(EnemySpawner::Instance()->totalEnemyToSpawn,
+              ResourceManager::Instance()->sso.at(6)->TotalEnemyToSpawn);
     // The menu's scenery follows the environment too.
     EXPECT_EQ(UserData::Load().level, 6);
 }

@@ -101,7 +101,8 @@ protected:
         Replace(ui->lose, lose->gameObject());
         ui->uiLose = lose;
         // Drawn under the transition and the blocker, as the start-up orders them.
-        for (pf::GameObject* go : {ui->transition.Get(), ui->raycast.Get()}) go->transform().SetAsLastSibling();
+        for (pf::GameObject* go : {ui->transition.Get(), ui->raycast.Get()})
+            go->transform().SetAsLastSibling();
         PoseChoiceScenery(*board.chooseCharacter, *choose);
         // The shop's start-up step, then the menu entered again with the real menu.
         ui->StartCoroutine(shop->Init());  // nested in the manager's start-up: the shop is hidden

@@ -30,8 +30,9 @@ protected:
         audio.StartCoroutine(audio.Preload());
         ASSERT_TRUE(engine.StepUntil(
             [&] {
-                return audio.audioSourceSFX && audio.SFXClip[size_t(SFX::ACCEPT)] && audio.SFXClip[size_t(SFX::COIN)] &&
-                       audio.SFXClip[size_t(SFX::WIN)] && audio.SFXClip[size_t(SFX::LOSE)];
+                return audio.audioSourceSFX && audio.SFXClip[size_t(SFX::ACCEPT)] &&
+                       audio.SFXClip[size_t(SFX::COIN)] && audio.SFXClip[size_t(SFX::WIN)] &&
+                       audio.SFXClip[size_t(SFX::LOSE)];
             },
             600));
         mixer = pf::AudioSystem::Current().recording();
@@ -119,7 +120,8 @@ TEST_F(Results, CoinsBurstFromTheMiddleAndLandOnTheMoneyIconInTurn) {
     // Landings at 0.6, 0.7, ... 1.1 s after the press, in index order, each hiding its coin.
     double previous = pressed;
     for (int i = 0; i < UIResult::kCoins; ++i) {
-        ASSERT_TRUE(engine.StepUntil([&] { return !win->getCoin[size_t(i)]->gameObject().activeSelf(); }, 90));
+        ASSERT_TRUE(
+            engine.StepUntil([&] { return !win->getCoin[size_t(i)]->gameObject().activeSelf(); }, 90));
         const double landed = engine.clock.unscaledTime;
         EXPECT_NEAR(landed - previous, i == 0 ? 0.6 : 0.1, 2.5 / 60) << "coin " << i;
         previous = landed;

@@ -1,8 +1,8 @@
 // Replays: a recorded game plays again frame for frame; a file that cannot be played, or a game that drifts
 // from its recording, is refused naming the line or the frame and field.
+#include "session/replay.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "session/replay.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -177,7 +177,8 @@ TEST_F(ReplayTest, RefusesWhatCannotBePlayedAndStopsWhereTheGameDrifts) {
         {"cut in its header", [](const std::string& t) { return t.substr(0, t.find("\nframes\n") + 1); }, 2,
          R"(play\.replay:\d+: the file is cut short in its header)"},
         {"an end that does not add up", [](const std::string& t) { return Replace(t, "\nend ", "\nend 1"); },
-         2, R"(play\.replay:\d+: the end line says 1\d+ frames, the file holds \d+ \(it was cut or edited\))"},
+         2,
+         R"(play\.replay:\d+: the end line says 1\d+ frames, the file holds \d+ \(it was cut or edited\))"},
         {"an empty file", [](const std::string&) { return std::string(); }, 2,
          R"(play\.replay: the file is empty, not a replay)"},
         {"inputs after the last frame",

@@ -22,7 +22,8 @@ const Case kCases[] = {
     {"screenshot a.png b.png\n", true, "s.txt:1: 'screenshot' takes 1 argument(s)"},
     {"shot a.png\n", true, "s.txt:1: unknown command 'shot'"},
     // Built-in commands keep their own checks beside the extra ones.
-    {"frames x\nscreenshot a.png\n", true, "s.txt:1: 'frames' needs a whole number from 0 to 10000000, got 'x'"},
+    {"frames x\nscreenshot a.png\n", true,
+     "s.txt:1: 'frames' needs a whole number from 0 to 10000000, got 'x'"},
 };
 
 TEST(ScriptExtraCommandTest, AcceptsExtraCommandsOnlyWhereNamedAndChecksTheirWords) {
@@ -41,8 +42,8 @@ TEST(ScriptExtraCommandTest, AcceptsExtraCommandsOnlyWhereNamedAndChecksTheirWor
 
 TEST(ScriptExtraCommandTest, KeepsTheExtraCommandWithItsArgumentsInOrder) {
     std::string error;
-    const auto script = sim::ParseScript("frames 3\nscreenshot shots/a.png  # first\nseconds 1\n", "s.txt", error,
-                                         kWindow);
+    const auto script =
+        sim::ParseScript("frames 3\nscreenshot shots/a.png  # first\nseconds 1\n", "s.txt", error, kWindow);
     ASSERT_TRUE(script) << error;
     ASSERT_EQ(script->commands.size(), 3u);
     EXPECT_EQ(script->commands[1].name, "screenshot");

@@ -52,14 +52,16 @@ TEST_F(SessionTest, TheBlockerStopsAClickThatGoesThroughWithoutIt) {
     UIManager* ui = UIManager::Instance();
     ASSERT_NE(ui, nullptr);
     ui->RaycastTarget(true);
-    EXPECT_EQ(Run("click UIMenu.settings\nframes 5\nexpect screens.Settings == false\nexpect vibrations == 0\n"), 0)
+    EXPECT_EQ(
+        Run("click UIMenu.settings\nframes 5\nexpect screens.Settings == false\nexpect vibrations == 0\n"), 0)
         << err.str();
     EXPECT_NE(err.str().find("t.txt:1: note: click UIMenu.settings: the press lands on"), std::string::npos)
         << err.str();
     EXPECT_EQ(ui->currState, UISTATE::MENU);
 
     ui->RaycastTarget(false);
-    EXPECT_EQ(Run("click UIMenu.settings\nuntil SETTINGS within 10\nexpect vibrations == 1\n"), 0) << err.str();
+    EXPECT_EQ(Run("click UIMenu.settings\nuntil SETTINGS within 10\nexpect vibrations == 1\n"), 0)
+        << err.str();
     EXPECT_EQ(err.str().find("note:"), std::string::npos) << err.str();
 }
 
@@ -83,7 +85,8 @@ TEST_F(SessionTest, AnUntilThatIsNotReachedFailsAfterItsBound) {
     const long long before = session->frame();
     EXPECT_EQ(Run("until WIN within 30\n"), 1);
     EXPECT_EQ(session->frame(), before + 30);
-    EXPECT_EQ(err.str(), "t.txt:1: until WIN within 30: not reached within 30 frames (state \"MENU\", blocker false)\n");
+    EXPECT_EQ(err.str(),
+              "t.txt:1: until WIN within 30: not reached within 30 frames (state \"MENU\", blocker false)\n");
 }
 
 TEST_F(SessionTest, TheStateLineReportsTheClipsPlayedSinceThePreviousOne) {
@@ -93,7 +96,8 @@ TEST_F(SessionTest, TheStateLineReportsTheClipsPlayedSinceThePreviousOne) {
     std::getline(lines, first);
     std::getline(lines, second);
     std::getline(lines, third);
-    const auto a = nlohmann::json::parse(first), b = nlohmann::json::parse(second), c = nlohmann::json::parse(third);
+    const auto a = nlohmann::json::parse(first), b = nlohmann::json::parse(second),
+               c = nlohmann::json::parse(third);
     EXPECT_EQ(b["frame"].get<long long>(), a["frame"].get<long long>() + 2);  // down one frame, up the next
     EXPECT_EQ(b["sound"]["played"], nlohmann::json::array({"Button"}));
     EXPECT_EQ(c["sound"]["played"], nlohmann::json::array());
@@ -122,7 +126,8 @@ TEST_F(SessionTest, EachPartOfTheStateLineIsTheWholeLinesPart) {
 }
 
 std::filesystem::path TempPath(const std::string& name) {
-    return std::filesystem::temp_directory_path() / ("beamduo_session_" + std::to_string(getpid()) + "_" + name);
+    return std::filesystem::temp_directory_path() /
+           ("beamduo_session_" + std::to_string(getpid()) + "_" + name);
 }
 
 TEST_F(SessionTest, TheTraceHasOneStateLinePerFrame) {
@@ -145,12 +150,14 @@ TEST_F(SessionTest, ANamedStoreKeepsWhatTheRunChangedForTheNextRun) {
     sim::RunOptions options = test::RunOptionsForTests();
     options.prefsPath = store.string();
     ASSERT_TRUE(Restart(options));
-    ASSERT_EQ(Run("until MENU within 600\nclick UIMenu.settings\nuntil SETTINGS\nclick UISettings.toggleData[1]\n"),
-              0)
+    ASSERT_EQ(
+        Run("until MENU within 600\nclick UIMenu.settings\nuntil SETTINGS\nclick UISettings.toggleData[1]\n"),
+        0)
         << err.str();
     Stop();
     ASSERT_TRUE(Restart(options));
-    EXPECT_EQ(Run("until MENU within 600\nexpect settings.vibrate == false\nexpect vibrationEnabled == false\n"), 0)
+    EXPECT_EQ(
+        Run("until MENU within 600\nexpect settings.vibrate == false\nexpect vibrationEnabled == false\n"), 0)
         << err.str();
     Stop();
     std::filesystem::remove(store);
@@ -167,9 +174,10 @@ TEST_F(SessionTest, ASettingChangedOnAStaleRecordKeepsWhatAnotherCopySavedMeanwh
     {
         auto other = pf::PrefStore::Open(store.string());
         ASSERT_TRUE(other);
-        other->SetString("_data", R"({"sound":true,"vibrate":true,"BGM":true,"tutorial":false,"boySkinUsed":1,)"
-                                  R"("girlSkinUsed":0,"weaponUsed":0,"totalSkin":1,"totalWeapon":0,"level":4,)"
-                                  R"("money":2900,"upgradeIncome":1,"upgradeHP":1,"upgradeReload":1})");
+        other->SetString("_data",
+                         R"({"sound":true,"vibrate":true,"BGM":true,"tutorial":false,"boySkinUsed":1,)"
+                         R"("girlSkinUsed":0,"weaponUsed":0,"totalSkin":1,"totalWeapon":0,"level":4,)"
+                         R"("money":2900,"upgradeIncome":1,"upgradeHP":1,"upgradeReload":1})");
         other->SetInt("SaveBoySkinBought1", 1);
         ASSERT_TRUE(other->Save());
     }
@@ -200,9 +208,10 @@ TEST_F(SessionTest, TheMusicSwitchedOffStaysSilentAtTheNextStart) {
         << err.str();
     Stop();
     ASSERT_TRUE(Restart(options));
-    EXPECT_EQ(Run("until MENU within 600\nexpect settings.music == false\nexpect sound.music.track == \"Menu\"\n"
-                  "seconds 1\nexpect sound.music.heard == false\n"),
-              0)
+    EXPECT_EQ(
+        Run("until MENU within 600\nexpect settings.music == false\nexpect sound.music.track == \"Menu\"\n"
+            "seconds 1\nexpect sound.music.heard == false\n"),
+        0)
         << err.str();
     Stop();
     std::filesystem::remove(store);

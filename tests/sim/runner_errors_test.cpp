@@ -112,7 +112,8 @@ TEST_F(RunnerErrorsTest, AnOutputThatIsTheSameFileAsAnInputIsRefusedBeforeAnythi
          "is the same file as --prefs"},
         {"a symbolic link to the store", store + "--trace " + at("soft.db") + " " + script,
          "is the same file as --prefs"},
-        {"the store's log", store + "--trace " + at("st.db-wal") + " " + script, "is the same file as --prefs"},
+        {"the store's log", store + "--trace " + at("st.db-wal") + " " + script,
+         "is the same file as --prefs"},
         {"a store not made yet", "--prefs " + at("new.db") + " --record " + at("new.db") + " " + script,
          "is the same file as --prefs"},
         {"the script", "--trace " + at("s.txt") + " " + script, "is the same file as the script"},
@@ -179,7 +180,8 @@ TEST_F(RunnerErrorsTest, ConditionsJoinedByAndAndOrHoldAsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        const Outcome run = Sim(Quote(Write("and_or.txt", std::string("frames 2\n") + c.script + "\n").string()));
+        const Outcome run =
+            Sim(Quote(Write("and_or.txt", std::string("frames 2\n") + c.script + "\n").string()));
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
     }
@@ -201,8 +203,9 @@ TEST_F(RunnerErrorsTest, ThePlayerIsToldOfAStoreMovedAsideAndOfSavesThatFail) {
     std::string toggles = "until MENU within 600\nclick UIMenu.settings\nuntil SETTINGS\n";
     for (int i = 0; i < 40; ++i) toggles += "click UISettings.toggleData[1]\nframes 2\n";
     const std::string store = Quote((dir_ / "small.db").string());
-    const Outcome full = test::Shell("trap '' XFSZ; ulimit -f 64; exec " + Quote(program_.string()) + " --prefs " +
-                                     store + " " + Quote(Write("toggles.txt", toggles).string()));
+    const Outcome full =
+        test::Shell("trap '' XFSZ; ulimit -f 64; exec " + Quote(program_.string()) + " --prefs " + store +
+                    " " + Quote(Write("toggles.txt", toggles).string()));
     EXPECT_EQ(full.exitCode, 1) << full.output;
     EXPECT_NE(full.output.find("beamduo-sim: PROGRESS COULD NOT BE SAVED: cannot save to '" +
                                (dir_ / "small.db").string() + "'"),

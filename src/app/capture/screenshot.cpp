@@ -31,7 +31,8 @@ void ReadFrame(int width, int height, std::vector<uint8_t>& rgba) {
     gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     // GL rows run bottom-up; images run top-down.
     for (int y = 0; y < height / 2; ++y)
-        std::swap_ranges(rgba.begin() + ptrdiff_t(size_t(y) * row), rgba.begin() + ptrdiff_t(size_t(y + 1) * row),
+        std::swap_ranges(rgba.begin() + ptrdiff_t(size_t(y) * row),
+                         rgba.begin() + ptrdiff_t(size_t(y + 1) * row),
                          rgba.begin() + ptrdiff_t(size_t(height - 1 - y) * row));
     // The window is opaque whatever alpha the blending left behind.
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;

@@ -31,8 +31,8 @@ namespace {
 constexpr int kAsciiFirst = 0x20, kAsciiCount = 0x7F - 0x20;
 constexpr int kLatinFirst = 0xA0, kLatinCount = 0x100 - 0xA0;
 // Atlas sizes to try, smallest first: a band takes the first its glyphs fit in.
-constexpr int kAtlasSizes[][2] = {{256, 256}, {512, 256}, {512, 512}, {1024, 512}, {1024, 1024}, {2048, 1024},
-                                  {2048, 2048}};
+constexpr int kAtlasSizes[][2] = {{256, 256},   {512, 256},   {512, 512},  {1024, 512},
+                                  {1024, 1024}, {2048, 1024}, {2048, 2048}};
 
 }  // namespace
 
@@ -134,7 +134,10 @@ int Font::GlyphIndex(uint32_t cp) {
 uint32_t Font::NextCodepoint(std::string_view text, size_t& i) {
     const auto byte = [&](size_t k) { return uint32_t(static_cast<unsigned char>(text[k])); };
     const uint32_t lead = byte(i);
-    const int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xC0 && lead < 0xE0 ? 1 : 0;
+    const int extra = lead >= 0xF0 && lead < 0xF8   ? 3
+                      : lead >= 0xE0 && lead < 0xF0 ? 2
+                      : lead >= 0xC0 && lead < 0xE0 ? 1
+                                                    : 0;
     uint32_t cp = lead & (0x3Fu >> extra);
     bool ok = extra > 0 && i + size_t(extra) < text.size();
     for (int k = 1; ok && k <= extra; ++k) {

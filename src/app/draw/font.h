@@ -23,7 +23,7 @@ struct Glyph {
 struct FontAtlas {
     static constexpr int kGlyphCount = (0x7F - 0x20) + (0x100 - 0xA0);
 
-    int band = 0;       // index of the size band
+    int band = 0;        // index of the size band
     float emPixels = 0;  // the size it was baked at: pixels per em
     int width = 0, height = 0;
     std::vector<uint8_t> coverage;  // width * height bytes, rows from the top

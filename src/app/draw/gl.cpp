@@ -11,8 +11,8 @@ BEAMDUO_GL_FUNCTIONS(BEAMDUO_GL_DEFINE)
 bool Load(std::string* error) {
     std::string missing;
     // Core 3.3 entry points are exported under their plain names; no ARB/EXT fallbacks are needed.
-#define BEAMDUO_GL_LOAD(type, name)                                                    \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                  \
+#define BEAMDUO_GL_LOAD(type, name)                                   \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
     if (!name) missing += (missing.empty() ? "gl" : ", gl") + std::string(#name);
     BEAMDUO_GL_FUNCTIONS(BEAMDUO_GL_LOAD)
 #undef BEAMDUO_GL_LOAD

@@ -69,12 +69,12 @@ MeshData BuildMesh(pf::MeshKind kind) {
         case pf::MeshKind::Box: {
             MeshData m;
             const Vec3 x(0.5f, 0, 0), y(0, 0.5f, 0), z(0, 0, 0.5f);
-            AddRect(m, x, y, z);    // +x
-            AddRect(m, -x, z, y);   // -x
-            AddRect(m, y, z, x);    // +y
-            AddRect(m, -y, x, z);   // -y
-            AddRect(m, z, x, y);    // +z
-            AddRect(m, -z, y, x);   // -z
+            AddRect(m, x, y, z);   // +x
+            AddRect(m, -x, z, y);  // -x
+            AddRect(m, y, z, x);   // +y
+            AddRect(m, -y, x, z);  // -y
+            AddRect(m, z, x, y);   // +z
+            AddRect(m, -z, y, x);  // -z
             return m;
         }
         case pf::MeshKind::Sphere: {

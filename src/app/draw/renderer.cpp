@@ -40,9 +40,12 @@ const Vec3 kSkyAmbient{0.50f, 0.55f, 0.64f};
 const Vec3 kGroundAmbient{0.34f, 0.31f, 0.29f};
 constexpr float kFogStart = 18.f, kFogEnd = 70.f;
 constexpr size_t kMaxParticlesPerSystem = 512;
-constexpr float kSmallestOutlined = 0.16f;  // [units] a figure's part whose every extent is under it has no rim
+constexpr float kSmallestOutlined =
+    0.16f;  // [units] a figure's part whose every extent is under it has no rim
 
-uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+uint8_t Byte(float v) {
+    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 
 // A small integer hash: particles are a pure function of (system, index), so no per-particle state is kept.
 uint32_t Hash(uint32_t x) {
@@ -53,7 +56,9 @@ uint32_t Hash(uint32_t x) {
     x ^= x >> 16;
     return x;
 }
-float Unit(uint32_t h) { return float(h >> 8) * (1.f / 16777216.f); }
+float Unit(uint32_t h) {
+    return float(h >> 8) * (1.f / 16777216.f);
+}
 
 // A tiling RGBA texture.
 unsigned MakeTexture(int w, int h, const std::vector<uint8_t>& rgba) {
@@ -83,7 +88,8 @@ unsigned MakeBeamCoreTexture() {
     const int w = 64, h = 32;
     std::vector<uint8_t> px(size_t(w * h * 4));
     auto bell = [](float v, float sigma) {
-        return std::max(std::exp(-v * v / (2.f * sigma * sigma)) - std::exp(-0.25f / (2.f * sigma * sigma)), 0.f) /
+        return std::max(std::exp(-v * v / (2.f * sigma * sigma)) - std::exp(-0.25f / (2.f * sigma * sigma)),
+                        0.f) /
                (1.f - std::exp(-0.25f / (2.f * sigma * sigma)));
     };
     for (int y = 0; y < h; ++y)
@@ -104,7 +110,9 @@ unsigned MakeBeamCoreTexture() {
 
 unsigned MakeNoiseTexture() {
     const int n = 64, cell = 8, cells = n / cell;
-    auto lattice = [&](int cx, int cy) { return Unit(Hash(uint32_t((cx % cells) * 73 + (cy % cells) * 9151 + 17))); };
+    auto lattice = [&](int cx, int cy) {
+        return Unit(Hash(uint32_t((cx % cells) * 73 + (cy % cells) * 9151 + 17)));
+    };
     std::vector<uint8_t> px(size_t(n * n));
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
@@ -149,7 +157,9 @@ CameraView DefaultView(float aspect) {
     return v;
 }
 
-SceneRenderer::~SceneRenderer() { Shutdown(); }
+SceneRenderer::~SceneRenderer() {
+    Shutdown();
+}
 
 bool SceneRenderer::Build(Program& p, const char* vertex, const char* fragment, const char* defines,
                           std::string* error) {
@@ -256,8 +266,8 @@ bool SceneRenderer::Init(std::string* error) {
 
 void SceneRenderer::Shutdown() {
     if (!gl::DeleteProgram) return;  // never initialised: no context to release anything in
-    for (Program* p : {&lit_, &unlit_, &dissolve_, &additive_, &shadow_, &outline_, &beam_, &particle_, &sky_,
-                       &flat2d_}) {
+    for (Program* p :
+         {&lit_, &unlit_, &dissolve_, &additive_, &shadow_, &outline_, &beam_, &particle_, &sky_, &flat2d_}) {
         if (p->id) gl::DeleteProgram(p->id);
         *p = Program{};
     }
@@ -300,7 +310,8 @@ const SceneRenderer::Program* SceneRenderer::ProgramFor(const pf::Material& m, P
     return &lit_;  // "Lit", and anything unknown: visible rather than missing
 }
 
-void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, int width, int height, float time) {
+void SceneRenderer::DrawScene(const pf::Scene& scene, const CameraView& view, int width, int height,
+                              float time) {
     stats_ = RenderStats{};
     if (!ready_ || width <= 0 || height <= 0) return;
     view_ = view;
@@ -364,8 +375,9 @@ void SceneRenderer::DrawSky() {
     gl::Uniform3f(sky_.horizon, horizon_.r, horizon_.g, horizon_.b);
     // Below the horizon a deep slate, darker than any board colour, so the board stands out from the high
     // game camera whatever the environment.
-    const Color ground = pf::Lerp(Color{view_.background.r * 0.5f, view_.background.g * 0.5f, view_.background.b * 0.5f, 1},
-                                  Color{0.16f, 0.19f, 0.27f, 1}, 0.55f);
+    const Color ground =
+        pf::Lerp(Color{view_.background.r * 0.5f, view_.background.g * 0.5f, view_.background.b * 0.5f, 1},
+                 Color{0.16f, 0.19f, 0.27f, 1}, 0.55f);
     gl::Uniform3f(sky_.ground, ground.r, ground.g, ground.b);
     gl::BindVertexArray(emptyVao_);
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
@@ -452,8 +464,9 @@ void SceneRenderer::DrawMeshes() {
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         gl::UniformMatrix4fv(bound->model, 1, GL_FALSE, glm::value_ptr(model));
         gl::UniformMatrix3fv(bound->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        const Color c = frozen ? pf::Lerp(r.material.color, Color{0.72f, 0.9f, 1.f, r.material.color.a}, 0.55f)
-                               : r.material.color;
+        const Color c = frozen
+                            ? pf::Lerp(r.material.color, Color{0.72f, 0.9f, 1.f, r.material.color.a}, 0.55f)
+                            : r.material.color;
         gl::Uniform4f(bound->color, c.r, c.g, c.b, c.a);
         if (bound->dissolve >= 0) gl::Uniform1f(bound->dissolve, r.flags.dissolve);
         // Veils and round glows read as shells, not blobs.
@@ -581,7 +594,8 @@ void SceneRenderer::DrawShadows() {
         }
         const float size = 1.05f * std::max(t.lossyScale().x, 0.01f);
         const Vec3 p = t.position();
-        const Mat4 model = glm::translate(Mat4(1), Vec3(p.x, p.y + 0.015f, p.z)) * glm::scale(Mat4(1), Vec3(size, 0.002f, size));
+        const Mat4 model = glm::translate(Mat4(1), Vec3(p.x, p.y + 0.015f, p.z)) *
+                           glm::scale(Mat4(1), Vec3(size, 0.002f, size));
         gl::UniformMatrix4fv(shadow_.model, 1, GL_FALSE, glm::value_ptr(model));
         gl::Uniform4f(shadow_.color, 0.05f, 0.07f, 0.12f, alpha);
         gl::DrawArrays(GL_TRIANGLES, 0, disc.vertexCount);
@@ -628,7 +642,8 @@ void SceneRenderer::DrawLines() {
     gl::BindVertexArray(lineVao_);
     int first = 0;
     for (const pf::LineRenderer* l : lines_) {
-        if (!l->enabled() || glm::dot(l->positions[1] - l->positions[0], l->positions[1] - l->positions[0]) < 1e-10f)
+        if (!l->enabled() ||
+            glm::dot(l->positions[1] - l->positions[0], l->positions[1] - l->positions[0]) < 1e-10f)
             continue;
         const pf::Material& m = l->material;
         const Vec2 ms = m.GetTextureScale("_MainTex"), mo = m.GetTextureOffset("_MainTex");
@@ -664,7 +679,8 @@ void SceneRenderer::DrawParticles() {
             const uint32_t h = Hash(seed ^ (id * 0x9e3779b9u));
             const float z = Unit(h) * 2.f - 1.f, a = Unit(Hash(h)) * glm::two_pi<float>();
             const float rxy = std::sqrt(std::max(0.f, 1.f - z * z));
-            Vec3 dir = glm::mix(up, Vec3(rxy * std::cos(a), z, rxy * std::sin(a)), std::clamp(ps->spread, 0.f, 1.f));
+            Vec3 dir =
+                glm::mix(up, Vec3(rxy * std::cos(a), z, rxy * std::sin(a)), std::clamp(ps->spread, 0.f, 1.f));
             dir = glm::dot(dir, dir) > 1e-6f ? glm::normalize(dir) : up;
             const float speed = ps->startSpeed * (0.6f + 0.4f * Unit(Hash(h + 1)));
             // Eases out as it fades; gravity pulls it down on top.
@@ -761,7 +777,8 @@ void SceneRenderer::DrawOverlay(std::string_view text, int width, int height, fl
     for (int q = 0; q < quadCount; ++q)
         for (int i : {0, 1, 2, 0, 2, 3}) {
             const GlyphVertex& e = quads[q * 4 + i];
-            flatVertices_.push_back({{margin + e.x * scale, margin + e.y * scale, 0}, {e.c[0], e.c[1], e.c[2], e.c[3]}});
+            flatVertices_.push_back(
+                {{margin + e.x * scale, margin + e.y * scale, 0}, {e.c[0], e.c[1], e.c[2], e.c[3]}});
         }
     DrawColorTriangles(flatVertices_.data(), flatVertices_.size(), width, height);
 }

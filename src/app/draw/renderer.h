@@ -71,7 +71,8 @@ public:
 private:
     struct Program {
         unsigned id = 0;
-        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, dissolve = -1, rim = -1, floor = -1;
+        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, dissolve = -1, rim = -1,
+            floor = -1;
         int lightDirection = -1, lightColor = -1, skyAmbient = -1, groundAmbient = -1;
         int cameraPosition = -1, fogColor = -1, fogRange = -1;
         int mainTex = -1, noiseTex = -1, mainST = -1, noiseST = -1, time = -1;
@@ -115,7 +116,7 @@ private:
 
     Program lit_, unlit_, dissolve_, additive_, shadow_, outline_, beam_, particle_, sky_, flat2d_;
     GpuMeshes meshes_{};
-    unsigned emptyVao_ = 0;            // the sky's full-screen triangle needs no attributes
+    unsigned emptyVao_ = 0;  // the sky's full-screen triangle needs no attributes
     unsigned lineVao_ = 0, lineVbo_ = 0;
     unsigned particleVao_ = 0, particleVbo_ = 0;
     unsigned flatVao_ = 0, flatVbo_ = 0;

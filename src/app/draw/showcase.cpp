@@ -126,8 +126,8 @@ void AddFigure(pf::Scene& scene, const char* name, Vec3 at, Color body, pf::Tran
 }
 
 void AddTree(pf::Scene& scene, Vec3 at, float height) {
-    AddPrimitive(scene, "Trunk", MeshKind::Cylinder, at + Vec3(0, 0.3f * height, 0), {0.25f, 0.3f * height, 0.25f},
-                 {0.52f, 0.36f, 0.24f});
+    AddPrimitive(scene, "Trunk", MeshKind::Cylinder, at + Vec3(0, 0.3f * height, 0),
+                 {0.25f, 0.3f * height, 0.25f}, {0.52f, 0.36f, 0.24f});
     AddPrimitive(scene, "Crown", MeshKind::Cone, at + Vec3(0, 1.05f * height, 0), {1.1f, 1.1f * height, 1.1f},
                  {0.22f, 0.56f, 0.32f});
     AddShadow(scene, at, 1.3f);
@@ -154,10 +154,12 @@ void BuildShowcase(pf::Scene& scene) {
     AddCamera(scene, {0, 9.5f, -8.f}, {0, 0.5f, 0.6f});
 
     AddPrimitive(scene, "Ground", MeshKind::Plane, {0, 0, 1}, {0.9f, 1, 1.5f}, {0.56f, 0.78f, 0.46f});
-    AddPrimitive(scene, "Board edge", MeshKind::Box, {0, -0.26f, 1}, {9.4f, 0.5f, 15.4f}, {0.80f, 0.70f, 0.55f});
+    AddPrimitive(scene, "Board edge", MeshKind::Box, {0, -0.26f, 1}, {9.4f, 0.5f, 15.4f},
+                 {0.80f, 0.70f, 0.55f});
 
     // The centre of the view.
-    pf::Renderer& box = AddPrimitive(scene, "Red box", MeshKind::Box, {0, 0.5f, 0}, Vec3(1), {0.90f, 0.12f, 0.12f});
+    pf::Renderer& box =
+        AddPrimitive(scene, "Red box", MeshKind::Box, {0, 0.5f, 0}, Vec3(1), {0.90f, 0.12f, 0.12f});
     box.gameObject().AddComponent<Spin>(25.f);
     AddShadow(scene, {0, 0, 0}, 1.6f);
 
@@ -208,14 +210,14 @@ void BuildGrid(pf::Scene& scene, int count) {
     const float spacing = 1.6f;
     const float depth = float(std::max(rows - 1, 0)) * spacing;
     AddCamera(scene, {0, 7.f + depth * 0.45f, -6.f - depth * 0.2f}, {0, 0, depth * 0.45f});
-    AddPrimitive(scene, "Ground", MeshKind::Plane, {0, 0, depth * 0.5f}, {1.2f, 1, std::max(1.2f, depth / 8.f)},
-                 {0.56f, 0.78f, 0.46f});
+    AddPrimitive(scene, "Ground", MeshKind::Plane, {0, 0, depth * 0.5f},
+                 {1.2f, 1, std::max(1.2f, depth / 8.f)}, {0.56f, 0.78f, 0.46f});
 
-    const MeshKind kinds[] = {MeshKind::Box, MeshKind::Sphere, MeshKind::Capsule,
-                              MeshKind::Cylinder, MeshKind::Cone, MeshKind::Quad};
+    const MeshKind kinds[] = {MeshKind::Box,      MeshKind::Sphere, MeshKind::Capsule,
+                              MeshKind::Cylinder, MeshKind::Cone,   MeshKind::Quad};
     const char* shadersByRow[] = {"Lit", "Lit", "Dissolve", "Lit", "Unlit", "Additive"};
     const Color palette[] = {{0.90f, 0.12f, 0.12f}, {0.26f, 0.50f, 0.95f}, {0.97f, 0.47f, 0.68f},
-                             {0.22f, 0.56f, 0.32f}, {1.0f, 0.82f, 0.25f}, {0.56f, 0.36f, 0.86f}};
+                             {0.22f, 0.56f, 0.32f}, {1.0f, 0.82f, 0.25f},  {0.56f, 0.36f, 0.86f}};
     for (int i = 0; i < items; ++i) {
         const int row = i / columns, col = i % columns;
         const Vec3 at((float(col) - (columns - 1) * 0.5f) * spacing, 0.8f, float(row) * spacing);

@@ -65,7 +65,9 @@ struct Uv {
     Vec2 At(Vec2 p) const { return {u0 + (u1 - u0) * p.x, v0 + (v1 - v0) * p.y}; }
 };
 
-uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+uint8_t Byte(float v) {
+    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 
 Mat4 LocalMatrix(const pf::Transform& t) {
     return glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
@@ -85,7 +87,8 @@ Uv SpriteUv(const pf::Sprite& s) {
 }
 
 bool Usable(const pf::Sprite* s) {
-    return s && s->texture && s->width > 0 && s->height > 0 && s->texture->width > 0 && s->texture->height > 0 &&
+    return s && s->texture && s->width > 0 && s->height > 0 && s->texture->width > 0 &&
+           s->texture->height > 0 &&
            s->texture->pixels().size() == size_t(s->texture->width) * size_t(s->texture->height) * 4;
 }
 
@@ -119,8 +122,9 @@ struct UIRenderer::Impl {
         Color color;
     };
     struct MeshUniforms {
-        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, lightDirection = -1, lightColor = -1,
-            skyAmbient = -1, groundAmbient = -1, cameraPosition = -1, fogRange = -1, rim = -1;
+        int model = -1, normalMatrix = -1, viewProjection = -1, color = -1, lightDirection = -1,
+            lightColor = -1, skyAmbient = -1, groundAmbient = -1, cameraPosition = -1, fogRange = -1,
+            rim = -1;
     };
     // A laid-out glyph or inline sprite, in the text's local units.
     struct Laid {
@@ -173,9 +177,17 @@ struct UIRenderer::Impl {
         meshProgram = Link(shaders::kMeshVertex, shaders::kMeshFragment, "#define LIT\n", error);
         if (!meshProgram) return false;
         const auto u = [&](const char* name) { return gl::GetUniformLocation(meshProgram, name); };
-        meshLoc = {u("uModel"), u("uNormalMatrix"), u("uViewProjection"), u("uColor"), u("uLightDirection"),
-                   u("uLightColor"), u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPosition"),
-                   u("uFogRange"), u("uRim")};
+        meshLoc = {u("uModel"),
+                   u("uNormalMatrix"),
+                   u("uViewProjection"),
+                   u("uColor"),
+                   u("uLightDirection"),
+                   u("uLightColor"),
+                   u("uSkyAmbient"),
+                   u("uGroundAmbient"),
+                   u("uCameraPosition"),
+                   u("uFogRange"),
+                   u("uRim")};
         UploadMeshes(meshes);
         screenSizeLoc = gl::GetUniformLocation(program, "uScreenSize");
         textureLoc = gl::GetUniformLocation(program, "uTexture");
@@ -186,7 +198,8 @@ struct UIRenderer::Impl {
         gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
         gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
         gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                reinterpret_cast<void*>(offsetof(Vertex, u)));
         gl::EnableVertexAttribArray(1);
         gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                                 reinterpret_cast<void*>(offsetof(Vertex, rgba)));
@@ -241,8 +254,8 @@ struct UIRenderer::Impl {
         gl::GenTextures(1, &entry.id);
         gl::BindTexture(GL_TEXTURE_2D, entry.id);
         gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                       texture->pixels().data());
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
+                       GL_UNSIGNED_BYTE, texture->pixels().data());
         SetFilter(true);
         gl::GenerateMipmap(GL_TEXTURE_2D);  // sprites are authored for a big phone and drawn smaller
         textures.emplace(texture.get(), std::move(entry));
@@ -262,8 +275,8 @@ struct UIRenderer::Impl {
             std::vector<uint8_t> rgba(atlas.coverage.size() * 4, 255);
             for (size_t i = 0; i < atlas.coverage.size(); ++i) rgba[i * 4 + 3] = atlas.coverage[i];
             gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.width, atlas.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                           rgba.data());
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.width, atlas.height, 0, GL_RGBA,
+                           GL_UNSIGNED_BYTE, rgba.data());
             SetFilter(false);
         }
         return &atlas;
@@ -296,7 +309,8 @@ struct UIRenderer::Impl {
         }
         if (!vertices.empty()) {
             gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
-            gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
+            gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)),
+                              vertices.data());
         }
         gl::Viewport(0, 0, width, height);
         bool flat = false, depthCleared = false;
@@ -479,8 +493,14 @@ struct UIRenderer::Impl {
                     if (cp != 0xA0) breakAt = laid.size(), breakPen = pen;
                     continue;
                 }
-                place({pen + g.x0 * k, g.y0 * k, pen + g.x1 * k, g.y1 * k, {g.u0, g.v1, g.u1, g.v0}, fontTexture,
-                       line, false});
+                place({pen + g.x0 * k,
+                       g.y0 * k,
+                       pen + g.x1 * k,
+                       g.y1 * k,
+                       {g.u0, g.v1, g.u1, g.v0},
+                       fontTexture,
+                       line,
+                       false});
                 pen += g.advance * k;
             }
         }
@@ -498,7 +518,9 @@ struct UIRenderer::Impl {
         for (float w : lineWidths) widest = std::max(widest, w);
         for (Laid& l : laid) {
             const float w = lineWidths[size_t(l.line)];
-            const float left = column == 0 ? box.lo.x : column == 1 ? (box.lo.x + box.hi.x - w) * 0.5f : box.hi.x - w;
+            const float left = column == 0   ? box.lo.x
+                               : column == 1 ? (box.lo.x + box.hi.x - w) * 0.5f
+                                             : box.hi.x - w;
             const float baseline = top - ascent - float(l.line) * lineHeight;
             l.x0 += left;
             l.x1 += left;
@@ -510,7 +532,8 @@ struct UIRenderer::Impl {
 
     void EmitLaid(const Mat4& m, const uint8_t rgba[4]) {
         const uint8_t spriteRgba[4] = {255, 255, 255, rgba[3]};
-        for (const Laid& l : laid) Quad(m, {l.x0, l.y0}, {l.x1, l.y1}, l.uv, l.texture, l.white ? spriteRgba : rgba);
+        for (const Laid& l : laid)
+            Quad(m, {l.x0, l.y0}, {l.x1, l.y1}, l.uv, l.texture, l.white ? spriteRgba : rgba);
         stats.glyphs += int(laid.size());
     }
 
@@ -588,8 +611,8 @@ struct UIRenderer::Impl {
         // The figures on canvases move by their animators' poses, with their motion.
         if (pf::DrawList* list = pf::DrawList::Find()) list->EvaluatePoses(pf::Time::UnscaledTime(), true);
         // Canvas layout is in the game's screen pixels; the framebuffer may be bigger or smaller.
-        toFramebuffer = glm::scale(
-            Mat4(1), pf::Vec3(float(width) / float(pf::Screen::width()), float(height) / float(pf::Screen::height()), 1));
+        toFramebuffer = glm::scale(Mat4(1), pf::Vec3(float(width) / float(pf::Screen::width()),
+                                                     float(height) / float(pf::Screen::height()), 1));
         for (const pf::Canvas* canvas : canvases) {
             const pf::Transform& t = canvas->transform();
             const Mat4 parent = t.parent() ? t.parent()->localToWorldMatrix() : Mat4(1);
@@ -606,10 +629,12 @@ struct UIRenderer::Impl {
         runs.clear();
         runs.push_back({pf::TextRun::Kind::Text, text, -1});
         const float top = float(height) - margin;
-        const TextBox box{{margin, top - 1e6f}, {float(width), top}, 1e9f, pf::TextAlignment::UpperLeft, pixelSize, 1};
+        const TextBox box{{margin, top - 1e6f},         {float(width), top}, 1e9f,
+                          pf::TextAlignment::UpperLeft, pixelSize,           1};
         const Vec2 extent = Layout(nullptr, box, *atlas, fontTextures[size_t(atlas->band)]);
         const uint8_t panel[4] = {16, 20, 28, 178};
-        Quad(Mat4(1), {0, top - extent.y - margin}, {extent.x + 2 * margin, float(height)}, Uv{}, white, panel);
+        Quad(Mat4(1), {0, top - extent.y - margin}, {extent.x + 2 * margin, float(height)}, Uv{}, white,
+             panel);
         const uint8_t ink[4] = {255, 255, 255, 255};
         EmitLaid(Mat4(1), ink);
         Flush(width, height);
@@ -617,7 +642,9 @@ struct UIRenderer::Impl {
 };
 
 UIRenderer::UIRenderer() : impl_(std::make_unique<Impl>()) {}
-UIRenderer::~UIRenderer() { Shutdown(); }
+UIRenderer::~UIRenderer() {
+    Shutdown();
+}
 
 bool UIRenderer::Init(std::string* error) {
     if (impl_->ready) return true;
@@ -628,12 +655,21 @@ bool UIRenderer::Init(std::string* error) {
     return true;
 }
 
-void UIRenderer::Draw(int framebufferWidth, int framebufferHeight) { impl_->Draw(framebufferWidth, framebufferHeight); }
-void UIRenderer::Shutdown() { impl_->Shutdown(); }
-void UIRenderer::DrawOverlay(std::string_view text, int framebufferWidth, int framebufferHeight, float pixelSize) {
+void UIRenderer::Draw(int framebufferWidth, int framebufferHeight) {
+    impl_->Draw(framebufferWidth, framebufferHeight);
+}
+void UIRenderer::Shutdown() {
+    impl_->Shutdown();
+}
+void UIRenderer::DrawOverlay(std::string_view text, int framebufferWidth, int framebufferHeight,
+                             float pixelSize) {
     impl_->DrawOverlay(text, framebufferWidth, framebufferHeight, pixelSize);
 }
-const UIDrawStats& UIRenderer::stats() const { return impl_->stats; }
-const std::string& UIRenderer::fontError() const { return impl_->fontError; }
+const UIDrawStats& UIRenderer::stats() const {
+    return impl_->stats;
+}
+const std::string& UIRenderer::fontError() const {
+    return impl_->fontError;
+}
 
 }  // namespace app

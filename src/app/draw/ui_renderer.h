@@ -19,9 +19,9 @@ namespace app {
 
 struct UIDrawStats {
     int drawCalls = 0;
-    int images = 0;   // Image components drawn
-    int texts = 0;    // Text components drawn
-    int glyphs = 0;   // glyph quads, inline sprites included
+    int images = 0;    // Image components drawn
+    int texts = 0;     // Text components drawn
+    int glyphs = 0;    // glyph quads, inline sprites included
     int textures = 0;  // sprite textures held on the GPU
 };
 

@@ -18,7 +18,8 @@ std::vector<std::string> DriverCandidates() {
 #ifdef __EMSCRIPTEN__
     return {"emscripten"};  // the page's canvas, the browser's only one
 #endif
-    if (const char* env = std::getenv("SDL_VIDEODRIVER"); env && *env) return {env};  // the user's choice only
+    if (const char* env = std::getenv("SDL_VIDEODRIVER"); env && *env)
+        return {env};  // the user's choice only
     std::vector<std::string> list;
     if (const char* d = std::getenv("WAYLAND_DISPLAY"); d && *d) list.push_back("wayland");
     if (const char* d = std::getenv("DISPLAY"); d && *d) list.push_back("x11");
@@ -88,7 +89,8 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     std::string loadError;
     if (!gl::Load(&loadError)) return fail(loadError);
     // Drivers answer a 3.3 core request with the newest core version they have; anything from 3.3 up serves.
-    if (gl::ContextVersion() < gl::kLeastVersion) return fail("the OpenGL context is older than " + gl::LeastVersionName());
+    if (gl::ContextVersion() < gl::kLeastVersion)
+        return fail("the OpenGL context is older than " + gl::LeastVersionName());
     auto str = [](GLenum name) {
         const GLubyte* s = gl::GetString(name);
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");

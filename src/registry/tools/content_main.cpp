@@ -8,7 +8,8 @@
 #include "registry/content_check.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Checks the game's content: loads every asset, checks every field, resolves every reference."};
+    CLI::App app{
+        "Checks the game's content: loads every asset, checks every field, resolves every reference."};
     app.require_subcommand(1);
     ContentCheckOptions options;
     options.dir = pf::Resources::DefaultRoot();
