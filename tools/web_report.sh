@@ -15,9 +15,9 @@ trap 'rm -rf "$tmp"' EXIT
 load0=$(cut -d' ' -f1-3 /proc/loadavg)
 # Levels 2 to 5 of the autoplay, five rounds, native and wasm in turn: the first level warms node's compiler.
 for round in 1 2 3 4 5; do
-  "$native/beamduo-sim" --autoplay --levels 5 --json 2>/dev/null >"$tmp/native.$round"
-  NODE_PATH=${NODE_PATH:-/usr/share/nodejs} node --no-experimental-fetch "$web/beamduo-sim.js" --autoplay \
-    --levels 5 --json 2>/dev/null >"$tmp/wasm.$round"
+  "$native/beamduo-sim" --assets "$PWD/assets" --autoplay --levels 5 --json 2>/dev/null >"$tmp/native.$round"
+  NODE_PATH=${NODE_PATH:-/usr/share/nodejs} node --no-experimental-fetch "$web/beamduo-sim.js" \
+    --assets "$PWD/assets" --autoplay --levels 5 --json 2>/dev/null >"$tmp/wasm.$round"
 done
 load1=$(cut -d' ' -f1-3 /proc/loadavg)
 python3 - "$tmp" "$web/site" "$figures" "$load0" "$load1" >"$web/web-results.md" <<'PY'
