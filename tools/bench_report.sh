@@ -55,8 +55,8 @@ printf 'until MENU within 600\n' >"$tmp/menu.txt"
 measure() {
   python3 - "$tmp" "$runs" "$@" <<'PY'
 import os, subprocess, sys, time
-tmp, runs, specs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-commands = [(s.split("=", 1)[0], s.split("=", 1)[1].split("|")) for s in specs]
+tmp, runs, named = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+commands = [(s.split("=", 1)[0], s.split("=", 1)[1].split("|")) for s in named]
 def run(argv):
     start = time.perf_counter()
     child = subprocess.Popen(argv, stdout=subprocess.DEVNULL)
