@@ -2,13 +2,18 @@
 #include "platform/field_codecs.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -182,44 +187,56 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
     return true;
 }
 
-bool ReadFileHead(const std::filesystem::path& path, size_t maxBytes, size_t headBytes, std::string& out,
+bool ReadFileHead(const std::filesystem::path& path, size_t maxBytes, size_t headBytes, Bytes& out,
                   size_t& fileSize, std::string& why) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    // One open, one fstat and the reads: a content load asks for nothing more of the file system. Opened
+    // without blocking, so a pipe where a file was expected is refused rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = errno == ENOENT || errno == ENOTDIR ? "no such file" : "cannot open it";
+        return false;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::string("cannot read its size (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         why = "no such file";
         return false;
     }
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        why = "cannot read its size (" + ec.message() + ")";
-        return false;
-    }
-    if (size > maxBytes) {
+    if (uint64_t(st.st_size) > maxBytes) {
         why = "file is larger than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot open it";
-        return false;
-    }
-    fileSize = size_t(size);
-    out.resize(std::min(fileSize, headBytes));
-    if (!out.empty() && !in.read(out.data(), std::streamsize(out.size()))) {
-        why = "cannot read it";
-        return false;
+    fileSize = size_t(st.st_size);
+    out = Bytes(std::min(fileSize, headBytes));
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {  // an error, or the file cut short since its size was read
+            out.Clear();
+            why = "cannot read it";
+            return false;
+        }
+        got += size_t(n);
     }
     return true;
 }
 
-bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, std::string& out, std::string& why) {
+bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, Bytes& out, std::string& why) {
     size_t size = 0;
     return ReadFileHead(path, maxBytes, SIZE_MAX, out, size, why);
 }
 
 bool ReadJsonFile(const std::filesystem::path& path, const std::string& file, Json& out,
                   std::vector<ContentError>& errors) {
-    std::string text;
+    Bytes text;
     std::string why;
     if (!ReadFileBytes(path, kMaxJsonBytes, text, why)) {
         errors.push_back({file, "", why});

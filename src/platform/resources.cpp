@@ -438,9 +438,10 @@ constexpr size_t kHeadBytes = 4096;
 
 // A PNG may carry IDAT chunks of no bytes; the decoder copies an empty one into a buffer it has not made yet
 // (a null pointer given to memcpy). They hold nothing, so they are left out before decoding.
-void DropEmptyImageData(std::string& png) {
+void DropEmptyImageData(Bytes& bytes) {
     static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
-    if (png.size() < kSignature.size() || std::string_view(png).substr(0, 8) != kSignature) return;
+    const std::string_view png = bytes;
+    if (png.size() < kSignature.size() || png.substr(0, 8) != kSignature) return;
     std::string kept;
     bool dropped = false;
     size_t at = kSignature.size();
@@ -458,8 +459,8 @@ void DropEmptyImageData(std::string& png) {
         at += whole;
     }
     if (!dropped) return;
-    kept.append(png, at, std::string::npos);
-    png = std::move(kept);
+    kept.append(png.substr(at));
+    bytes = Bytes(kept);
 }
 
 bool ReadSpriteSet(SpriteSet& set, const Json& doc, ReadContext& ctx, const std::string& path) {
@@ -642,17 +643,17 @@ const std::vector<uint8_t>& Texture::pixels() const {
         pixels_.assign(size_t(width) * size_t(height) * 4, 0);
     }
     stbi_image_free(rgba);
-    std::string().swap(encoded_);
+    encoded_.Clear();
     return pixels_;
 }
 
 void Texture::SetPixels(std::vector<uint8_t> rgba) {
     pixels_ = std::move(rgba);
-    std::string().swap(encoded_);
+    encoded_.Clear();
     decoded_ = true;
 }
 
-void Texture::SetEncoded(std::string file, std::string bytes) {
+void Texture::SetEncoded(std::string file, Bytes bytes) {
     file_ = std::move(file);
     encoded_ = std::move(bytes);
     pixels_.clear();
@@ -668,7 +669,7 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
     const std::string display = DisplayName(path, ".png");
     fs::path file;
     std::string why;
-    std::string bytes;
+    Bytes bytes;
     if (!Locate(path, ".png", file, why)) {
         missing = why == "no such file";
         errors.push_back(
@@ -757,7 +758,7 @@ Asset Resources::LoadAudio(const std::string& path, std::vector<ContentError>& e
     const std::string display = DisplayName(path, ".wav");
     fs::path file;
     std::string why;
-    std::string bytes;
+    Bytes bytes;
     if (!Locate(path, ".wav", file, why)) {
         missing = why == "no such file";
         errors.push_back(

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -493,6 +497,55 @@ TEST(ParseJsonTest, SizeIsBounded) {
     EXPECT_FALSE(ParseJson(big, "big.json", out, errors));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].message.find("larger than"), std::string::npos);
+}
+
+// Files are read by hand (open, fstat, read) into a buffer that is never zero-filled first: every byte
+// that comes back is the file's, and whatever is not a readable regular file is refused at once, a pipe
+// included (it would block a plain open).
+TEST(ReadFileTest, ReadsTheFileOrItsHeadAndRefusesWhatIsNotAReadableFile) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "read_file_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder");
+    std::string text(10000, '\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+    std::ofstream(dir / "text.bin", std::ios::binary) << text;
+    std::ofstream(dir / "empty.bin", std::ios::binary).flush();
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* file;
+        size_t maxBytes, headBytes;
+        std::string_view bytes;  // what is read, when it is
+        const char* why;         // the refusal, otherwise
+    } const cases[] = {
+        {"text.bin", 10000, SIZE_MAX, text, ""},
+        {"text.bin", 10000, 4096, std::string_view(text).substr(0, 4096), ""},
+        {"empty.bin", 10, SIZE_MAX, "", ""},
+        {"text.bin", 9999, SIZE_MAX, "", "file is larger than 9999 bytes"},
+        {"missing.bin", 10, SIZE_MAX, "", "no such file"},
+        {"text.bin/below", 10, SIZE_MAX, "", "no such file"},
+        {"folder", 10, SIZE_MAX, "", "no such file"},
+        {"pipe", 10, SIZE_MAX, "", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " head " + std::to_string(c.headBytes));
+        Bytes out(3);
+        size_t size = 0;
+        std::string why;
+        const bool read = ReadFileHead(dir / c.file, c.maxBytes, c.headBytes, out, size, why);
+        EXPECT_EQ(why, c.why);
+        if (!*c.why) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(out.view(), c.bytes);
+            EXPECT_EQ(size, std::filesystem::file_size(dir / c.file));
+        } else {
+            EXPECT_FALSE(read);
+        }
+    }
+    Bytes whole;
+    std::string why;
+    ASSERT_TRUE(ReadFileBytes(dir / "text.bin", 10000, whole, why)) << why;
+    EXPECT_EQ(whole.view(), text);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(TypeRegistryTest, FindsTypesByNameAndByDynamicType) {
