@@ -143,10 +143,12 @@ void Resources::ClearCache() {
     cache_.clear();
     failures_.clear();
     paths_.clear();
+    realFolders_.clear();
 }
 
 void Resources::ClearCache(std::string_view pathPrefix) {
     failures_.clear();
+    realFolders_.clear();
     std::erase_if(cache_, [&](const auto& entry) { return entry.second.path().starts_with(pathPrefix); });
     std::erase_if(paths_, [&](const auto& entry) { return entry.second.starts_with(pathPrefix); });
 }
@@ -216,24 +218,44 @@ bool Resources::IsValidPath(std::string_view path, std::string& why) {
 
 bool Resources::Locate(std::string_view path, std::string_view extension, fs::path& out,
                        std::string& why) const {
-    const fs::path file = root_ / (std::string(path) + std::string(extension));
+    // A folder is resolved once, at its first file: a load looks at the file itself only, and resolves it
+    // in full only when it is a link.
+    const size_t slash = path.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+    auto known = realFolders_.find(folder);
     std::error_code ec;
-    if (!fs::exists(file, ec)) {
+    if (known == realFolders_.end()) {
+        fs::path realFolder = fs::canonical(root_ / folder, ec);
+        if (ec) {
+            why = "no such file";
+            return false;
+        }
+        known = realFolders_.emplace(folder, std::move(realFolder)).first;
+    }
+    fs::path real = known->second / (std::string(path.substr(slash + 1)) + std::string(extension));
+    const fs::file_status status = fs::symlink_status(real, ec);
+    if (ec || !fs::exists(status)) {
         why = "no such file";
         return false;
     }
     // Symlinks are followed, but only to places inside the root.
-    const fs::path real = fs::canonical(file, ec);
-    if (ec) {
-        why = "cannot resolve the file (" + ec.message() + ")";
-        return false;
+    if (fs::is_symlink(status)) {
+        if (!fs::exists(real, ec)) {
+            why = "no such file";
+            return false;
+        }
+        real = fs::canonical(real, ec);
+        if (ec) {
+            why = "cannot resolve the file (" + ec.message() + ")";
+            return false;
+        }
     }
     const fs::path rel = real.lexically_relative(canonicalRoot_);
     if (rel.empty() || *rel.begin() == "..") {
         why = "leads out of the content folder (a link to " + real.string() + ")";
         return false;
     }
-    out = real;
+    out = std::move(real);
     return true;
 }
 
