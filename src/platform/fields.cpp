@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -127,6 +128,202 @@ private:
     Json* slot_ = nullptr;
 };
 
+// The usual content file, read straight into the document: plain ASCII JSON with no \u escapes, nested at
+// most kMaxJsonDepth deep, every key once per object. It gives up (false, `out` in any state) on anything
+// else, a syntax error included, and the library's parser then reads the file as before and words the
+// error: so both agree on every document this one accepts, its numbers' kinds included.
+class PlainJsonReader {
+public:
+    explicit PlainJsonReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool Read(Json& out) {
+        if (!Value(out, 0)) return false;
+        SkipSpace();
+        return p_ == end_;
+    }
+
+private:
+    static constexpr size_t kSearchedKeys = 16;  // larger objects are checked for repeats once, when closed
+
+    void SkipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    bool Take(char ch) {
+        SkipSpace();
+        if (p_ == end_ || *p_ != ch) return false;
+        ++p_;
+        return true;
+    }
+
+    bool Value(Json& out, int depth) {
+        SkipSpace();
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{':
+                return depth < kMaxJsonDepth && Object(out, depth + 1);
+            case '[':
+                return depth < kMaxJsonDepth && Array(out, depth + 1);
+            case '"': {
+                std::string text;
+                if (!String(text)) return false;
+                out = std::move(text);
+                return true;
+            }
+            case 't':
+                return Word("true", Json(true), out);
+            case 'f':
+                return Word("false", Json(false), out);
+            case 'n':
+                return Word("null", Json(nullptr), out);
+            default:
+                return Number(out);
+        }
+    }
+
+    bool Word(std::string_view word, Json value, Json& out) {
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        out = std::move(value);
+        return true;
+    }
+
+    bool Object(Json& out, int depth) {
+        ++p_;
+        out = Json::object();
+        auto& members = *out.get_ptr<Json::object_t*>();
+        if (Take('}')) return true;
+        do {
+            SkipSpace();
+            std::string key;
+            if (p_ == end_ || *p_ != '"' || !String(key) || !Take(':')) return false;
+            if (members.size() < kSearchedKeys)
+                for (const auto& m : members)
+                    if (m.first == key) return false;
+            members.emplace_back(std::move(key), nullptr);
+            if (!Value(members.back().second, depth)) return false;
+        } while (Take(','));
+        if (!Take('}')) return false;
+        if (members.size() <= kSearchedKeys) return true;
+        std::vector<std::string_view> keys;
+        keys.reserve(members.size());
+        for (const auto& m : members) keys.push_back(m.first);
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+    }
+
+    bool Array(Json& out, int depth) {
+        ++p_;
+        out = Json::array();
+        auto& elements = *out.get_ptr<Json::array_t*>();
+        if (Take(']')) return true;
+        do {
+            elements.emplace_back();
+            if (!Value(elements.back(), depth)) return false;
+        } while (Take(','));
+        return Take(']');
+    }
+
+    bool String(std::string& out) {
+        const char* run = ++p_;
+        while (p_ != end_) {
+            const auto ch = static_cast<unsigned char>(*p_);
+            if (ch == '"') {
+                out.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (ch < 0x20 || ch >= 0x7f) return false;
+            if (ch == '\\') {
+                out.append(run, p_);
+                if (++p_ == end_) return false;
+                switch (*p_) {
+                    case '"':
+                    case '\\':
+                    case '/':
+                        out += *p_;
+                        break;
+                    case 'b':
+                        out += '\b';
+                        break;
+                    case 'f':
+                        out += '\f';
+                        break;
+                    case 'n':
+                        out += '\n';
+                        break;
+                    case 'r':
+                        out += '\r';
+                        break;
+                    case 't':
+                        out += '\t';
+                        break;
+                    default:
+                        return false;
+                }
+                run = p_ + 1;
+            }
+            ++p_;
+        }
+        return false;
+    }
+
+    // As the library reads them: an integer without a sign is unsigned, with one signed; one too large for
+    // either, and any with a fraction or an exponent, is a double read by strtod.
+    bool Number(Json& out) {
+        const char* start = p_;
+        const auto digits = [&] {
+            const char* from = p_;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            return p_ != from;
+        };
+        const bool negative = p_ != end_ && *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+        if (*p_ == '0')
+            ++p_;
+        else
+            digits();
+        bool whole = true;
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            if (!digits()) return false;
+            whole = false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (!digits()) return false;
+            whole = false;
+        }
+        if (whole) {
+            if (negative) {
+                Json::number_integer_t v = 0;
+                if (std::from_chars(start, p_, v).ec != std::errc()) return false;
+                out = v;
+            } else {
+                Json::number_unsigned_t v = 0;
+                if (std::from_chars(start, p_, v).ec != std::errc()) return false;
+                out = v;
+            }
+            return true;
+        }
+        char buffer[64];
+        const size_t length = size_t(p_ - start);
+        if (length >= sizeof buffer) return false;
+        std::memcpy(buffer, start, length);
+        buffer[length] = '\0';
+        errno = 0;
+        char* stop = nullptr;
+        const double v = std::strtod(buffer, &stop);
+        if (errno != 0 || stop != buffer + length || !std::isfinite(v)) return false;
+        out = v;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
 }  // namespace
 
 bool ParseJson(std::string_view text, const std::string& file, Json& out, std::vector<ContentError>& errors) {
@@ -134,6 +331,8 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
         errors.push_back({file, "", "file is larger than " + std::to_string(kMaxJsonBytes) + " bytes"});
         return false;
     }
+    if (PlainJsonReader(text).Read(out)) return true;
+    out = Json();
     // The nesting bound is checked before parsing, on the raw text, so no deep structure is ever built.
     {
         int depth = 0;

@@ -490,6 +490,96 @@ TEST(ParseJsonTest, DuplicateKeysAreRefused) {
     EXPECT_EQ(errors[0].ToString(), "wide.json: key \"k3\" appears twice in one object");
 }
 
+// The same document, value kinds included (an unsigned 1, a signed 1 and a double 1 are equal to the library).
+bool SameTree(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !SameTree(*i, *j)) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!SameTree(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// Plain files are read by a reader of our own, the rest by the library: every document either accepts reads
+// as the library reads it, and whatever one refuses the other refuses too.
+TEST(ParseJsonTest, ReadsEveryDocumentAsTheLibraryDoes) {
+    const std::string deep64 = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) wide += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    const struct {
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {R"({"a": [1, -1, 0, -0, 1.5, -2.5e3, 1E2, 1e+2, 0.0, 1e-2], "b": {"c": null, "d": true, "e": false}})",
+         true},
+        {"18446744073709551615", true},  // the largest unsigned
+        {"18446744073709551616", true},  // one more: a double
+        {"-9223372036854775808", true},  // the smallest signed
+        {"-9223372036854775809", true},  // one less: a double
+        {"1e-400", true},                // below the smallest double
+        {"0.1000000000000000055511151231257827021181583404541015625000000000000000001", true},  // a long one
+        {"\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"", true},
+        {"\"caf\\u00e9 \\ud83d\\ude00\"", true},
+        {"\"caf\xc3\xa9\"", true},
+        {"\xef\xbb\xbf{\"a\": 1}", true},  // a byte-order mark
+        {" \t\r\n{ \"a\" : [ ] , \"b\" : { } } \n", true},
+        {deep64, true},
+        {wide + "\"end\": 0}", true},
+        {"", false},
+        {"{\"a\": 1,}", false},
+        {"[1 2]", false},
+        {"01", false},
+        {"1.", false},
+        {".5", false},
+        {"+1", false},
+        {"-", false},
+        {"1e", false},
+        {"tru", false},
+        {"nul", false},
+        {"\"open", false},
+        {"\"tab\there\"", false},
+        {"\"\\x\"", false},
+        {"\"\xff\"", false},
+        {"1e400", false},
+        {"{} {}", false},
+        {"{\"a\": 1, \"a\": 2}", false},
+        {wide + "\"k7\": 0}", false},
+        {"[" + deep64 + "]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        std::vector<ContentError> errors;
+        Json ours;
+        ASSERT_EQ(ParseJson(c.text, "case.json", ours, errors), c.reads)
+            << (errors.empty() ? "" : errors[0].ToString());
+        const Json library = Json::parse(c.text, nullptr, /*allow_exceptions=*/false);
+        if (c.reads)
+            EXPECT_TRUE(SameTree(ours, library)) << ours.dump() << " against " << library.dump();
+        else
+            EXPECT_EQ(errors.size(), 1u);
+    }
+    // And the game's own content, file by file.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(BEAMDUO_ASSET_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<ContentError> errors;
+        Json ours;
+        ASSERT_TRUE(ParseJson(text, entry.path().string(), ours, errors)) << errors[0].ToString();
+        EXPECT_TRUE(SameTree(ours, Json::parse(text)));
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
+}
+
 TEST(ParseJsonTest, SizeIsBounded) {
     std::vector<ContentError> errors;
     Json out;
