@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -187,11 +188,14 @@ private:
         return true;
     }
 
+    // Members and elements gather in a list kept for their depth, then move into a container of their exact
+    // size: the document's own containers never grow (an object's would copy every key as it did).
     bool Object(Json& out, int depth) {
         ++p_;
         out = Json::object();
-        auto& members = *out.get_ptr<Json::object_t*>();
         if (Take('}')) return true;
+        auto& members = memberLists_[size_t(depth)];
+        members.clear();
         do {
             SkipSpace();
             std::string key;
@@ -203,24 +207,36 @@ private:
             if (!Value(members.back().second, depth)) return false;
         } while (Take(','));
         if (!Take('}')) return false;
-        if (members.size() <= kSearchedKeys) return true;
-        std::vector<std::string_view> keys;
-        keys.reserve(members.size());
-        for (const auto& m : members) keys.push_back(m.first);
-        std::sort(keys.begin(), keys.end());
-        return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+        if (members.size() > kSearchedKeys) {
+            std::vector<std::string_view> keys;
+            keys.reserve(members.size());
+            for (const auto& m : members) keys.push_back(m.first);
+            std::sort(keys.begin(), keys.end());
+            if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) return false;
+        }
+        auto& made = *out.get_ptr<Json::object_t*>();
+        made.reserve(members.size());
+        for (auto& m : members) made.emplace_back(std::move(m.first), std::move(m.second));
+        members.clear();
+        return true;
     }
 
     bool Array(Json& out, int depth) {
         ++p_;
         out = Json::array();
-        auto& elements = *out.get_ptr<Json::array_t*>();
         if (Take(']')) return true;
+        auto& elements = elementLists_[size_t(depth)];
+        elements.clear();
         do {
             elements.emplace_back();
             if (!Value(elements.back(), depth)) return false;
         } while (Take(','));
-        return Take(']');
+        if (!Take(']')) return false;
+        auto& made = *out.get_ptr<Json::array_t*>();
+        made.reserve(elements.size());
+        for (auto& e : elements) made.push_back(std::move(e));
+        elements.clear();
+        return true;
     }
 
     bool String(std::string& out) {
@@ -322,6 +338,8 @@ private:
 
     const char* p_;
     const char* end_;
+    std::array<std::vector<std::pair<std::string, Json>>, kMaxJsonDepth + 1> memberLists_;
+    std::array<std::vector<Json>, kMaxJsonDepth + 1> elementLists_;
 };
 
 }  // namespace
