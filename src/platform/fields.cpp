@@ -284,7 +284,7 @@ private:
     }
 
     // As the library reads them: an integer without a sign is unsigned, with one signed; one too large for
-    // either, and any with a fraction or an exponent, is a double read by strtod.
+    // either, and any with a fraction or an exponent, is a double, correctly rounded.
     bool Number(Json& out) {
         const char* start = p_;
         const auto digits = [&] {
@@ -323,6 +323,11 @@ private:
             }
             return true;
         }
+        double v = 0;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+        // Correctly rounded, as strtod is, and several times quicker.
+        if (std::from_chars(start, p_, v).ec != std::errc() || !std::isfinite(v)) return false;
+#else
         char buffer[64];
         const size_t length = size_t(p_ - start);
         if (length >= sizeof buffer) return false;
@@ -330,8 +335,9 @@ private:
         buffer[length] = '\0';
         errno = 0;
         char* stop = nullptr;
-        const double v = std::strtod(buffer, &stop);
+        v = std::strtod(buffer, &stop);
         if (errno != 0 || stop != buffer + length || !std::isfinite(v)) return false;
+#endif
         out = v;
         return true;
     }
