@@ -422,16 +422,23 @@ VoiceInfo AudioOutput::Voice(VoiceId voice) const {
 
 // --- RecordingAudioOutput -------------------------------------------------------------------------------
 
-RecordingAudioOutput::RecordingAudioOutput(size_t capacity) : ring_(std::max<size_t>(capacity, 1)) {}
+// The room is taken at once, so recording never allocates; the slots are made as they are first filled, so a
+// run that plays little does not touch the whole ring's memory.
+RecordingAudioOutput::RecordingAudioOutput(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {
+    ring_.reserve(capacity_);
+}
 
 RecordingAudioOutput::Event& RecordingAudioOutput::Push(Kind kind, int voice) {
     Event* e;
-    if (count_ < ring_.size()) {
-        e = &ring_[(head_ + count_) % ring_.size()];
+    if (count_ < capacity_) {
+        // Until the ring is first full the oldest event is at 0, so the next slot is the first unmade one.
+        const size_t at = (head_ + count_) % capacity_;
+        if (at == ring_.size()) ring_.emplace_back();
+        e = &ring_[at];
         ++count_;
     } else {
         e = &ring_[head_];
-        head_ = (head_ + 1) % ring_.size();
+        head_ = (head_ + 1) % capacity_;
         ++dropped_;
     }
     // Field by field, so the slot's string keeps its capacity and recording stops allocating once warm.
@@ -453,7 +460,7 @@ RecordingAudioOutput::Event& RecordingAudioOutput::Push(Kind kind, int voice) {
 }
 
 const RecordingAudioOutput::Event& RecordingAudioOutput::EventAt(size_t index) const {
-    return ring_[(head_ + index) % ring_.size()];
+    return ring_[(head_ + index) % capacity_];
 }
 
 std::vector<RecordingAudioOutput::Event> RecordingAudioOutput::Events() const {

@@ -204,8 +204,9 @@ private:
     bool DoIsSounding(int voice) const override;
     Event& Push(Kind kind, int voice);
 
-    std::vector<Event> ring_;
-    size_t head_ = 0;  // index of the oldest event
+    size_t capacity_;
+    std::vector<Event> ring_;  // capacity_ reserved; grows to it as events come
+    size_t head_ = 0;          // index of the oldest event
     size_t count_ = 0;
     size_t dropped_ = 0;
     std::function<double()> clock_;
