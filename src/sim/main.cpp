@@ -26,10 +26,14 @@ void Tell(sim::Session& session) {
 }
 
 // Once the run is over and its files and the store are closed, the process leaves without taking the game
-// apart object by object (a tenth of a boot's time): the system takes the memory back at once. Nothing is
+// apart object by object (a twentieth of a boot's time): the system takes the memory back at once. Nothing is
 // left to persist by then; a store's saves are committed as they are made, so this is no weaker than an
-// orderly exit. A sanitizer build tears down in order, so its checks see every block freed.
+// orderly exit. A sanitizer build tears down in order, so its checks see every block freed; so does the
+// runner for node, whose runtime flushes its streams only on an orderly exit.
 int Leave(int status) {
+#if defined(__EMSCRIPTEN__)
+    return status;
+#endif
     if constexpr (pf::kAddressSanitizer) return status;
     pf::Prefs::Use(nullptr);  // the last save, and the file closed
     std::cout.flush();
