@@ -416,7 +416,9 @@ bool ReadFileHead(const std::filesystem::path& path, size_t maxBytes, size_t hea
     // without blocking, so a pipe where a file was expected is refused rather than waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        why = errno == ENOENT || errno == ENOTDIR ? "no such file" : "cannot open it";
+        // A file that is there but may not be read, or nothing there that could be.
+        struct stat there {};
+        why = ::stat(path.c_str(), &there) == 0 && S_ISREG(there.st_mode) ? "cannot open it" : "no such file";
         return false;
     }
     struct FdCloser {

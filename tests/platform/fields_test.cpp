@@ -601,6 +601,7 @@ TEST(ReadFileTest, ReadsTheFileOrItsHeadAndRefusesWhatIsNotAReadableFile) {
     std::ofstream(dir / "text.bin", std::ios::binary) << text;
     std::ofstream(dir / "empty.bin", std::ios::binary).flush();
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "loop", dir / "loop");
     struct Case {
         const char* file;
         size_t maxBytes, headBytes;
@@ -615,6 +616,7 @@ TEST(ReadFileTest, ReadsTheFileOrItsHeadAndRefusesWhatIsNotAReadableFile) {
         {"text.bin/below", 10, SIZE_MAX, "", "no such file"},
         {"folder", 10, SIZE_MAX, "", "no such file"},
         {"pipe", 10, SIZE_MAX, "", "no such file"},
+        {"loop", 10, SIZE_MAX, "", "no such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " head " + std::to_string(c.headBytes));
