@@ -3,6 +3,8 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -129,223 +131,97 @@ private:
     Json* slot_ = nullptr;
 };
 
-// The usual content file, read straight into the document: plain ASCII JSON with no \u escapes, nested at
-// most kMaxJsonDepth deep, every key once per object. It gives up (false, `out` in any state) on anything
-// else, a syntax error included, and the library's parser then reads the file as before and words the
-// error: so both agree on every document this one accepts, its numbers' kinds included.
-class PlainJsonReader {
+// The quick way in: RapidJSON's reader, which lexes several times faster than nlohmann's, feeding a builder
+// that makes each container at its exact size. It gives up (false, `out` in any state) on a syntax error, a
+// nesting deeper than kMaxJsonDepth or a key written twice in one object, and the library's parser then reads
+// the file as before and words the error: so both agree on every document this one accepts, its numbers'
+// kinds included.
+class QuickJsonBuilder {
 public:
-    explicit PlainJsonReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    using Ch = char;
 
-    bool Read(Json& out) {
-        if (!Value(out, 0)) return false;
-        SkipSpace();
-        return p_ == end_;
+    bool Read(std::string_view text, Json& out) {
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        rapidjson::Reader reader;
+        // Iterative, so no input can run the parser's own stack deep; full precision, so doubles are
+        // correctly rounded as strtod rounds them; invalid UTF-8 refused, as the library refuses it.
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
+                                    rapidjson::kParseValidateEncodingFlag;
+        if (reader.Parse<kFlags>(stream, *this).IsError() || depth_ != 0 || elements_[0].size() != 1)
+            return false;
+        out = std::move(elements_[0].front());
+        return true;
+    }
+
+    bool Null() { return Put(nullptr); }
+    bool Bool(bool v) { return Put(v); }
+    // As the library reads them: an integer without a sign is unsigned, with one signed; one too large for
+    // either, and any with a fraction or an exponent, is a double.
+    bool Int(int v) { return Put(Json::number_integer_t(v)); }
+    bool Uint(unsigned v) { return Put(Json::number_unsigned_t(v)); }
+    bool Int64(int64_t v) { return Put(Json::number_integer_t(v)); }
+    bool Uint64(uint64_t v) { return Put(Json::number_unsigned_t(v)); }
+    bool Double(double v) { return std::isfinite(v) && Put(v); }
+    bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }  // not asked for
+    bool String(const Ch* s, rapidjson::SizeType n, bool) { return Put(std::string(s, n)); }
+    bool StartObject() { return Open(); }
+    bool StartArray() { return Open(); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool) {
+        auto& keys = keys_[size_t(depth_)];
+        const std::string_view key(s, n);
+        if (keys.size() < kSearchedKeys)
+            for (const auto& k : keys)
+                if (k == key) return false;
+        keys.emplace_back(key);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        auto& keys = keys_[size_t(depth_)];
+        if (keys.size() > kSearchedKeys) {
+            std::vector<std::string_view> sorted(keys.begin(), keys.end());
+            std::sort(sorted.begin(), sorted.end());
+            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+        }
+        auto& values = elements_[size_t(depth_)];
+        Json made = Json::object();
+        auto& members = *made.get_ptr<Json::object_t*>();
+        members.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            members.emplace_back(std::move(keys[i]), std::move(values[i]));
+        keys.clear();
+        values.clear();
+        --depth_;
+        return Put(std::move(made));
+    }
+    bool EndArray(rapidjson::SizeType) {
+        auto& values = elements_[size_t(depth_)];
+        Json made = Json::array();
+        auto& items = *made.get_ptr<Json::array_t*>();
+        items.reserve(values.size());
+        for (auto& v : values) items.push_back(std::move(v));
+        values.clear();
+        --depth_;
+        return Put(std::move(made));
     }
 
 private:
     static constexpr size_t kSearchedKeys = 16;  // larger objects are checked for repeats once, when closed
 
-    void SkipSpace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    template <class V>
+    bool Put(V&& v) {
+        elements_[size_t(depth_)].emplace_back(std::forward<V>(v));
+        return true;
     }
-    bool Take(char ch) {
-        SkipSpace();
-        if (p_ == end_ || *p_ != ch) return false;
-        ++p_;
+    bool Open() {
+        if (depth_ >= kMaxJsonDepth) return false;
+        ++depth_;
         return true;
     }
 
-    bool Value(Json& out, int depth) {
-        SkipSpace();
-        if (p_ == end_) return false;
-        switch (*p_) {
-            case '{':
-                return depth < kMaxJsonDepth && Object(out, depth + 1);
-            case '[':
-                return depth < kMaxJsonDepth && Array(out, depth + 1);
-            case '"': {
-                std::string text;
-                if (!String(text)) return false;
-                out = std::move(text);
-                return true;
-            }
-            case 't':
-                return Word("true", Json(true), out);
-            case 'f':
-                return Word("false", Json(false), out);
-            case 'n':
-                return Word("null", Json(nullptr), out);
-            default:
-                return Number(out);
-        }
-    }
-
-    bool Word(std::string_view word, Json value, Json& out) {
-        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
-        p_ += word.size();
-        out = std::move(value);
-        return true;
-    }
-
-    // Members and elements gather in a list kept for their depth, then move into a container of their exact
-    // size: the document's own containers never grow (an object's would copy every key as it did).
-    bool Object(Json& out, int depth) {
-        ++p_;
-        out = Json::object();
-        if (Take('}')) return true;
-        auto& members = memberLists_[size_t(depth)];
-        members.clear();
-        do {
-            SkipSpace();
-            std::string key;
-            if (p_ == end_ || *p_ != '"' || !String(key) || !Take(':')) return false;
-            if (members.size() < kSearchedKeys)
-                for (const auto& m : members)
-                    if (m.first == key) return false;
-            members.emplace_back(std::move(key), nullptr);
-            if (!Value(members.back().second, depth)) return false;
-        } while (Take(','));
-        if (!Take('}')) return false;
-        if (members.size() > kSearchedKeys) {
-            std::vector<std::string_view> keys;
-            keys.reserve(members.size());
-            for (const auto& m : members) keys.push_back(m.first);
-            std::sort(keys.begin(), keys.end());
-            if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) return false;
-        }
-        auto& made = *out.get_ptr<Json::object_t*>();
-        made.reserve(members.size());
-        for (auto& m : members) made.emplace_back(std::move(m.first), std::move(m.second));
-        members.clear();
-        return true;
-    }
-
-    bool Array(Json& out, int depth) {
-        ++p_;
-        out = Json::array();
-        if (Take(']')) return true;
-        auto& elements = elementLists_[size_t(depth)];
-        elements.clear();
-        do {
-            elements.emplace_back();
-            if (!Value(elements.back(), depth)) return false;
-        } while (Take(','));
-        if (!Take(']')) return false;
-        auto& made = *out.get_ptr<Json::array_t*>();
-        made.reserve(elements.size());
-        for (auto& e : elements) made.push_back(std::move(e));
-        elements.clear();
-        return true;
-    }
-
-    bool String(std::string& out) {
-        const char* run = ++p_;
-        while (p_ != end_) {
-            const auto ch = static_cast<unsigned char>(*p_);
-            if (ch == '"') {
-                out.append(run, p_);
-                ++p_;
-                return true;
-            }
-            if (ch < 0x20 || ch >= 0x7f) return false;
-            if (ch == '\\') {
-                out.append(run, p_);
-                if (++p_ == end_) return false;
-                switch (*p_) {
-                    case '"':
-                    case '\\':
-                    case '/':
-                        out += *p_;
-                        break;
-                    case 'b':
-                        out += '\b';
-                        break;
-                    case 'f':
-                        out += '\f';
-                        break;
-                    case 'n':
-                        out += '\n';
-                        break;
-                    case 'r':
-                        out += '\r';
-                        break;
-                    case 't':
-                        out += '\t';
-                        break;
-                    default:
-                        return false;
-                }
-                run = p_ + 1;
-            }
-            ++p_;
-        }
-        return false;
-    }
-
-    // As the library reads them: an integer without a sign is unsigned, with one signed; one too large for
-    // either, and any with a fraction or an exponent, is a double, correctly rounded.
-    bool Number(Json& out) {
-        const char* start = p_;
-        const auto digits = [&] {
-            const char* from = p_;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-            return p_ != from;
-        };
-        const bool negative = p_ != end_ && *p_ == '-';
-        if (negative) ++p_;
-        if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
-        if (*p_ == '0')
-            ++p_;
-        else
-            digits();
-        bool whole = true;
-        if (p_ != end_ && *p_ == '.') {
-            ++p_;
-            if (!digits()) return false;
-            whole = false;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (!digits()) return false;
-            whole = false;
-        }
-        if (whole) {
-            if (negative) {
-                Json::number_integer_t v = 0;
-                if (std::from_chars(start, p_, v).ec != std::errc()) return false;
-                out = v;
-            } else {
-                Json::number_unsigned_t v = 0;
-                if (std::from_chars(start, p_, v).ec != std::errc()) return false;
-                out = v;
-            }
-            return true;
-        }
-        double v = 0;
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-        // Correctly rounded, as strtod is, and several times quicker.
-        if (std::from_chars(start, p_, v).ec != std::errc() || !std::isfinite(v)) return false;
-#else
-        char buffer[64];
-        const size_t length = size_t(p_ - start);
-        if (length >= sizeof buffer) return false;
-        std::memcpy(buffer, start, length);
-        buffer[length] = '\0';
-        errno = 0;
-        char* stop = nullptr;
-        v = std::strtod(buffer, &stop);
-        if (errno != 0 || stop != buffer + length || !std::isfinite(v)) return false;
-#endif
-        out = v;
-        return true;
-    }
-
-    const char* p_;
-    const char* end_;
-    std::array<std::vector<std::pair<std::string, Json>>, kMaxJsonDepth + 1> memberLists_;
-    std::array<std::vector<Json>, kMaxJsonDepth + 1> elementLists_;
+    // What is gathered at each depth until its container closes; depth 0 holds the document itself.
+    int depth_ = 0;
+    std::array<std::vector<Json>, kMaxJsonDepth + 1> elements_;
+    std::array<std::vector<std::string>, kMaxJsonDepth + 1> keys_;
 };
 
 }  // namespace
@@ -355,7 +231,7 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
         errors.push_back({file, "", "file is larger than " + std::to_string(kMaxJsonBytes) + " bytes"});
         return false;
     }
-    if (PlainJsonReader(text).Read(out)) return true;
+    if (QuickJsonBuilder().Read(text, out)) return true;
     out = Json();
     // The nesting bound is checked before parsing, on the raw text, so no deep structure is ever built.
     {

@@ -506,8 +506,8 @@ bool SameTree(const Json& a, const Json& b) {
     return a == b;
 }
 
-// Plain files are read by a reader of our own, the rest by the library: every document either accepts reads
-// as the library reads it, and whatever one refuses the other refuses too.
+// Files are read by the quick reader, and by the library wherever it gives up: every document either
+// accepts reads as the library reads it, and whatever one refuses the other refuses too.
 TEST(ParseJsonTest, ReadsEveryDocumentAsTheLibraryDoes) {
     const std::string deep64 = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
     std::string wide = "{";
