@@ -84,8 +84,9 @@ sharedLibs=$(ldd "$build/beamduo-sim" | wc -l)
 emptyLibs=$(ldd "$build/bench_empty_process" | wc -l)
 
 echo "desktop frame rate ..." >&2
-# bench_render's frame at the heaviest moment, in turn with the window's own: the window runs the same script
-# to that moment and 600 frames more, uncapped, and prints its F3 meter's last reading (--report-fps).
+# bench_render's frame at the heaviest moment, in turn with the window's own: the window plays the same script
+# to that moment and 600 frames more, uncapped, at the benchmark's 2 samples a pixel, and prints the mean over
+# those 600 frames (--report-frames) beside its F3 meter's last half second (--report-fps).
 render=""
 if [ -x "$build/bench_render" ] && [ -x "$build/beamduo" ] && command -v xvfb-run >/dev/null; then
   cp "$root/bench/heaviest_moment.txt" "$tmp/moment.txt"
@@ -96,11 +97,13 @@ build, assets, tmp = sys.argv[1:4]
 level = ["--set-pref", '_data="{\\"level\\":25}"']
 def window(w, h):
     run = subprocess.run([build + "/beamduo", "--assets", assets, "--width", str(w), "--height", str(h),
-                          "--max-fps", "0", "--no-sound", "--report-fps", *level, "--script", tmp + "/moment_600.txt"],
+                          "--max-fps", "0", "--samples", "2", "--no-sound", "--report-fps", "--report-frames", "600",
+                          *level, "--script", tmp + "/moment_600.txt"],
                          check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    return float(re.search(r"^beamduo: fps ([0-9.]+)", run.stderr, re.M).group(1))
+    m = re.search(r"^beamduo: fps ([0-9.]+) .*; the last 600 frames: ([0-9.]+) fps", run.stderr, re.M)
+    return float(m.group(2)), float(m.group(1))
 def bench(w, h):
-    out = subprocess.run([build + "/bench_render", "--benchmark_filter=BM_FrameHeaviestLevel/%d/%d/" % (w, h),
+    out = subprocess.run([build + "/bench_render", "--benchmark_filter=BM_FrameHeaviestLevel/%d/%d/2/" % (w, h),
                           "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     return json.loads(out)["benchmarks"][0]
 rows = []
@@ -108,9 +111,9 @@ for w, h in ((540, 960), (390, 844)):
     for turn in range(2):
         b = None
         if turn == 1: b = bench(w, h)
-        fps = window(w, h)
+        mean, meter = window(w, h)
         if turn == 0: b = bench(w, h)
-        rows.append({"size": "%dx%d" % (w, h), "bench": b["fps"], "window": fps,
+        rows.append({"size": "%dx%d" % (w, h), "bench": b["fps"], "window": mean, "meter": meter,
                      "own": b["own_allocs_per_frame"], "all": b["all_allocs_per_frame"], "label": b.get("label", "")})
 print(json.dumps(rows))
 PY
@@ -244,15 +247,17 @@ L.append("")
 if "$render" == "ok":
     rows = json.load(open(tmp + "/desktop.json"))
     L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) through the window's own frame path under Xvfb (%s), "
-             "beside the window's own frame rate at the same moment (a scripted run of the window, uncapped, to "
-             "bench/heaviest_moment.txt and 600 frames on: its F3 meter's last reading; the same seed, so the same frames "
-             "the benchmark draws), the two in turn, twice at each size." % rows[0]["label"].rsplit(",", 1)[0])
+             "beside the window's own frame rate over the same frames: a scripted run of the window, uncapped, at 2 "
+             "samples a pixel, through bench/heaviest_moment.txt and 600 frames on, every frame drawn from the boot "
+             "in both; the window's mean over those 600 frames (--report-frames 600) against the benchmark's over "
+             "its 600 measured ones, the same seed and so the same frames; the two in turn, twice at each size. "
+             "The F3 meter's last half second is shown for reference." % rows[0]["label"].rsplit(",", 1)[0])
     L.append("")
-    L.append("| size | benchmark | window (the baseline) | benchmark / window (goal within 1.3 either way) | our allocations a frame (goal 0) | all allocations a frame, the driver's included |")
-    L.append("|---|---|---|---|---|---|")
+    L.append("| size | benchmark | window, the same 600 frames (the baseline) | benchmark / window (goal within 1.3 either way) | window's F3 meter, last half second | our allocations a frame (goal 0) | all allocations a frame, the driver's included |")
+    L.append("|---|---|---|---|---|---|---|")
     for r in rows:
-        L.append("| %s | %.0f fps | %.0f fps | %.2f | %.2f | %.0f |" % (r["size"], r["bench"], r["window"],
-                 r["bench"] / r["window"], r["own"], r["all"]))
+        L.append("| %s | %.0f fps | %.0f fps | %.2f | %.0f fps | %.2f | %.0f |" % (r["size"], r["bench"], r["window"],
+                 r["bench"] / r["window"], r["meter"], r["own"], r["all"]))
     L.append("")
     L.append("Goal: 60 fps or more.")
 else:
