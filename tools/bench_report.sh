@@ -5,9 +5,12 @@
 # build's CPU time against an older revision.
 #
 #   tools/bench_report.sh [--build-dir DIR] [--out FILE] [--runs N] [--baseline REV] [--jobs N]
+#                         [--build-pairs N]
 #
-# --baseline REV also builds REV and the working tree from clean in temporary folders (about 8 CPU-minutes
-# each) and reports both builds' CPU time. Needs a built tree (cmake --build DIR) and python3.
+# --baseline REV also builds REV and the working tree (its tracked files as they stand) from clean in
+# temporary folders, --build-pairs N pairs of them in turn (2 by default: baseline, tree, tree, baseline; 5 to
+# 10 CPU-minutes a build), and reports each pair's CPU time and the median ratio. Needs a built tree
+# (cmake --build DIR) and python3.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +19,7 @@ out="$root/bench/RESULTS.md"
 runs=11
 baseline=""
 jobs=4
+buildPairs=2
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build=$(cd "$2" && pwd); shift 2 ;;
@@ -23,6 +27,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --baseline) baseline="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
+    --build-pairs) buildPairs="$2"; shift 2 ;;
     *) echo "bench_report.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -34,7 +39,7 @@ for exe in bench_level bench_played_level bench_empty_process beamduo-sim; do
 done
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'git -C "$root" worktree remove --force "$tmp/base-src" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 loadStart=$(load)
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
@@ -139,39 +144,59 @@ if current is not None:
     count += hit
 print(count, total)')
 
-build_cpu() {  # rev-or-empty dir: clean configure and build, answers "user sys" seconds
-  local rev=$1 dir=$2 src="$root"
-  if [ -n "$rev" ]; then
-    git -C "$root" worktree add -q --detach "$dir/src" "$rev"
-    src="$dir/src"
-  else
-    mkdir -p "$dir/src" && git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$dir/src")
-    src="$dir/src"
-  fi
-  cmake -S "$src" -B "$dir/build" -G Ninja >/dev/null
-  /usr/bin/time -f '%U %S' -o "$dir/time" cmake --build "$dir/build" -j"$jobs" >/dev/null
-  cat "$dir/time"
-  # The slowest objects by their compile's wall time (ninja's log: start and end in ms, then the output).
-  awk '!/^#/ && $4 ~ /\.o$/ {printf "%d %s\n", $2 - $1, $4}' "$dir/build/.ninja_log" | sort -rn | head -6 \
-    | sed 's|CMakeFiles/[^/]*\.dir/||; s|\.o$||' >"$dir/slowest"
-  [ -n "$rev" ] && git -C "$root" worktree remove --force "$dir/src"
-  rm -rf "$dir/build"
+# The clean builds: the baseline's sources (a detached worktree of REV) and this tree's (its tracked files,
+# as they stand), each configured and built from nothing in a fresh folder, in turn: baseline, tree, tree,
+# baseline, ... so a change of the machine's load falls on both sides alike. One line per build in
+# $tmp/builds: side, user and sys seconds, wall seconds.
+build_once() {  # side src: one clean build of src, its times appended to $tmp/builds
+  local side=$1 src=$2 dir
+  dir=$(mktemp -d "$tmp/build.XXXX")
+  cmake -S "$src" -B "$dir" -G Ninja >/dev/null
+  /usr/bin/time -f '%U %S %e' -o "$dir/time" cmake --build "$dir" -j"$jobs" >/dev/null
+  echo "$side $(cat "$dir/time")" >>"$tmp/builds"
+  # Each object's compile wall time (ninja's log: start and end in ms, then the output).
+  [ "$side" = tree ] && awk '!/^#/ && $4 ~ /\.o$/ {print $2 - $1, $4}' "$dir/.ninja_log" >>"$tmp/objects"
+  rm -rf "$dir"
 }
-buildLine=""
+buildRows=""
 slowest=""
 if [ -n "$baseline" ]; then
-  echo "clean builds (baseline $baseline, then this tree) at -j$jobs ..." >&2
-  before=$(build_cpu "$baseline" "$tmp/before")
-  after=$(build_cpu "" "$tmp/after")
-  slowest=$(awk '{printf "%s%s (%.0f s)", (NR > 1 ? ", " : ""), $2, $1 / 1000}' "$tmp/after/slowest")
-  buildLine=$(python3 -c '
-import sys
-bu, bs, au, as_ = map(float, sys.argv[1:5])
-ratio = (au + as_) / (bu + bs)
-change = "%.0f %% less" % (100 * (1 - ratio)) if ratio <= 1 else "%.0f %% more" % (100 * (ratio - 1))
-print("| clean build CPU time (-j%s), %s | %.0f s user + %.0f s sys = %.0f s | %.0f s user + %.0f s sys = %.0f s | %.2f (%s) |" % (
-    sys.argv[5], sys.argv[6], bu, bs, bu + bs, au, as_, au + as_, ratio, change))
-' $before $after "$jobs" "$baseline")
+  echo "clean builds at -j$jobs, $buildPairs pairs in turn (baseline $baseline first, then this tree twice, ...) ..." >&2
+  git -C "$root" worktree add -q --detach "$tmp/base-src" "$baseline"
+  mkdir -p "$tmp/tree-src" && git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$tmp/tree-src")
+  for ((i = 0; i < 2 * buildPairs; ++i)); do
+    case $((i % 4)) in
+      0 | 3) build_once base "$tmp/base-src" ;;
+      *) build_once tree "$tmp/tree-src" ;;
+    esac
+  done
+  git -C "$root" worktree remove --force "$tmp/base-src"
+  # The slowest sources: each object's compile time, the median over this tree's builds.
+  slowest=$(python3 - "$tmp/objects" <<'PY'
+import collections, statistics, sys
+times = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    ms, obj = line.split()
+    times[obj.split(".dir/", 1)[-1].removesuffix(".o")].append(int(ms))
+top = sorted(((statistics.median(t), o) for o, t in times.items()), reverse=True)[:6]
+print(", ".join("%s (%.1f s)" % (o, ms / 1000) for ms, o in top))
+PY
+)
+  buildRows=$(python3 - "$tmp/builds" "$baseline" <<'PY'
+import statistics, sys
+rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
+base = [r for r in rows if r[0] == "base"]
+tree = [r for r in rows if r[0] == "tree"]
+cpu = lambda r: float(r[1]) + float(r[2])
+ratios = [cpu(t) / cpu(b) for b, t in zip(base, tree)]
+for n, (b, t, q) in enumerate(zip(base, tree, ratios), 1):
+    print("| pair %d | %.0f s (%.0f s wall) | %.0f s (%.0f s wall) | %.2f |" % (n, cpu(b), float(b[3]), cpu(t), float(t[3]), q))
+m = statistics.median(ratios)
+change = "%.0f %% less" % (100 * (1 - m)) if m <= 1 else "%.0f %% more" % (100 * (m - 1))
+print("| **median of the pairs** | %.0f s | %.0f s | **%.2f** (%s) |" % (
+    statistics.median(map(cpu, base)), statistics.median(map(cpu, tree)), m, change))
+PY
+)
 fi
 loadEnd=$(load)
 
@@ -274,13 +299,15 @@ L.append("")
 if len(jt) == 2:
     L.append("nlohmann/json.hpp reaches %s of %s compiled objects (goal <= 20)." % (jt[0], jt[1]))
     L.append("")
-if """$buildLine""":
-    L.append("| figure | before | after | after / before |")
+if """$buildRows""":
+    L.append("| clean build CPU time (user + sys) at -j$jobs | $baseline (the baseline) | this tree | this tree / $baseline |")
     L.append("|---|---|---|---|")
-    L.append("""$buildLine""")
+    L.append("""$buildRows""")
     L.append("")
-    L.append("One clean build of each, the baseline first, at -j$jobs on this shared machine while other builds ran (see the load above): "
-             "the ratio is the figure to read. Slowest sources of this tree's build, by their compile's wall time: $slowest.")
+    L.append("$buildPairs pairs of clean builds (configure and build in a fresh folder) run in turn on this shared machine "
+             "(baseline, tree, tree, baseline, ...), so the load weighs on both sides alike: the median ratio is "
+             "the figure to read. Slowest sources of this tree, by their compile's wall time (median over its "
+             "builds): $slowest.")
 else:
     L.append("Clean build CPU time: not measured in this run (give --baseline REV).")
 open(out, "w").write("\n".join(L) + "\n")
