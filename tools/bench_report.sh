@@ -276,7 +276,7 @@ if "$render" == "ok":
              "samples a pixel, through bench/heaviest_moment.txt and 600 frames on, every frame drawn from the boot "
              "in both; the window's mean over those 600 frames (--report-frames 600) against the benchmark's over "
              "its 600 measured ones, the same seed and so the same frames; the two in turn, twice at each size. "
-             "The F3 meter's last half second is shown for reference." % rows[0]["label"].rsplit(",", 1)[0])
+             "The F3 meter's last half second is shown for reference." % rows[0]["label"].rsplit(",", 2)[0])
     L.append("")
     L.append("| size | benchmark | window, the same 600 frames (the baseline) | benchmark / window (goal within 1.3 either way) | window's F3 meter, last half second | our allocations a frame (goal 0) | all allocations a frame, the driver's included |")
     L.append("|---|---|---|---|---|---|---|")
@@ -288,12 +288,19 @@ if "$render" == "ok":
 else:
     L.append("Desktop frame rate: not measured (no bench_render, beamduo or xvfb-run, or a run failed).")
 L.append("")
-# The browser build's section (tools/web_report.sh writes it) is kept from the last run that made it.
+# The browser build's section (tools/web_report.sh writes it) is kept from the last run that made it: its
+# own file where this tree has a browser build, else the section the results already hold.
 try:
     L.append(open("$root/build-web/web-results.md").read().strip())
     L.append("")
 except OSError:
-    pass
+    try:
+        old = open(out).read()
+        if "\n## The browser build" in old:
+            L.append(("## The browser build" + old.split("\n## The browser build", 1)[1].split("\n## ", 1)[0]).strip())
+            L.append("")
+    except OSError:
+        pass
 L.append("## Build")
 L.append("")
 if len(jt) == 2:
