@@ -28,6 +28,7 @@
 #include "app/draw/ui_renderer.h"
 #include "app/window/frame_draw.h"
 #include "app/window/window.h"
+#include "core/game_manager.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/resources.h"
@@ -176,8 +177,19 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
         drawn = app::DrawGameFrame(drawers, engine, camera, w, h, w, h) && drawn;
         window->Swap();
     };
+    // Our allocations in every drawn frame of play on the way (as bench/played_level.cpp counts play: the
+    // frames that begin with the game in play, less the first, where the level's Start moments run).
+    int playFrames = 0;
+    long long ownInPlay = 0;
+    auto counted = [&] {
+        const GameManager* gm = GameManager::Instance();
+        const bool inPlay = gm && gm->IsGameplay() && ++playFrames > 1;
+        const long long before = gOwnAllocations.load();
+        frame();
+        if (inPlay) ownInPlay += gOwnAllocations.load() - before;
+    };
     sim::Driver driver;
-    driver.stepFrame = frame;
+    driver.stepFrame = counted;
     std::ostringstream out, err;
     if (sim::RunScript(*session, *script, driver, out, err) != 0) {
         state.SkipWithError(("cannot reach the heaviest moment: " + err.str()).c_str());
@@ -187,10 +199,12 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     const int aliveBefore = alive();
     const long long allocationsBefore = gAllocations.load(), ownBefore = gOwnAllocations.load(),
                     walksBefore = gStackWalks.load();
+    const int playFramesBefore = playFrames;
     for (auto _ : state) {
         frame();
         session->FrameStepped();
     }
+    playFrames += int(state.iterations());
     // Read before anything else allocates: the state line below does.
     const long long own = gOwnAllocations.load() - ownBefore, all = gAllocations.load() - allocationsBefore,
                     walks = gStackWalks.load() - walksBefore;
@@ -200,6 +214,9 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     state.counters["alive_before"] = aliveBefore;
     state.counters["alive_after"] = alive();
     state.counters["own_allocs_per_frame"] = double(own) / frames;
+    state.counters["own_allocs_in_play"] = double(ownInPlay + own);
+    state.counters["play_frames"] = playFrames - 1;
+    state.counters["play_frames_before"] = std::max(playFramesBefore - 1, 0);
     state.counters["all_allocs_per_frame"] = double(all) / frames;
     state.counters["stack_walks_per_frame"] = double(walks) / frames;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

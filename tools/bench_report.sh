@@ -119,7 +119,8 @@ for w, h in ((540, 960), (390, 844)):
         mean, meter = window(w, h)
         if turn == 0: b = bench(w, h)
         rows.append({"size": "%dx%d" % (w, h), "bench": b["fps"], "window": mean, "meter": meter,
-                     "own": b["own_allocs_per_frame"], "all": b["all_allocs_per_frame"], "label": b.get("label", "")})
+                     "own": b["own_allocs_per_frame"], "all": b["all_allocs_per_frame"], "label": b.get("label", ""),
+                     "ownInPlay": b["own_allocs_in_play"], "playFrames": b["play_frames"]})
 print(json.dumps(rows))
 PY
   if xvfb-run -a -s '-screen 0 1280x1024x24' python3 "$tmp/desktop.py" "$build" "$root/assets" "$tmp" \
@@ -278,11 +279,11 @@ if "$render" == "ok":
              "its 600 measured ones, the same seed and so the same frames; the two in turn, twice at each size. "
              "The F3 meter's last half second is shown for reference." % rows[0]["label"].rsplit(",", 2)[0])
     L.append("")
-    L.append("| size | benchmark | window, the same 600 frames (the baseline) | benchmark / window (goal within 1.3 either way) | window's F3 meter, last half second | our allocations a frame (goal 0) | all allocations a frame, the driver's included |")
-    L.append("|---|---|---|---|---|---|---|")
+    L.append("| size | benchmark | window, the same 600 frames (the baseline) | benchmark / window (goal within 1.3 either way) | window's F3 meter, last half second | our allocations a frame (goal 0) | ours in every drawn frame of play, from the level's start (goal 0) | all allocations a frame, the driver's included |")
+    L.append("|---|---|---|---|---|---|---|---|")
     for r in rows:
-        L.append("| %s | %.0f fps | %.0f fps | %.2f | %.0f fps | %.2f | %.0f |" % (r["size"], r["bench"], r["window"],
-                 r["bench"] / r["window"], r["meter"], r["own"], r["all"]))
+        L.append("| %s | %.0f fps | %.0f fps | %.2f | %.0f fps | %.2f | %d in %d frames | %.0f |" % (r["size"], r["bench"], r["window"],
+                 r["bench"] / r["window"], r["meter"], r["own"], r["ownInPlay"], r["playFrames"], r["all"]))
     L.append("")
     L.append("Goal: 60 fps or more.")
 else:
