@@ -226,11 +226,12 @@ public:
 
     // `c` as a T, or null. A final type is matched by its exact type, a compare of type identities, instead
     // of dynamic_cast's walk up the class tree (the layout asks every interface node for its rectangle every
-    // frame).
+    // frame). The identities are compared by address: the game is one image, where the linker keeps one
+    // type_info per type, and type_info's own == falls back to comparing names for every other type met.
     template <class T>
     static T* As(Component* c) {
         if constexpr (std::is_final_v<T>)
-            return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+            return &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
         else
             return dynamic_cast<T*>(c);
     }
