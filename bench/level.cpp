@@ -316,6 +316,11 @@ public:
             return false;
         }
         pf::NavWorld& world = nav->world();
+        // A destination is snapped to the mesh within the box our layer searches (NavWorld's SnapDestination).
+        const pf::NavBuildSettings& settings = nav->settings();
+        const float r = settings.destinationSearch;
+        extents_[0] = extents_[2] = r;
+        extents_[1] = std::max(r, float(settings.walkableHeight) * settings.cellHeight);
         crowd_ = dtAllocCrowd();
         if (!crowd_->init(nav->settings().maxAgents, nav->settings().maxAgentRadius,
                           const_cast<dtNavMesh*>(world.DetourMesh()))) {
@@ -385,7 +390,7 @@ public:
     // the world steps `steps` times.
     void Frame(float dt, int steps, float h) {
         const dtQueryFilter* filter = crowd_->getFilter(0);
-        const float extents[3] = {2, 4, 2};
+        const float extents[3] = {extents_[0], extents_[1], extents_[2]};
         for (RawAgent& r : agents_) {
             const pf::Vec3 d = r.game->destination();
             if (r.sent && d == r.target) continue;
@@ -485,6 +490,7 @@ private:
     btSequentialImpulseConstraintSolver solver_;
     btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
     dtCrowd* crowd_ = nullptr;
+    float extents_[3] = {2, 4, 2};
     std::vector<RawAgent> agents_;
     std::vector<RawBody> bodies_;
 };
