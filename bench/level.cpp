@@ -34,6 +34,7 @@
 #include "platform/physics.h"
 #include "platform/physics_world.h"
 #include "platform/prefs.h"
+#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/template.h"
@@ -75,6 +76,9 @@ int HeaviestStage(const ResourceManager& rm) {
 class Level {
 public:
     explicit Level(int enemies) {
+        // Seeded as a session is by default: each board starts the same whatever ran before it in the process
+        // (how long an earlier benchmark ran would otherwise decide where this one's enemies walk).
+        pf::Random::InitState(1);
         pf::Prefs::Use(nullptr);  // a new player
         RegisterGameTypes();
         pf::Log::SetCapture(&log_);  // the boot's notes would swamp the figures
