@@ -28,6 +28,7 @@
 #include "enemies/stage_config.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/layers.h"
 #include "platform/log.h"
 #include "platform/nav_world.h"
 #include "platform/navigation.h"
@@ -304,8 +305,9 @@ BENCHMARK(BM_LevelRawWorlds)->DenseRange(kFewest, kMost, 10)->UseManualTime()->U
 // The same board as above, with pick-ups lying about too, timed frame by frame against what the libraries
 // alone would do for the same scene: a dtCrowd of Detour's own, on the very mesh our layer baked with
 // Recast from the board's sources, holding the same agents with the same parameters and sent the same
-// destinations; and a Bullet world of its own holding the same bodies (same shapes, layers as groups left
-// at Bullet's defaults, triggers as no-response objects) with the enemy bodies following the raw crowd and
+// destinations; and a Bullet world of its own holding the same bodies (same shapes, the pairs admitted by
+// the project's layer matrix with triggers meeting everything, triggers as no-response objects; see
+// PairFilter) with the enemy bodies following the raw crowd and
 // the characters given the game's velocities, stepped as often as the game stepped its own. The raw work
 // is what any engine on these libraries pays; everything above it (components, routines, tweens, contacts
 // delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work.
@@ -372,6 +374,8 @@ public:
 
         // Bodies: every enabled collider of the scene, as it stands now.
         world_.setGravity(btVector3(0, -9.81f, 0));
+        pairFilter_.matrix = pf::Physics::GetCollisionMatrix();
+        world_.getPairCache()->setOverlapFilterCallback(&pairFilter_);
         std::vector<pf::Collider*> colliders;
         pf::Scene::Current().FindObjectsOfType(colliders);
         for (pf::Collider* c : colliders) {
@@ -480,14 +484,30 @@ private:
             b.velocityFrom = rb;
         }
         if (moving) b.rigid->forceActivationState(DISABLE_DEACTIVATION);
+        b.rigid->setUserIndex2(c.gameObject().layer());
         if (agent) {
             for (const RawAgent& r : agents_)
                 if (r.game == agent) b.agent = r.index;
         }
-        world_.addRigidBody(b.rigid.get());
+        world_.addRigidBody(b.rigid.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         bodies_.push_back(std::move(b));
     }
 
+    // Which pairs the broadphase admits: the project's layer matrix, and a trigger meets everything, moved
+    // or not (Bullet's default groups would keep a kinematic body from ever touching a static trigger, so
+    // no pick-up or grab could be found). Any engine on Bullet that has triggers and layers admits these.
+    struct PairFilter : btOverlapFilterCallback {
+        pf::CollisionMatrix matrix;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            const auto& a = *static_cast<const btCollisionObject*>(p0->m_clientObject);
+            const auto& b = *static_cast<const btCollisionObject*>(p1->m_clientObject);
+            if (!matrix.Collides(a.getUserIndex2(), b.getUserIndex2())) return false;
+            if (!a.hasContactResponse() || !b.hasContactResponse()) return true;
+            return !(a.isStaticOrKinematicObject() && b.isStaticOrKinematicObject());
+        }
+    };
+
+    PairFilter pairFilter_;
     btDefaultCollisionConfiguration config_;
     btCollisionDispatcher dispatcher_{&config_};
     btDbvtBroadphase broadphase_;
