@@ -202,13 +202,13 @@ void PlayerControl::UpdateWarning(bool inPlay) {
             if (!pool || near) continue;
             for (const pf::Ref<pf::GameObject>& go : pool->allObjectPools) {
                 if (!go || !go->activeInHierarchy()) continue;
+                // The distance first: most enemies are far, and it is cheaper than finding the Enemy.
+                const pf::Vec3 d = go->transform().position() - own;
+                if (!(d.x * d.x + d.z * d.z < kWarnDistance * kWarnDistance)) continue;
                 const Enemy* e = go->GetComponent<Enemy>();
                 if (!e || e->isDeath || e->isAttack || (e->mat && e->mat->flags.frozen)) continue;
-                const pf::Vec3 d = go->transform().position() - own;
-                if (d.x * d.x + d.z * d.z < kWarnDistance * kWarnDistance) {
-                    near = true;
-                    break;
-                }
+                near = true;
+                break;
             }
         }
     }
