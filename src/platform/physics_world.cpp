@@ -623,7 +623,16 @@ void PhysicsWorld::SetTransform(BodyId id, const Vec3& position, const Quat& rot
     btRigidBody& rb = *b->rigid;
     // The binding layer calls this for every static body every step; an unmoved one costs nothing.
     if (xf == rb.getWorldTransform()) return;
-    rb.setCenterOfMassTransform(xf);
+    if (rb.getInvInertiaDiagLocal().isZero()) {
+        // What setCenterOfMassTransform does, less the world inertia update: a body that cannot turn (all
+        // static and kinematic ones, every agent-driven enemy every step) keeps its zero tensor.
+        rb.setInterpolationWorldTransform(rb.isKinematicObject() ? rb.getWorldTransform() : xf);
+        rb.setInterpolationLinearVelocity(rb.getLinearVelocity());
+        rb.setInterpolationAngularVelocity(rb.getAngularVelocity());
+        rb.getWorldTransform() = xf;
+    } else {
+        rb.setCenterOfMassTransform(xf);
+    }
     if (!b->enabled) return;
     // Bullet refreshes the bounds of awake bodies itself at the start of each step, so theirs wait for
     // that (or for a query before it); a sleeping static body's are refreshed now.
