@@ -551,15 +551,16 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
         return;
     }
     const float h = pf::Time::FixedDeltaTime();
-    // The raw crowd and world settle for as long as the game did.
-    pf::FrameTimings timings;
-    level.engine.timings = &timings;
+    // The raw crowd and world settle for as long as the game did. The game's steps are read off its routine
+    // clock, not its stage timings: timing each stage reads the clock a dozen times a frame, a cost of the
+    // measuring alone.
+    const auto gameSteps = [&] { return int64_t(level.engine.routines.fixedStepCount); };
     for (int i = 0; i < 60; ++i) {
-        const int64_t steps = timings.fixedSteps;
+        const int64_t steps = gameSteps();
         level.Frame();
-        raw.Frame(kFrame, int(timings.fixedSteps - steps), h);
+        raw.Frame(kFrame, int(gameSteps() - steps), h);
     }
-    timings.Clear();
+    const int64_t firstStep = gameSteps();
     // The two take turns at going first, so neither always runs with the other's data in the caches. The
     // raw side keeps its own fixed-step clock (the game's runs at the same rate), since when it goes first
     // the game's steps for that frame are not known yet.
@@ -584,8 +585,7 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
         game += t1 - t0;
         state.SetIterationTime(t1 - t0);
     }
-    level.engine.timings = nullptr;
-    state.counters["step gap"] = double(timings.fixedSteps - rawSteps);  // 0 or 1: the same work on both
+    state.counters["step gap"] = double(gameSteps() - firstStep - rawSteps);  // 0 or 1: the same work on both
     const double n = double(std::max<int64_t>(int64_t(state.iterations()), 1));
     state.counters["vs_raw"] = game / std::max(rawTime, 1e-12);
     state.counters["frame us"] = game * 1e6 / n;
