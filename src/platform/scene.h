@@ -356,6 +356,9 @@ public:
     // Goes up whenever an object is reparented or gains a component: whoever keeps links that follow the
     // hierarchy (a drawable's animated body) knows without a walk whether they may be stale.
     uint64_t structureStamp() const { return structure_; }
+    // Goes up whenever an object enters or leaves the active hierarchy, or anything is destroyed (marked or
+    // freed): with structureStamp, whoever keeps a list of active objects' components knows it still holds.
+    uint64_t activityStamp() const { return activity_; }
 
     // Kept instances, for template instantiation: the root of a kept instance of the template `origin`
     // taken out of the keep (null when none is kept), whose objects stay out of the scene until Revive
@@ -425,6 +428,7 @@ private:
     std::vector<GameObject*> keepCandidates_;  // instance roots destroyed since the last flush
     std::vector<GameObject*> keeping_;         // ... of those, the ones kept at this flush
     uint64_t structure_ = 0;
+    uint64_t activity_ = 0;
 };
 
 template <class T>
