@@ -305,12 +305,13 @@ BENCHMARK(BM_LevelRawWorlds)->DenseRange(kFewest, kMost, 10)->UseManualTime()->U
 // The same board as above, with pick-ups lying about too, timed frame by frame against what the libraries
 // alone would do for the same scene: a dtCrowd of Detour's own, on the very mesh our layer baked with
 // Recast from the board's sources, holding the same agents with the same parameters and sent the same
-// destinations; and a Bullet world of its own holding the same bodies (same shapes, the pairs admitted by
-// the project's layer matrix with triggers meeting everything, triggers as no-response objects; see
-// PairFilter) with the enemy bodies following the raw crowd and
-// the characters given the game's velocities, stepped as often as the game stepped its own. The raw work
-// is what any engine on these libraries pays; everything above it (components, routines, tweens, contacts
-// delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work.
+// destinations, snapped onto the mesh within the same search box; and a Bullet world of its own holding
+// the same bodies (same shapes, the pairs admitted by the project's layer matrix with triggers meeting
+// everything, triggers as no-response objects; see PairFilter) with the enemy bodies following the raw
+// crowd and the characters given the game's velocities, stepped as often as the game stepped its own. The
+// raw work is what any engine on these libraries pays; everything above it (components, routines, tweens,
+// contacts delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work. Not on the
+// raw side: the game's own queries (the characters' line of sight and beams, the partner's wander points).
 
 class RawLibraries {
 public:
