@@ -270,8 +270,8 @@ TEST(Transform, EulerRoundTripTable) {
 // The turn is the product of the three axis turns bit for bit, zero angles included (the replays are bound
 // to the exact bits, and a -0 turn is not the identity's +0).
 TEST(Transform, EulerTurnIsTheAxisProductExactly) {
-    const Vec3 cases[] = {{0, 0, 0},  {0, 37.5f, 0}, {0, -0.f, 0},  {-0.f, 0, -0.f}, {12, 0, 0},
-                          {0, 0, -7}, {10, 200, 30}, {0, 180, 0}, {-90, 0, 0},     {1e-30f, 0, 0}};
+    const Vec3 cases[] = {{0, 0, 0},  {0, 37.5f, 0}, {0, -0.f, 0}, {-0.f, 0, -0.f}, {12, 0, 0},
+                          {0, 0, -7}, {10, 200, 30}, {0, 180, 0},  {-90, 0, 0},     {1e-30f, 0, 0}};
     const auto bits = [](const Quat& q) {
         std::array<uint32_t, 4> b;
         std::memcpy(b.data(), &q, sizeof b);
