@@ -19,7 +19,7 @@ add_link_options(-mtail-call -fexceptions)
 
 set(BEAMDUO_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web-include)
 file(MAKE_DIRECTORY ${BEAMDUO_WEB_INCLUDE}/GL)
-foreach(dir nlohmann glm CLI stb tweeny)
+foreach(dir nlohmann rapidjson glm CLI stb tweeny)
   if(NOT EXISTS /usr/include/${dir})
     message(FATAL_ERROR "/usr/include/${dir} is missing: tools/deps.sh installs the header-only packages")
   endif()
@@ -53,6 +53,7 @@ _beamduo_web_library(PkgConfig::SDL2MIXER INCLUDE ${BEAMDUO_WEB_MIXER_DIR}/inclu
   LIBS ${BEAMDUO_WEB_MIXER_DIR}/lib/libSDL2_mixer.a SDL2::SDL2)
 _beamduo_web_library(SQLite::SQLite3 INCLUDE ${BEAMDUO_WEB_SQLITE_DIR}/include LIBS ${BEAMDUO_WEB_SQLITE_DIR}/lib/libsqlite3.a)
 set(TWEENY_INCLUDE_DIR ${BEAMDUO_WEB_INCLUDE})
+set(RAPIDJSON_INCLUDE_DIR ${BEAMDUO_WEB_INCLUDE})
 set(STB_INCLUDE_DIR ${BEAMDUO_WEB_INCLUDE})
 set(OPENGL_FOUND TRUE)
 _beamduo_web_library(OpenGL::GL)  # emscripten links WebGL by itself

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, or prints the line to run when not root.
 set -euo pipefail
 PKGS="build-essential cmake ninja-build pkg-config clang librecast-dev libbullet-dev libsdl2-dev
- libsdl2-mixer-dev nlohmann-json3-dev libsqlite3-dev libstb-dev libtweeny-dev libglm-dev libcli11-dev
+ libsdl2-mixer-dev nlohmann-json3-dev rapidjson-dev libsqlite3-dev libstb-dev libtweeny-dev libglm-dev libcli11-dev
  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libgl-dev python3 clang-format-14 lintian"
 if [ "${1:-}" = "--window" ]; then
   PKGS="$PKGS xvfb xauth xdotool libgl1-mesa-dri libegl1 libegl-mesa0"

@@ -51,7 +51,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRa
 
 // A WAV file's samples as the file stores them, and how to read them.
 struct AudioClip::Encoded {
-    std::string bytes;  // the whole file, or empty when the samples are still on disk in `file`
+    Bytes bytes;  // the whole file, or empty when the samples are still on disk in `file`
     std::string file;
     size_t pcmOffset = 0;  // where the samples begin
     size_t frameBytes = 0;
@@ -87,7 +87,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::stri
         return nullptr;
     }
     in.seekg(0);
-    std::string bytes(static_cast<size_t>(size), '\0');
+    Bytes bytes(static_cast<size_t>(size));
     if (!bytes.empty() && !in.read(bytes.data(), std::streamsize(bytes.size()))) {
         SetError(error, path + ": read failed");
         return nullptr;
@@ -139,7 +139,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavFromMemory(const void* data, size_t
         SetError(error, "empty WAV data");
         return nullptr;
     }
-    return LoadWavBytes(std::string(static_cast<const char*>(data), size), name, error);
+    return LoadWavBytes(Bytes(std::string_view(static_cast<const char*>(data), size)), name, error);
 }
 
 // How a WAV file stores its samples, read from its first `have` bytes of `size`. `cut` is set (and
@@ -241,8 +241,8 @@ bool AudioClip::ReadWavLayout(const uint8_t* b, size_t have, size_t size, WavLay
     return true;
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromLayout(const WavLayout& w, const std::string& name,
-                                                 std::string bytes, std::string file) {
+std::shared_ptr<AudioClip> AudioClip::FromLayout(const WavLayout& w, const std::string& name, Bytes bytes,
+                                                 std::string file) {
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->name_ = name;
     clip->sampleRate_ = int(w.rate);
@@ -254,8 +254,7 @@ std::shared_ptr<AudioClip> AudioClip::FromLayout(const WavLayout& w, const std::
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std::string& name,
-                                                   std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(Bytes bytes, const std::string& name, std::string* error) {
     WavLayout layout;
     bool cut = false;
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -263,7 +262,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavBytes(std::string bytes, const std:
     return FromLayout(layout, name, std::move(bytes), {});
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWavHead(std::string head, size_t fileSize, const std::string& file,
+std::shared_ptr<AudioClip> AudioClip::LoadWavHead(Bytes head, size_t fileSize, const std::string& file,
                                                   const std::string& name, std::string* error) {
     if (head.size() >= fileSize) return LoadWavBytes(std::move(head), name, error);
     WavLayout layout;
@@ -274,7 +273,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadWavHead(std::string head, size_t fileS
     if (!cut) return nullptr;
     // A header longer than the bytes read (large chunks before the samples): the whole file, then.
     std::ifstream in(file, std::ios::binary);
-    std::string bytes(fileSize, '\0');
+    Bytes bytes(fileSize);
     if (!in || !in.read(bytes.data(), std::streamsize(fileSize))) {
         SetError(error, "cannot read it");
         return nullptr;
@@ -287,12 +286,12 @@ void AudioClip::Decode() const {
     const Encoded& e = *encoded_;
     const size_t channels = size_t(channels_);
     std::vector<float> samples(frames_ * channels);
-    std::string onDisk;
+    Bytes onDisk;
     const uint8_t* pcm = nullptr;
     if (e.bytes.empty()) {
         // Read now, on first use: the samples only, from where the header said they begin.
         std::ifstream in(e.file, std::ios::binary);
-        onDisk.resize(frames_ * e.frameBytes);
+        onDisk = Bytes(frames_ * e.frameBytes);
         if (!in || !in.seekg(std::streamoff(e.pcmOffset)) ||
             !in.read(onDisk.data(), std::streamsize(onDisk.size()))) {
             // Any thread may be the first to ask, so not the game's log.
@@ -423,16 +422,23 @@ VoiceInfo AudioOutput::Voice(VoiceId voice) const {
 
 // --- RecordingAudioOutput -------------------------------------------------------------------------------
 
-RecordingAudioOutput::RecordingAudioOutput(size_t capacity) : ring_(std::max<size_t>(capacity, 1)) {}
+// The room is taken at once, so recording never allocates; the slots are made as they are first filled, so a
+// run that plays little does not touch the whole ring's memory.
+RecordingAudioOutput::RecordingAudioOutput(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {
+    ring_.reserve(capacity_);
+}
 
 RecordingAudioOutput::Event& RecordingAudioOutput::Push(Kind kind, int voice) {
     Event* e;
-    if (count_ < ring_.size()) {
-        e = &ring_[(head_ + count_) % ring_.size()];
+    if (count_ < capacity_) {
+        // Until the ring is first full the oldest event is at 0, so the next slot is the first unmade one.
+        const size_t at = (head_ + count_) % capacity_;
+        if (at == ring_.size()) ring_.emplace_back();
+        e = &ring_[at];
         ++count_;
     } else {
         e = &ring_[head_];
-        head_ = (head_ + 1) % ring_.size();
+        head_ = (head_ + 1) % capacity_;
         ++dropped_;
     }
     // Field by field, so the slot's string keeps its capacity and recording stops allocating once warm.
@@ -454,7 +460,7 @@ RecordingAudioOutput::Event& RecordingAudioOutput::Push(Kind kind, int voice) {
 }
 
 const RecordingAudioOutput::Event& RecordingAudioOutput::EventAt(size_t index) const {
-    return ring_[(head_ + index) % ring_.size()];
+    return ring_[(head_ + index) % capacity_];
 }
 
 std::vector<RecordingAudioOutput::Event> RecordingAudioOutput::Events() const {

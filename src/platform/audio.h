@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/bytes.h"
+
 namespace pf {
 
 // Decoded PCM audio, immutable once made; shared between whoever loaded it and the mixer.
@@ -31,11 +33,10 @@ public:
     // here) and the samples are decoded the first time Samples or Peak asks for them, so a run that never
     // sounds a clip (the headless runner records what plays, it mixes nothing) spends neither the time nor
     // the memory of four bytes per sample.
-    static std::shared_ptr<AudioClip> LoadWavBytes(std::string bytes, const std::string& name,
-                                                   std::string* error);
+    static std::shared_ptr<AudioClip> LoadWavBytes(Bytes bytes, const std::string& name, std::string* error);
     // The same from the first bytes of a WAV file of `fileSize` bytes (`head`, as many as the caller read):
     // the header is read from them, and the samples are read from `file` the first time they are asked for.
-    static std::shared_ptr<AudioClip> LoadWavHead(std::string head, size_t fileSize, const std::string& file,
+    static std::shared_ptr<AudioClip> LoadWavHead(Bytes head, size_t fileSize, const std::string& file,
                                                   const std::string& name, std::string* error);
     // A clip from interleaved float samples in [-1, 1]. Null when the shape is inconsistent.
     // [Limit: sampleRate in 1..384000, channels in 1..8, samples.size() a multiple of channels]
@@ -63,8 +64,8 @@ private:
     struct WavLayout;
     static bool ReadWavLayout(const uint8_t* b, size_t have, size_t size, WavLayout& out, bool& cut,
                               std::string* error);
-    static std::shared_ptr<AudioClip> FromLayout(const WavLayout& w, const std::string& name,
-                                                 std::string bytes, std::string file);
+    static std::shared_ptr<AudioClip> FromLayout(const WavLayout& w, const std::string& name, Bytes bytes,
+                                                 std::string file);
     AudioClip();
     void Decode() const;
 
@@ -203,8 +204,9 @@ private:
     bool DoIsSounding(int voice) const override;
     Event& Push(Kind kind, int voice);
 
-    std::vector<Event> ring_;
-    size_t head_ = 0;  // index of the oldest event
+    size_t capacity_;
+    std::vector<Event> ring_;  // capacity_ reserved; grows to it as events come
+    size_t head_ = 0;          // index of the oldest event
     size_t count_ = 0;
     size_t dropped_ = 0;
     std::function<double()> clock_;

@@ -2,13 +2,22 @@
 #include "platform/field_codecs.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -122,6 +131,99 @@ private:
     Json* slot_ = nullptr;
 };
 
+// The quick way in: RapidJSON's reader, which lexes several times faster than nlohmann's, feeding a builder
+// that makes each container at its exact size. It gives up (false, `out` in any state) on a syntax error, a
+// nesting deeper than kMaxJsonDepth or a key written twice in one object, and the library's parser then reads
+// the file as before and words the error: so both agree on every document this one accepts, its numbers'
+// kinds included.
+class QuickJsonBuilder {
+public:
+    using Ch = char;
+
+    bool Read(std::string_view text, Json& out) {
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        rapidjson::Reader reader;
+        // Iterative, so no input can run the parser's own stack deep; full precision, so doubles are
+        // correctly rounded as strtod rounds them; invalid UTF-8 refused, as the library refuses it.
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
+                                    rapidjson::kParseValidateEncodingFlag;
+        if (reader.Parse<kFlags>(stream, *this).IsError() || depth_ != 0 || elements_[0].size() != 1)
+            return false;
+        out = std::move(elements_[0].front());
+        return true;
+    }
+
+    bool Null() { return Put(nullptr); }
+    bool Bool(bool v) { return Put(v); }
+    // As the library reads them: an integer without a sign is unsigned, with one signed; one too large for
+    // either, and any with a fraction or an exponent, is a double.
+    bool Int(int v) { return Put(Json::number_integer_t(v)); }
+    bool Uint(unsigned v) { return Put(Json::number_unsigned_t(v)); }
+    bool Int64(int64_t v) { return Put(Json::number_integer_t(v)); }
+    bool Uint64(uint64_t v) { return Put(Json::number_unsigned_t(v)); }
+    bool Double(double v) { return std::isfinite(v) && Put(v); }
+    bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }  // not asked for
+    bool String(const Ch* s, rapidjson::SizeType n, bool) { return Put(std::string(s, n)); }
+    bool StartObject() { return Open(); }
+    bool StartArray() { return Open(); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool) {
+        auto& keys = keys_[size_t(depth_)];
+        const std::string_view key(s, n);
+        if (keys.size() < kSearchedKeys)
+            for (const auto& k : keys)
+                if (k == key) return false;
+        keys.emplace_back(key);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        auto& keys = keys_[size_t(depth_)];
+        if (keys.size() > kSearchedKeys) {
+            std::vector<std::string_view> sorted(keys.begin(), keys.end());
+            std::sort(sorted.begin(), sorted.end());
+            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+        }
+        auto& values = elements_[size_t(depth_)];
+        Json made = Json::object();
+        auto& members = *made.get_ptr<Json::object_t*>();
+        members.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            members.emplace_back(std::move(keys[i]), std::move(values[i]));
+        keys.clear();
+        values.clear();
+        --depth_;
+        return Put(std::move(made));
+    }
+    bool EndArray(rapidjson::SizeType) {
+        auto& values = elements_[size_t(depth_)];
+        Json made = Json::array();
+        auto& items = *made.get_ptr<Json::array_t*>();
+        items.reserve(values.size());
+        for (auto& v : values) items.push_back(std::move(v));
+        values.clear();
+        --depth_;
+        return Put(std::move(made));
+    }
+
+private:
+    static constexpr size_t kSearchedKeys = 16;  // larger objects are checked for repeats once, when closed
+
+    template <class V>
+    bool Put(V&& v) {
+        elements_[size_t(depth_)].emplace_back(std::forward<V>(v));
+        return true;
+    }
+    bool Open() {
+        if (depth_ >= kMaxJsonDepth) return false;
+        ++depth_;
+        return true;
+    }
+
+    // What is gathered at each depth until its container closes; depth 0 holds the document itself.
+    int depth_ = 0;
+    std::array<std::vector<Json>, kMaxJsonDepth + 1> elements_;
+    std::array<std::vector<std::string>, kMaxJsonDepth + 1> keys_;
+};
+
 }  // namespace
 
 bool ParseJson(std::string_view text, const std::string& file, Json& out, std::vector<ContentError>& errors) {
@@ -129,6 +231,8 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
         errors.push_back({file, "", "file is larger than " + std::to_string(kMaxJsonBytes) + " bytes"});
         return false;
     }
+    if (QuickJsonBuilder().Read(text, out)) return true;
+    out = Json();
     // The nesting bound is checked before parsing, on the raw text, so no deep structure is ever built.
     {
         int depth = 0;
@@ -182,44 +286,58 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out, std::v
     return true;
 }
 
-bool ReadFileHead(const std::filesystem::path& path, size_t maxBytes, size_t headBytes, std::string& out,
+bool ReadFileHead(const std::filesystem::path& path, size_t maxBytes, size_t headBytes, Bytes& out,
                   size_t& fileSize, std::string& why) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    // One open, one fstat and the reads: a content load asks for nothing more of the file system. Opened
+    // without blocking, so a pipe where a file was expected is refused rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        // A file that is there but may not be read, or nothing there that could be.
+        struct stat there {};
+        why = ::stat(path.c_str(), &there) == 0 && S_ISREG(there.st_mode) ? "cannot open it" : "no such file";
+        return false;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::string("cannot read its size (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         why = "no such file";
         return false;
     }
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        why = "cannot read its size (" + ec.message() + ")";
-        return false;
-    }
-    if (size > maxBytes) {
+    if (uint64_t(st.st_size) > maxBytes) {
         why = "file is larger than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot open it";
-        return false;
-    }
-    fileSize = size_t(size);
-    out.resize(std::min(fileSize, headBytes));
-    if (!out.empty() && !in.read(out.data(), std::streamsize(out.size()))) {
-        why = "cannot read it";
-        return false;
+    fileSize = size_t(st.st_size);
+    out = Bytes(std::min(fileSize, headBytes));
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {  // an error, or the file cut short since its size was read
+            out.Clear();
+            why = "cannot read it";
+            return false;
+        }
+        got += size_t(n);
     }
     return true;
 }
 
-bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, std::string& out, std::string& why) {
+bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, Bytes& out, std::string& why) {
     size_t size = 0;
     return ReadFileHead(path, maxBytes, SIZE_MAX, out, size, why);
 }
 
 bool ReadJsonFile(const std::filesystem::path& path, const std::string& file, Json& out,
                   std::vector<ContentError>& errors) {
-    std::string text;
+    Bytes text;
     std::string why;
     if (!ReadFileBytes(path, kMaxJsonBytes, text, why)) {
         errors.push_back({file, "", why});

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/assert.h"
+#include "platform/bytes.h"
 #include "platform/fields_fwd.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -81,9 +82,9 @@ inline constexpr int kMaxJsonDepth = 64;
 // (and the line and column) on failure.
 bool ParseJson(std::string_view text, const std::string& file, Json& out, std::vector<ContentError>& errors);
 // Reads a whole file of at most `maxBytes`. False with `why` set when it is missing, too big or unreadable.
-bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, std::string& out, std::string& why);
+bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, Bytes& out, std::string& why);
 // Reads the first `headBytes` of a file of at most `maxBytes` (fewer when it is shorter) and gives its size.
-bool ReadFileHead(const std::filesystem::path& path, size_t maxBytes, size_t headBytes, std::string& out,
+bool ReadFileHead(const std::filesystem::path& path, size_t maxBytes, size_t headBytes, Bytes& out,
                   size_t& fileSize, std::string& why);
 // Reads and parses a JSON file of at most kMaxJsonBytes; errors name `file`.
 bool ReadJsonFile(const std::filesystem::path& path, const std::string& file, Json& out,

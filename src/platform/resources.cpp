@@ -143,10 +143,12 @@ void Resources::ClearCache() {
     cache_.clear();
     failures_.clear();
     paths_.clear();
+    realFolders_.clear();
 }
 
 void Resources::ClearCache(std::string_view pathPrefix) {
     failures_.clear();
+    realFolders_.clear();
     std::erase_if(cache_, [&](const auto& entry) { return entry.second.path().starts_with(pathPrefix); });
     std::erase_if(paths_, [&](const auto& entry) { return entry.second.starts_with(pathPrefix); });
 }
@@ -216,24 +218,44 @@ bool Resources::IsValidPath(std::string_view path, std::string& why) {
 
 bool Resources::Locate(std::string_view path, std::string_view extension, fs::path& out,
                        std::string& why) const {
-    const fs::path file = root_ / (std::string(path) + std::string(extension));
+    // A folder is resolved once, at its first file: a load looks at the file itself only, and resolves it
+    // in full only when it is a link.
+    const size_t slash = path.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+    auto known = realFolders_.find(folder);
     std::error_code ec;
-    if (!fs::exists(file, ec)) {
+    if (known == realFolders_.end()) {
+        fs::path realFolder = fs::canonical(root_ / folder, ec);
+        if (ec) {
+            why = "no such file";
+            return false;
+        }
+        known = realFolders_.emplace(folder, std::move(realFolder)).first;
+    }
+    fs::path real = known->second / (std::string(path.substr(slash + 1)) + std::string(extension));
+    const fs::file_status status = fs::symlink_status(real, ec);
+    if (ec || !fs::exists(status)) {
         why = "no such file";
         return false;
     }
     // Symlinks are followed, but only to places inside the root.
-    const fs::path real = fs::canonical(file, ec);
-    if (ec) {
-        why = "cannot resolve the file (" + ec.message() + ")";
-        return false;
+    if (fs::is_symlink(status)) {
+        if (!fs::exists(real, ec)) {
+            why = "no such file";
+            return false;
+        }
+        real = fs::canonical(real, ec);
+        if (ec) {
+            why = "cannot resolve the file (" + ec.message() + ")";
+            return false;
+        }
     }
     const fs::path rel = real.lexically_relative(canonicalRoot_);
     if (rel.empty() || *rel.begin() == "..") {
         why = "leads out of the content folder (a link to " + real.string() + ")";
         return false;
     }
-    out = real;
+    out = std::move(real);
     return true;
 }
 
@@ -438,9 +460,10 @@ constexpr size_t kHeadBytes = 4096;
 
 // A PNG may carry IDAT chunks of no bytes; the decoder copies an empty one into a buffer it has not made yet
 // (a null pointer given to memcpy). They hold nothing, so they are left out before decoding.
-void DropEmptyImageData(std::string& png) {
+void DropEmptyImageData(Bytes& bytes) {
     static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
-    if (png.size() < kSignature.size() || std::string_view(png).substr(0, 8) != kSignature) return;
+    const std::string_view png = bytes;
+    if (png.size() < kSignature.size() || png.substr(0, 8) != kSignature) return;
     std::string kept;
     bool dropped = false;
     size_t at = kSignature.size();
@@ -458,8 +481,8 @@ void DropEmptyImageData(std::string& png) {
         at += whole;
     }
     if (!dropped) return;
-    kept.append(png, at, std::string::npos);
-    png = std::move(kept);
+    kept.append(png.substr(at));
+    bytes = Bytes(kept);
 }
 
 bool ReadSpriteSet(SpriteSet& set, const Json& doc, ReadContext& ctx, const std::string& path) {
@@ -642,17 +665,17 @@ const std::vector<uint8_t>& Texture::pixels() const {
         pixels_.assign(size_t(width) * size_t(height) * 4, 0);
     }
     stbi_image_free(rgba);
-    std::string().swap(encoded_);
+    encoded_.Clear();
     return pixels_;
 }
 
 void Texture::SetPixels(std::vector<uint8_t> rgba) {
     pixels_ = std::move(rgba);
-    std::string().swap(encoded_);
+    encoded_.Clear();
     decoded_ = true;
 }
 
-void Texture::SetEncoded(std::string file, std::string bytes) {
+void Texture::SetEncoded(std::string file, Bytes bytes) {
     file_ = std::move(file);
     encoded_ = std::move(bytes);
     pixels_.clear();
@@ -668,7 +691,7 @@ Asset Resources::LoadTexture(const std::string& path, std::vector<ContentError>&
     const std::string display = DisplayName(path, ".png");
     fs::path file;
     std::string why;
-    std::string bytes;
+    Bytes bytes;
     if (!Locate(path, ".png", file, why)) {
         missing = why == "no such file";
         errors.push_back(
@@ -757,7 +780,7 @@ Asset Resources::LoadAudio(const std::string& path, std::vector<ContentError>& e
     const std::string display = DisplayName(path, ".wav");
     fs::path file;
     std::string why;
-    std::string bytes;
+    Bytes bytes;
     if (!Locate(path, ".wav", file, why)) {
         missing = why == "no such file";
         errors.push_back(

@@ -225,6 +225,9 @@ private:
     std::filesystem::path root_;
     std::filesystem::path canonicalRoot_;
     std::string rootName_;
+    // The real path of each content folder loaded from (by its path under the root, "" the root itself),
+    // resolved at its first load: the cache forgets them with the assets.
+    mutable std::unordered_map<std::string, std::filesystem::path> realFolders_;
     struct Failure {
         std::vector<ContentError> errors;
         bool missing = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/math.h"
 
 namespace pf {
@@ -25,7 +26,7 @@ public:
     // Pixels given directly (generated images, tests); replaces any encoded file.
     void SetPixels(std::vector<uint8_t> rgba);
     // The encoded file, kept until first decoded. Set by the resource store.
-    void SetEncoded(std::string file, std::string bytes);
+    void SetEncoded(std::string file, Bytes bytes);
     // The same left on disk at `path` until first decoded.
     void SetOnDisk(std::string file, std::string path);
     bool decoded() const { return decoded_; }
@@ -38,7 +39,7 @@ public:
 
 private:
     mutable std::vector<uint8_t> pixels_;
-    mutable std::string encoded_;
+    mutable Bytes encoded_;
     std::string file_;
     std::string path_;  // read from when encoded_ is empty and the pixels are not decoded yet
     mutable bool decoded_ = true;

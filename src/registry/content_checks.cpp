@@ -50,7 +50,8 @@ bool Exists(pf::Resources& store, const std::string& path, const char* extension
 // The "kind" a JSON file declares, or empty when it cannot be read or declares none (the file's own load
 // reports that).
 std::string DeclaredKind(pf::Resources& store, const std::string& path) {
-    std::string text, why;
+    pf::Bytes text;
+    std::string why;
     pf::Json doc;
     std::vector<pf::ContentError> ignored;
     if (!pf::ReadFileBytes(store.root() / (path + ".json"), pf::kMaxJsonBytes, text, why) ||
@@ -321,7 +322,7 @@ void CheckContentRequirements(pf::Resources& store, std::vector<pf::ContentError
 }
 
 pf::AssetKind KindOfJsonFile(const std::filesystem::path& file) {
-    std::string text;
+    pf::Bytes text;
     std::string why;
     pf::Json doc;
     std::vector<pf::ContentError> ignored;

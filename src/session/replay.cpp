@@ -106,7 +106,8 @@ std::string ContentHash(const std::string& dir, std::string* error) {
     if (files.empty()) return fail(pf::Echo(root.string()) + ": no content in the folder");
     std::sort(files.begin(), files.end());
     uint64_t h = kFnvOffset;
-    std::string bytes, why;
+    pf::Bytes bytes;
+    std::string why;
     for (const auto& [f, maxBytes] : files) {
         if (!pf::ReadFileBytes(root / f, maxBytes, bytes, why))
             return fail(pf::Echo((root / f).string()) + ": " + why + " (content the game would load)");

@@ -1,6 +1,8 @@
 // beamduo-sim: runs the game headless on the simulated clock, driven by a scenario script.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,6 +10,8 @@
 #include "autoplay/autoplay.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/sanitizer.h"
 #include "session/about.h"
 #include "session/invariants.h"
 #include "session/replay.h"
@@ -21,16 +25,33 @@ void Tell(sim::Session& session) {
         std::cerr << "beamduo-sim: " << n.headline << ": " << n.text << "\n";
 }
 
+// Once the run is over and its files and the store are closed, the process leaves without taking the game
+// apart object by object (a twentieth of a boot's time): the system takes the memory back at once. Nothing is
+// left to persist by then; a store's saves are committed as they are made, so this is no weaker than an
+// orderly exit. A sanitizer build tears down in order, so its checks see every block freed; so does the
+// runner for node, whose runtime flushes its streams only on an orderly exit.
+int Leave(int status) {
+#if defined(__EMSCRIPTEN__)
+    return status;
+#endif
+    if constexpr (pf::kAddressSanitizer) return status;
+    pf::Prefs::Use(nullptr);  // the last save, and the file closed
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 // The run's files closed: a write that failed on the way (a full disk), or a save of the store that
 // failed, makes the run fail, naming the file, whatever the script did.
 int Finished(sim::Session& session, int status) {
     std::string error;
     const bool finished = session.Finish(error);
     Tell(session);
-    if (finished) return status;
+    if (finished) return Leave(status);
     // A failure the run stopped at is said already.
     if (status == 0) std::cerr << error << "\n";
-    return status == 0 ? 1 : status;
+    return Leave(status == 0 ? 1 : status);
 }
 }  // namespace
 

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -486,6 +490,96 @@ TEST(ParseJsonTest, DuplicateKeysAreRefused) {
     EXPECT_EQ(errors[0].ToString(), "wide.json: key \"k3\" appears twice in one object");
 }
 
+// The same document, value kinds included (an unsigned 1, a signed 1 and a double 1 are equal to the library).
+bool SameTree(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !SameTree(*i, *j)) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!SameTree(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// Files are read by the quick reader, and by the library wherever it gives up: every document either
+// accepts reads as the library reads it, and whatever one refuses the other refuses too.
+TEST(ParseJsonTest, ReadsEveryDocumentAsTheLibraryDoes) {
+    const std::string deep64 = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) wide += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    const struct {
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {R"({"a": [1, -1, 0, -0, 1.5, -2.5e3, 1E2, 1e+2, 0.0, 1e-2], "b": {"c": null, "d": true, "e": false}})",
+         true},
+        {"18446744073709551615", true},  // the largest unsigned
+        {"18446744073709551616", true},  // one more: a double
+        {"-9223372036854775808", true},  // the smallest signed
+        {"-9223372036854775809", true},  // one less: a double
+        {"1e-400", true},                // below the smallest double
+        {"0.1000000000000000055511151231257827021181583404541015625000000000000000001", true},  // a long one
+        {"\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"", true},
+        {"\"caf\\u00e9 \\ud83d\\ude00\"", true},
+        {"\"caf\xc3\xa9\"", true},
+        {"\xef\xbb\xbf{\"a\": 1}", true},  // a byte-order mark
+        {" \t\r\n{ \"a\" : [ ] , \"b\" : { } } \n", true},
+        {deep64, true},
+        {wide + "\"end\": 0}", true},
+        {"", false},
+        {"{\"a\": 1,}", false},
+        {"[1 2]", false},
+        {"01", false},
+        {"1.", false},
+        {".5", false},
+        {"+1", false},
+        {"-", false},
+        {"1e", false},
+        {"tru", false},
+        {"nul", false},
+        {"\"open", false},
+        {"\"tab\there\"", false},
+        {"\"\\x\"", false},
+        {"\"\xff\"", false},
+        {"1e400", false},
+        {"{} {}", false},
+        {"{\"a\": 1, \"a\": 2}", false},
+        {wide + "\"k7\": 0}", false},
+        {"[" + deep64 + "]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        std::vector<ContentError> errors;
+        Json ours;
+        ASSERT_EQ(ParseJson(c.text, "case.json", ours, errors), c.reads)
+            << (errors.empty() ? "" : errors[0].ToString());
+        const Json library = Json::parse(c.text, nullptr, /*allow_exceptions=*/false);
+        if (c.reads)
+            EXPECT_TRUE(SameTree(ours, library)) << ours.dump() << " against " << library.dump();
+        else
+            EXPECT_EQ(errors.size(), 1u);
+    }
+    // And the game's own content, file by file.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(BEAMDUO_ASSET_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<ContentError> errors;
+        Json ours;
+        ASSERT_TRUE(ParseJson(text, entry.path().string(), ours, errors)) << errors[0].ToString();
+        EXPECT_TRUE(SameTree(ours, Json::parse(text)));
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
+}
+
 TEST(ParseJsonTest, SizeIsBounded) {
     std::vector<ContentError> errors;
     Json out;
@@ -493,6 +587,57 @@ TEST(ParseJsonTest, SizeIsBounded) {
     EXPECT_FALSE(ParseJson(big, "big.json", out, errors));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].message.find("larger than"), std::string::npos);
+}
+
+// Files are read by hand (open, fstat, read) into a buffer that is never zero-filled first: every byte
+// that comes back is the file's, and whatever is not a readable regular file is refused at once, a pipe
+// included (it would block a plain open).
+TEST(ReadFileTest, ReadsTheFileOrItsHeadAndRefusesWhatIsNotAReadableFile) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "read_file_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder");
+    std::string text(10000, '\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+    std::ofstream(dir / "text.bin", std::ios::binary) << text;
+    std::ofstream(dir / "empty.bin", std::ios::binary).flush();
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "loop", dir / "loop");
+    struct Case {
+        const char* file;
+        size_t maxBytes, headBytes;
+        std::string_view bytes;  // what is read, when it is
+        const char* why;         // the refusal, otherwise
+    } const cases[] = {
+        {"text.bin", 10000, SIZE_MAX, text, ""},
+        {"text.bin", 10000, 4096, std::string_view(text).substr(0, 4096), ""},
+        {"empty.bin", 10, SIZE_MAX, "", ""},
+        {"text.bin", 9999, SIZE_MAX, "", "file is larger than 9999 bytes"},
+        {"missing.bin", 10, SIZE_MAX, "", "no such file"},
+        {"text.bin/below", 10, SIZE_MAX, "", "no such file"},
+        {"folder", 10, SIZE_MAX, "", "no such file"},
+        {"pipe", 10, SIZE_MAX, "", "no such file"},
+        {"loop", 10, SIZE_MAX, "", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " head " + std::to_string(c.headBytes));
+        Bytes out(3);
+        size_t size = 0;
+        std::string why;
+        const bool read = ReadFileHead(dir / c.file, c.maxBytes, c.headBytes, out, size, why);
+        EXPECT_EQ(why, c.why);
+        if (!*c.why) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(out.view(), c.bytes);
+            EXPECT_EQ(size, std::filesystem::file_size(dir / c.file));
+        } else {
+            EXPECT_FALSE(read);
+        }
+    }
+    Bytes whole;
+    std::string why;
+    ASSERT_TRUE(ReadFileBytes(dir / "text.bin", 10000, whole, why)) << why;
+    EXPECT_EQ(whole.view(), text);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(TypeRegistryTest, FindsTypesByNameAndByDynamicType) {
