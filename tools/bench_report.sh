@@ -233,7 +233,7 @@ L.append("## The game frame against the raw libraries")
 L.append("")
 L.append("\`BM_FrameVsRawLibraries\` (bench/level.cpp): the heaviest stage with N enemies and 15 pick-ups on the "
          "board, each game frame timed interleaved with a raw Detour crowd of the same agents on the same mesh "
-         "and a raw Bullet world of the same bodies with stock filtering, the two taking turns at going first; the "
+         "and a raw Bullet world of the same bodies admitting the pairs the game's layer matrix admits, the two taking turns at going first; the "
          "median of 5 repetitions. One thread: the frame runs on one core.")
 L.append("")
 L.append("| enemies | game frame | raw work (the baseline) | vs_raw | goal | share of 16.7 ms (goal <= 1.5 %) | pairs: game / raw |")
