@@ -128,6 +128,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    ++owner_->scene_->liveness_;
     if (!owner_->activeInHierarchy_ || !awakened_ || destroyQueued_) return;
     if (value && !enabledCalled_) {
         enabledCalled_ = true;
@@ -471,7 +472,11 @@ void Scene::Register(Component* c) {
     components_.push_back(c);
     // Types say which moments they use in their constructors, so the lists can be made once, here.
     for (size_t m = 0; m < kMomentLists; ++m)
-        if (c->moments & (1u << m)) byMoment_[m].push_back(c);
+        if (c->moments & (1u << m)) {
+            byMoment_[m].push_back(c);
+            // The live positions grow with the list, so the pass that fills them never allocates.
+            if (live_[m].at.capacity() < byMoment_[m].capacity()) live_[m].at.reserve(byMoment_[m].capacity());
+        }
 }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
@@ -801,6 +806,7 @@ void Scene::RunStarts() {
             continue;
         }
         c->started_ = true;
+        ++liveness_;
         c->Start();
     }
     startBuffer_.clear();
@@ -812,9 +818,29 @@ void Scene::ForEachLive(uint8_t moment, Fn&& fn) {
     // Components made during this pass wait for the next frame (they have not started yet). Only those
     // that use the moment are walked, in creation order as in the whole list.
     Walk walk(*this);
-    const std::vector<Component*>& list = byMoment_[size_t(std::countr_zero(unsigned(moment)))];
+    const size_t m = size_t(std::countr_zero(unsigned(moment)));
+    const std::vector<Component*>& list = byMoment_[m];
     const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
+    LiveList& live = live_[m];
+    if (!LiveStampsAre(live)) {
+        live.at.clear();
+        for (size_t i = 0; i < n; ++i)
+            if (list[i]->started_ && list[i]->isActiveAndEnabled()) live.at.push_back(uint32_t(i));
+        live.structure = structure_;
+        live.activity = activity_;
+        live.liveness = liveness_;
+    }
+    // While no moment changes what is live, the kept positions are exactly the ones the full walk would call.
+    size_t next = 0;
+    size_t k = 0;
+    for (; k < live.at.size() && LiveStampsAre(live); ++k) {
+        next = live.at[k] + 1;
+        fn(*list[live.at[k]]);
+    }
+    if (k == live.at.size() && LiveStampsAre(live)) return;
+    // Something was activated, deactivated, enabled, started, made or destroyed during the pass: the rest
+    // is walked in full, each component looked at when its turn comes.
+    for (size_t i = next; i < n; ++i) {
         Component* c = list[i];
         if (c->started_ && c->isActiveAndEnabled()) fn(*c);
     }

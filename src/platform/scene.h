@@ -429,6 +429,17 @@ private:
     std::vector<GameObject*> keeping_;         // ... of those, the ones kept at this flush
     uint64_t structure_ = 0;
     uint64_t activity_ = 0;
+    uint64_t liveness_ = 0;  // goes up when a component starts or its enabled flag changes
+    // Per moment, the positions in byMoment_ of the components that were live when the stamps were these:
+    // a frame walks only those while nothing changes (pooled objects put away are most of the lists).
+    struct LiveList {
+        uint64_t structure = ~uint64_t(0), activity = 0, liveness = 0;
+        std::vector<uint32_t> at;
+    };
+    std::array<LiveList, kMomentLists> live_;
+    bool LiveStampsAre(const LiveList& l) const {
+        return l.structure == structure_ && l.activity == activity_ && l.liveness == liveness_;
+    }
 };
 
 template <class T>

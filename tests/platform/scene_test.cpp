@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,61 @@ TEST_F(SceneTest, DisabledComponentGetsNoUpdateAndComponentDestroyLeavesTheObjec
     EXPECT_FALSE(ref);
     EXPECT_EQ(go.GetComponent<Probe>(), nullptr);
     EXPECT_TRUE(Ref<GameObject>(go));
+}
+
+// A frame walks only what was live when nothing has changed since; whatever an Update changes on the way
+// (in either direction) must still be seen by the ones after it, as if every component were looked at.
+class Actor : public Component {
+public:
+    std::function<void()> act;
+    void Update() override {
+        if (gLog) gLog->push_back("actor:Update");
+        if (act) act();
+        act = nullptr;
+    }
+};
+TEST_F(SceneTest, ChangesMadeDuringTheUpdatePassReachTheComponentsAfterIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Scene& s, GameObject& b, Probe& pb, GameObject& c, Probe& pc)> change;
+        std::vector<std::string> updates;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Scene&, GameObject&, Probe&, GameObject&, Probe&) {}, {"actor", "b", "d"}},
+        {"deactivate b", [](Scene&, GameObject& b, Probe&, GameObject&, Probe&) { b.SetActive(false); }, {"actor", "d"}},
+        {"activate c", [](Scene&, GameObject&, Probe&, GameObject& c, Probe&) { c.SetActive(true); }, {"actor", "b", "c", "d"}},
+        {"disable b", [](Scene&, GameObject&, Probe& pb, GameObject&, Probe&) { pb.SetEnabled(false); }, {"actor", "d"}},
+        {"enable c's probe", [](Scene&, GameObject&, Probe&, GameObject& c, Probe& pc) {
+             pc.SetEnabled(false);
+             c.SetActive(true);
+             pc.SetEnabled(true);
+         }, {"actor", "b", "c", "d"}},
+        {"destroy b", [](Scene& s, GameObject& b, Probe&, GameObject&, Probe&) { s.Destroy(b); }, {"actor", "d"}},
+        {"make e", [this](Scene& s, GameObject&, Probe&, GameObject&, Probe&) { AddProbe(s.CreateObject("e"), "e"); },
+         {"actor", "b", "d"}},
+    };
+    for (const Case& k : cases) {
+        Engine fresh;
+        std::vector<std::string> updates;
+        GameObject& a = fresh.scene.CreateObject("a");
+        Actor& actor = a.AddComponent<Actor>();
+        GameObject& b = fresh.scene.CreateObject("b");
+        Probe& pb = AddProbe(b, "b");
+        GameObject& c = fresh.scene.CreateObject("c");
+        Probe& pc = AddProbe(c, "c");
+        AddProbe(fresh.scene.CreateObject("d"), "d");
+        fresh.Step();
+        c.SetActive(false);  // started, then put away, like a pooled object
+        fresh.Step();
+        fresh.Step();  // a frame with nothing changed
+        log.clear();
+        actor.act = [&] { k.change(fresh.scene, b, pb, c, pc); };
+        fresh.Step();
+        for (const std::string& line : log)
+            if (line.size() > 7 && line.compare(line.size() - 7, 7, ":Update") == 0)
+                updates.push_back(line.substr(0, line.size() - 7));
+        EXPECT_EQ(updates, k.updates) << k.what;
+    }
 }
 
 TEST_F(SceneTest, FindsComponentsOnChildrenAndInTheScene) {
