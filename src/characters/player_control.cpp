@@ -170,7 +170,7 @@ float PlayerControl::Move(pf::Vec3 move) {
     const float len = glm::length(d);
     d = len > 0 ? d / len : pf::Vec3(0);
     float heading = std::atan2(d.x, d.z) * pf::kRad2Deg;
-    if (pf::Camera* camera = MainCamera()) heading += camera->transform().eulerAngles().y;
+    if (pf::Camera* camera = MainCamera()) heading += pf::YawFromQuat(camera->transform().rotation());
     const pf::Vec3 dir = pf::QuatFromEuler({0, heading, 0}) * pf::kForward;
     if (pf::Rigidbody* body = rb.Get()) body->SetVelocity({dir.x * speed, body->velocity().y, dir.z * speed});
     return heading;
@@ -188,7 +188,7 @@ pf::Camera* PlayerControl::MainCamera() {
 
 void PlayerControl::Rotate(float targetAngle) {
     const float dt = pf::Time::DeltaTime();
-    const float yaw = pf::SmoothDampAngle(transform().eulerAngles().y, targetAngle, turnSmooth, dt,
+    const float yaw = pf::SmoothDampAngle(pf::YawFromQuat(transform().rotation()), targetAngle, turnSmooth, dt,
                                           std::numeric_limits<float>::infinity(), dt);
     transform().SetRotation(pf::QuatFromEuler({0, yaw, 0}));
 }

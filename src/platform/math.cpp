@@ -44,4 +44,18 @@ Vec3 EulerFromQuat(const Quat& qIn) {
     return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
+float YawFromQuat(const Quat& qIn) {
+    // The matrix elements EulerFromQuat reads for yaw, each by mat3_cast's own expression.
+    const Quat q = glm::normalize(qIn);
+    const float qxx = q.x * q.x, qyy = q.y * q.y, qzz = q.z * q.z;
+    const float qxz = q.x * q.z, qyz = q.y * q.z, qwx = q.w * q.x, qwy = q.w * q.y;
+    const float sx = -(2.f * (qyz - qwx));
+    float y;
+    if (std::fabs(sx) < 0.99999f)
+        y = std::atan2(2.f * (qxz + qwy), 1.f - 2.f * (qxx + qyy));
+    else
+        y = std::atan2(-(2.f * (qxz - qwy)), 1.f - 2.f * (qyy + qzz));
+    return Wrap360(glm::degrees(y));
+}
+
 }  // namespace pf

@@ -33,6 +33,8 @@ inline bool Finite(const Quat& q) {
 // Euler angles in degrees, applied Z, then X, then Y (yaw last), as a left-handed game engine does.
 Quat QuatFromEuler(const Vec3& degrees);
 Vec3 EulerFromQuat(const Quat& q);
+// EulerFromQuat(q).y, the same bits, without the pitch and roll it does not need (a heading read every frame).
+float YawFromQuat(const Quat& q);
 
 constexpr Vec3 kForward{0, 0, 1};
 constexpr Vec3 kUp{0, 1, 0};

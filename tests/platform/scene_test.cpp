@@ -341,6 +341,23 @@ TEST(Transform, EulerTurnIsTheAxisProductExactly) {
     }
 }
 
+// Headings read every frame take the yaw alone; it must be the full conversion's, bit for bit, at the
+// gimbal lock and past it too.
+TEST(Transform, YawAloneIsTheFullConversionsYawExactly) {
+    const Vec3 turns[] = {{0, 0, 0},  {0, 37.5f, 0}, {0, -0.f, 0},   {10, 200, 30}, {0, 180, 0},  {0, 359.99f, 0},
+                          {-90, 0, 0}, {90, 45, 0},   {89.9f, 10, 5}, {0, -170, 0},  {45, 300, 90}};
+    const auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (const Vec3& e : turns) {
+        // Unnormalised and negated too: both conversions normalise, and -q is the same turn.
+        for (const Quat& q : {QuatFromEuler(e), QuatFromEuler(e) * 3.f, -QuatFromEuler(e)})
+            EXPECT_EQ(bits(YawFromQuat(q)), bits(EulerFromQuat(q).y)) << e.x << "," << e.y << "," << e.z;
+    }
+}
+
 TEST(Transform, SiblingOrderMovesToLast) {
     Engine engine;
     GameObject& root = engine.scene.CreateObject("r");
