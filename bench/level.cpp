@@ -310,8 +310,12 @@ BENCHMARK(BM_LevelRawWorlds)->DenseRange(kFewest, kMost, 10)->UseManualTime()->U
 // everything, triggers as no-response objects; see PairFilter) with the enemy bodies following the raw
 // crowd and the characters given the game's velocities, stepped as often as the game stepped its own. The
 // raw work is what any engine on these libraries pays; everything above it (components, routines, tweens,
-// contacts delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work. Not on the
-// raw side: the game's own queries (the characters' line of sight and beams, the partner's wander points).
+// contacts delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work. The raw side
+// also casts the rays the game casts, from the same points the same way, through Bullet's own
+// btCollisionWorld::rayTest (each character's line of sight to the partner's marker while in reach, each
+// shown beam), and turns the enemy bodies to face the way their raw agents move, as the game turns its
+// kinematic bodies. Not on the raw side: the partner's wander points (navigation samples a few times a
+// second).
 
 class RawLibraries {
 public:
@@ -377,6 +381,8 @@ public:
         world_.setGravity(btVector3(0, -9.81f, 0));
         pairFilter_.matrix = pf::Physics::GetCollisionMatrix();
         world_.getPairCache()->setOverlapFilterCallback(&pairFilter_);
+        pf::Scene::Current().FindObjectsOfType(characters_);
+        pf::Scene::Current().FindObjectsOfType(beams_);
         std::vector<pf::Collider*> colliders;
         pf::Scene::Current().FindObjectsOfType(colliders);
         for (pf::Collider* c : colliders) {
@@ -414,9 +420,12 @@ public:
         crowd_->update(dt, nullptr);
         for (RawBody& b : bodies_) {
             if (b.agent >= 0) {
-                const float* p = crowd_->getAgent(b.agent)->npos;
+                const dtCrowdAgent* a = crowd_->getAgent(b.agent);
+                const float* p = a->npos;
                 btTransform xf = b.rigid->getWorldTransform();
                 xf.setOrigin(btVector3(p[0], p[1], p[2]) + b.offset);
+                if (a->vel[0] * a->vel[0] + a->vel[2] * a->vel[2] > 1e-6f)
+                    xf.setRotation(btQuaternion(btVector3(0, 1, 0), std::atan2(a->vel[0], a->vel[2])));
                 b.rigid->setWorldTransform(xf);
             } else if (b.velocityFrom) {
                 const pf::Vec3 v = b.velocityFrom->velocity();
@@ -424,6 +433,25 @@ public:
             }
         }
         for (int i = 0; i < steps; ++i) world_.stepSimulation(h, 1, h);
+        // The game's rays, read off its objects as they stand (the reads are ours, the casts the library's).
+        const GameManager* gm = GameManager::Instance();
+        for (const PlayerControl* pc : characters_) {
+            const pf::GameObject* mark = pc->dummy.Get();
+            const pf::GameObject* other = pc->otherDummy.Get();
+            const pf::Transform* muzzle = pc->muzzle.Get();
+            const pf::Transform* partner = pc->partnerMuzzle.Get();
+            if (!pc->isActiveAndEnabled() || !gm || !mark || !other || !muzzle || !partner) continue;
+            if (!(glm::distance(muzzle->position(), partner->position()) <= gm->MAX_LENGTH)) continue;
+            Ray(mark->transform().position(), -other->transform().forward(), pf::PhysicsWorld::kMaxRayDistance,
+                pf::Layers::kDefaultRaycastLayers);
+        }
+        for (const Laser* beam : beams_) {
+            if (!beam->isActiveAndEnabled() || !gm || !gm->IsGameplay() || !beam->partnerMuzzle ||
+                !beam->lineLaser || beam->UpdateSaver)
+                continue;
+            const pf::Transform& t = beam->transform();
+            Ray(t.position(), t.forward(), beam->MaxLength, beam->layers);
+        }
     }
 
 private:
@@ -440,6 +468,24 @@ private:
         const pf::Rigidbody* velocityFrom = nullptr;  // a character: runs at the game's velocity
         btVector3 offset{0, 0, 0};
     };
+
+    // Closest hit on the layers of `mask`, triggers passed over (the game's world default).
+    void Ray(const pf::Vec3& from, const pf::Vec3& dir, float length, uint32_t mask) {
+        struct Closest : btCollisionWorld::ClosestRayResultCallback {
+            using ClosestRayResultCallback::ClosestRayResultCallback;
+            uint32_t mask = 0;
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                const auto& o = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return ((mask >> o.getUserIndex2()) & 1u) && o.hasContactResponse();
+            }
+        };
+        const btVector3 a(from.x, from.y, from.z);
+        const btVector3 b = a + btVector3(dir.x, dir.y, dir.z).normalized() * length;
+        Closest cb(a, b);
+        cb.mask = mask;
+        world_.rayTest(a, b, cb);
+        benchmark::DoNotOptimize(cb.m_closestHitFraction);
+    }
 
     void AddBody(pf::Collider& c) {
         const pf::Vec3 scale = c.transform().lossyScale();
@@ -518,6 +564,8 @@ private:
     float extents_[3] = {2, 4, 2};
     std::vector<RawAgent> agents_;
     std::vector<RawBody> bodies_;
+    std::vector<PlayerControl*> characters_;
+    std::vector<Laser*> beams_;
 };
 
 // Every pick-up pool's instances laid on the board. They are re-tagged so that a character walking over
