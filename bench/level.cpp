@@ -399,11 +399,13 @@ public:
 
     int agentCount() const { return int(agents_.size()); }
     int bodyCount() const { return int(bodies_.size()); }
+    double raysPerFrame() const { return double(rays_) / double(std::max<int64_t>(frames_, 1)); }
     int pairCount() { return world_.getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs(); }
 
     // One frame: destinations the game's agents hold now, the crowd's update, then the bodies follow and
     // the world steps `steps` times.
     void Frame(float dt, int steps, float h) {
+        ++frames_;
         const dtQueryFilter* filter = crowd_->getFilter(0);
         const float extents[3] = {extents_[0], extents_[1], extents_[2]};
         for (RawAgent& r : agents_) {
@@ -484,6 +486,7 @@ private:
         Closest cb(a, b);
         cb.mask = mask;
         world_.rayTest(a, b, cb);
+        ++rays_;
         benchmark::DoNotOptimize(cb.m_closestHitFraction);
     }
 
@@ -566,6 +569,7 @@ private:
     std::vector<RawBody> bodies_;
     std::vector<PlayerControl*> characters_;
     std::vector<Laser*> beams_;
+    int64_t rays_ = 0, frames_ = 0;
 };
 
 // Every pick-up pool's instances laid on the board. They are re-tagged so that a character walking over
@@ -645,6 +649,7 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
     state.counters["agents"] = raw.agentCount();
     state.counters["bodies"] = raw.bodyCount();
     state.counters["raw pairs"] = raw.pairCount();
+    state.counters["raw rays"] = raw.raysPerFrame();  // a frame's, the game's count
     state.counters["pairs"] = pf::PhysicsSystem::Find()->world().OverlappingPairCount();
     state.SetLabel("stage " + std::to_string(level.stage()));
 }
