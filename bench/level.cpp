@@ -444,8 +444,8 @@ public:
             const pf::Transform* partner = pc->partnerMuzzle.Get();
             if (!pc->isActiveAndEnabled() || !gm || !mark || !other || !muzzle || !partner) continue;
             if (!(glm::distance(muzzle->position(), partner->position()) <= gm->MAX_LENGTH)) continue;
-            Ray(mark->transform().position(), -other->transform().forward(), pf::PhysicsWorld::kMaxRayDistance,
-                pf::Layers::kDefaultRaycastLayers);
+            Ray(mark->transform().position(), -other->transform().forward(),
+                pf::PhysicsWorld::kMaxRayDistance, pf::Layers::kDefaultRaycastLayers);
         }
         for (const Laser* beam : beams_) {
             if (!beam->isActiveAndEnabled() || !gm || !gm->IsGameplay() || !beam->partnerMuzzle ||

@@ -188,8 +188,8 @@ pf::Camera* PlayerControl::MainCamera() {
 
 void PlayerControl::Rotate(float targetAngle) {
     const float dt = pf::Time::DeltaTime();
-    const float yaw = pf::SmoothDampAngle(pf::YawFromQuat(transform().rotation()), targetAngle, turnSmooth, dt,
-                                          std::numeric_limits<float>::infinity(), dt);
+    const float yaw = pf::SmoothDampAngle(pf::YawFromQuat(transform().rotation()), targetAngle, turnSmooth,
+                                          dt, std::numeric_limits<float>::infinity(), dt);
     transform().SetRotation(pf::QuatFromEuler({0, yaw, 0}));
 }
 

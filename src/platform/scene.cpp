@@ -475,7 +475,8 @@ void Scene::Register(Component* c) {
         if (c->moments & (1u << m)) {
             byMoment_[m].push_back(c);
             // The live positions grow with the list, so the pass that fills them never allocates.
-            if (live_[m].at.capacity() < byMoment_[m].capacity()) live_[m].at.reserve(byMoment_[m].capacity());
+            if (live_[m].at.capacity() < byMoment_[m].capacity())
+                live_[m].at.reserve(byMoment_[m].capacity());
         }
 }
 

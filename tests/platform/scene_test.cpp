@@ -211,16 +211,27 @@ TEST_F(SceneTest, ChangesMadeDuringTheUpdatePassReachTheComponentsAfterIt) {
     };
     const std::vector<Case> cases = {
         {"nothing", [](Scene&, GameObject&, Probe&, GameObject&, Probe&) {}, {"actor", "b", "d"}},
-        {"deactivate b", [](Scene&, GameObject& b, Probe&, GameObject&, Probe&) { b.SetActive(false); }, {"actor", "d"}},
-        {"activate c", [](Scene&, GameObject&, Probe&, GameObject& c, Probe&) { c.SetActive(true); }, {"actor", "b", "c", "d"}},
-        {"disable b", [](Scene&, GameObject&, Probe& pb, GameObject&, Probe&) { pb.SetEnabled(false); }, {"actor", "d"}},
-        {"enable c's probe", [](Scene&, GameObject&, Probe&, GameObject& c, Probe& pc) {
+        {"deactivate b",
+         [](Scene&, GameObject& b, Probe&, GameObject&, Probe&) { b.SetActive(false); },
+         {"actor", "d"}},
+        {"activate c",
+         [](Scene&, GameObject&, Probe&, GameObject& c, Probe&) { c.SetActive(true); },
+         {"actor", "b", "c", "d"}},
+        {"disable b",
+         [](Scene&, GameObject&, Probe& pb, GameObject&, Probe&) { pb.SetEnabled(false); },
+         {"actor", "d"}},
+        {"enable c's probe",
+         [](Scene&, GameObject&, Probe&, GameObject& c, Probe& pc) {
              pc.SetEnabled(false);
              c.SetActive(true);
              pc.SetEnabled(true);
-         }, {"actor", "b", "c", "d"}},
-        {"destroy b", [](Scene& s, GameObject& b, Probe&, GameObject&, Probe&) { s.Destroy(b); }, {"actor", "d"}},
-        {"make e", [this](Scene& s, GameObject&, Probe&, GameObject&, Probe&) { AddProbe(s.CreateObject("e"), "e"); },
+         },
+         {"actor", "b", "c", "d"}},
+        {"destroy b",
+         [](Scene& s, GameObject& b, Probe&, GameObject&, Probe&) { s.Destroy(b); },
+         {"actor", "d"}},
+        {"make e",
+         [this](Scene& s, GameObject&, Probe&, GameObject&, Probe&) { AddProbe(s.CreateObject("e"), "e"); },
          {"actor", "b", "d"}},
     };
     for (const Case& k : cases) {
@@ -344,8 +355,9 @@ TEST(Transform, EulerTurnIsTheAxisProductExactly) {
 // Headings read every frame take the yaw alone; it must be the full conversion's, bit for bit, at the
 // gimbal lock and past it too.
 TEST(Transform, YawAloneIsTheFullConversionsYawExactly) {
-    const Vec3 turns[] = {{0, 0, 0},  {0, 37.5f, 0}, {0, -0.f, 0},   {10, 200, 30}, {0, 180, 0},  {0, 359.99f, 0},
-                          {-90, 0, 0}, {90, 45, 0},   {89.9f, 10, 5}, {0, -170, 0},  {45, 300, 90}};
+    const Vec3 turns[] = {{0, 0, 0},      {0, 37.5f, 0},   {0, -0.f, 0}, {10, 200, 30},
+                          {0, 180, 0},    {0, 359.99f, 0}, {-90, 0, 0},  {90, 45, 0},
+                          {89.9f, 10, 5}, {0, -170, 0},    {45, 300, 90}};
     const auto bits = [](float f) {
         uint32_t b;
         std::memcpy(&b, &f, sizeof b);
