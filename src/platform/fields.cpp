@@ -1050,12 +1050,13 @@ Json WriteMaterial(const Material& m, WriteContext& ctx) {
     out["shader"] = m.shader;
     FieldCodec<Color>::Write(m.color, ctx, out["color"]);
     Json floats = Json::object();
-    for (size_t i = 0; i < m.floatCount; ++i) floats[m.floats[i].name] = m.floats[i].value;
+    for (size_t i = 0; i < m.floatCount; ++i)
+        floats[std::string(m.floats[i].name.view())] = m.floats[i].value;
     out["floats"] = floats;
     Json textures = Json::object();
     for (size_t i = 0; i < m.textureCount; ++i) {
         const TextureSlot& t = m.textures[i];
-        Json& slot = textures[t.name];
+        Json& slot = textures[std::string(t.name.view())];
         slot = Json::object();
         detail::WriteAssetPath(t.texture.get(), ctx, slot["texture"]);
         FieldCodec<Vec2>::Write(t.scale, ctx, slot["scale"]);
