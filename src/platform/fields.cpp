@@ -144,11 +144,14 @@ public:
         rapidjson::MemoryStream stream(text.data(), text.size());
         rapidjson::Reader reader;
         // Iterative, so no input can run the parser's own stack deep; full precision, so doubles are
-        // correctly rounded as strtod rounds them; invalid UTF-8 refused, as the library refuses it.
-        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
-                                    rapidjson::kParseValidateEncodingFlag;
-        if (reader.Parse<kFlags>(stream, *this).IsError() || depth_ != 0 || elements_[0].size() != 1)
-            return false;
+        // correctly rounded as strtod rounds them; invalid UTF-8 refused, as the library refuses it. Text
+        // of ASCII alone is valid UTF-8, and checking that is a fraction of checking every string's bytes.
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+        const bool failed =
+            IsAscii(text)
+                ? reader.Parse<kFlags>(stream, *this).IsError()
+                : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, *this).IsError();
+        if (failed || depth_ != 0 || elements_[0].size() != 1) return false;
         out = std::move(elements_[0].front());
         return true;
     }
@@ -163,10 +166,13 @@ public:
     bool Uint64(uint64_t v) { return Put(Json::number_unsigned_t(v)); }
     bool Double(double v) { return std::isfinite(v) && Put(v); }
     bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }  // not asked for
-    bool String(const Ch* s, rapidjson::SizeType n, bool) { return Put(std::string(s, n)); }
+    bool String(const Ch* s, rapidjson::SizeType n, bool) {
+        return !HasSurrogate(s, n) && Put(std::string(s, n));
+    }
     bool StartObject() { return Open(); }
     bool StartArray() { return Open(); }
     bool Key(const Ch* s, rapidjson::SizeType n, bool) {
+        if (HasSurrogate(s, n)) return false;
         auto& keys = keys_[size_t(depth_)];
         const std::string_view key(s, n);
         if (keys.size() < kSearchedKeys)
@@ -206,6 +212,22 @@ public:
 
 private:
     static constexpr size_t kSearchedKeys = 16;  // larger objects are checked for repeats once, when closed
+
+    // The reader turns an escaped half of a surrogate pair ("\udc00") into the three bytes that would
+    // encode it, which is not UTF-8 and which the library refuses: such a string is left to the library.
+    static bool HasSurrogate(const Ch* s, size_t n) {
+        for (const char* at = s;
+             (at = static_cast<const char*>(std::memchr(at, 0xED, size_t(s + n - at))));) {
+            ++at;
+            if (at < s + n && static_cast<unsigned char>(*at) >= 0xA0) return true;
+        }
+        return false;
+    }
+    static bool IsAscii(std::string_view text) {
+        unsigned char seen = 0;
+        for (const char c : text) seen |= static_cast<unsigned char>(c);
+        return seen < 0x80;
+    }
 
     template <class V>
     bool Put(V&& v) {
