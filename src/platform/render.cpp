@@ -9,19 +9,20 @@
 
 namespace pf {
 
+// The names are never freed, so a material still held while statics are torn down reads its names.
 const std::string& ParamName::Empty() {
-    static const std::string empty;
-    return empty;
+    static const std::string* empty = new std::string;
+    return *empty;
 }
 
 ParamName::ParamName(std::string_view n) : text_(&Empty()) {
     if (n.empty()) return;
     // Content may load on more than one thread; a name once kept is never moved or freed.
     static std::mutex lock;
-    static std::set<std::string, std::less<>> names;
+    static auto* names = new std::set<std::string, std::less<>>;
     std::lock_guard<std::mutex> held(lock);
-    auto it = names.find(n);
-    if (it == names.end()) it = names.emplace(n).first;
+    auto it = names->find(n);
+    if (it == names->end()) it = names->emplace(n).first;
     text_ = &*it;
 }
 
