@@ -5,7 +5,8 @@
 // blit) and the swap, with no wait for the GPU the window does not make either, so a frame's time is what
 // the window's loop spends on it. Without a display the offscreen driver is used (Mesa's llvmpipe where there
 // is no GPU). Heap allocations per frame are counted in two: those of this program's own code (goal: zero in
-// steady play) and all of them, the graphics driver's and the C++ runtime's included.
+// steady play), told from the graphics stack's by their call stacks (alloc_counter.h), and all of them, the
+// graphics driver's included.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,7 @@
 #include "app/draw/ui_renderer.h"
 #include "app/window/frame_draw.h"
 #include "app/window/window.h"
+#include "core/game_manager.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/resources.h"
@@ -50,9 +52,11 @@ app::Window* SharedWindow(int width, int height, std::string& error) {
         app::WindowOptions o;
         o.width = width;
         o.height = height;
-        o.resizable = false;
         openError.clear();
+        static const int objectsBefore = LoadedObjectCount();
         if (!window->Open(o, &openError)) window.reset();
+        // What the first window loads is the graphics stack (alloc_counter.h).
+        if (window && !alloc_counter::gCounting) CountOwnAllocations(objectsBefore);
     }
     error = openError;
     return window.get();
@@ -109,11 +113,13 @@ void BM_FrameShowcase(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameShowcase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The heaviest authored level at its busiest moment (bench/heaviest_moment.txt, a scenario script run
-// through the shared runner; the window's own run in tools/bench_report.sh starts from the same script), then
-// 600 frames are stepped, drawn in 3D with the interface over it and swapped (10 to warm up, 590 measured):
-// with the same seed and script these are the very frames of the window's run, which plays the script and
-// then 600 frames.
+// The heaviest authored level at its busiest moment (bench/heaviest_moment.txt, a scenario script), then
+// 600 frames measured: the script is played as the window plays it, every frame stepped, drawn and swapped
+// from the boot on, so the renderer, the driver and the heap reach the moment in the state the window's do
+// (a renderer that first draws at the moment compiles the driver's shaders and bakes the font's bands in the
+// measured frames; a heap that has not yet held the driver's large buffers hands them out fresh, page
+// faults and all, each frame). With the same seed and script these are the very frames of the window's run
+// in tools/bench_report.sh, which plays the script, then 600 frames, and reports the mean over those.
 std::string HeaviestMomentScript(std::string& error) {
     const auto path =
         std::filesystem::path(pf::Resources::DefaultRoot()).parent_path() / "bench" / "heaviest_moment.txt";
@@ -147,9 +153,8 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     const std::string moment = HeaviestMomentScript(error);
     auto script =
         session && error.empty() ? sim::ParseScript(moment, "heaviest_moment.txt", error) : std::nullopt;
-    std::ostringstream out, err;
-    if (!session || !script || sim::RunScript(*session, *script, {}, out, err) != 0) {
-        state.SkipWithError(("cannot reach the heaviest moment: " + error + err.str()).c_str());
+    if (!session || !script) {
+        state.SkipWithError(("cannot start the heaviest moment: " + error).c_str());
         return;
     }
     pf::Engine& engine = session->engine();
@@ -162,9 +167,9 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
     bool samplesRefused = false;
     const app::FrameDrawers drawers{renderer, ui, target, nullptr, &multisampled, samples, &samplesRefused};
     bool drawn = true;
+    // One frame as the window's script frame makes it; the caller counts it (Session::FrameStepped).
     auto frame = [&] {
         session->Advance(1.f / 60.f);
-        session->FrameStepped();
         const pf::DrawList* list = pf::DrawList::Find();
         const pf::Camera* camera = list ? list->ViewCamera() : nullptr;
         if (!camera && !mainCamera) mainCamera = pf::Camera::main();
@@ -172,17 +177,48 @@ void BM_FrameHeaviestLevel(benchmark::State& state) {
         drawn = app::DrawGameFrame(drawers, engine, camera, w, h, w, h) && drawn;
         window->Swap();
     };
-    for (int i = 0; i < 10; ++i) frame();  // buffers and sprite textures grow on the first frames
+    // Our allocations in every drawn frame of play on the way (as bench/played_level.cpp counts play: the
+    // frames that begin with the game in play, less the first, where the level's Start moments run).
+    int playFrames = 0;
+    long long ownInPlay = 0;
+    auto counted = [&] {
+        const GameManager* gm = GameManager::Instance();
+        const bool inPlay = gm && gm->IsGameplay() && ++playFrames > 1;
+        const long long before = gOwnAllocations.load();
+        frame();
+        if (inPlay) ownInPlay += gOwnAllocations.load() - before;
+    };
+    sim::Driver driver;
+    driver.stepFrame = counted;
+    std::ostringstream out, err;
+    if (sim::RunScript(*session, *script, driver, out, err) != 0) {
+        state.SkipWithError(("cannot reach the heaviest moment: " + err.str()).c_str());
+        return;
+    }
     auto alive = [&] { return session->State(false)["enemies"]["alive"].get<int>(); };
     const int aliveBefore = alive();
-    const long long allocationsBefore = gAllocations.load(), ownBefore = gOwnAllocations.load();
-    for (auto _ : state) frame();
+    const long long allocationsBefore = gAllocations.load(), ownBefore = gOwnAllocations.load(),
+                    walksBefore = gStackWalks.load();
+    const int playFramesBefore = playFrames;
+    for (auto _ : state) {
+        frame();
+        session->FrameStepped();
+    }
+    playFrames += int(state.iterations());
+    // Read before anything else allocates: the state line below does.
+    const long long own = gOwnAllocations.load() - ownBefore, all = gAllocations.load() - allocationsBefore,
+                    walks = gStackWalks.load() - walksBefore;
     const double frames = double(std::max<int64_t>(state.iterations(), 1));
     if (!drawn) state.SkipWithError("the window's frame drew nothing (no render target)");
+    if (samplesRefused) state.SkipWithError("the driver refused the multisampled target");
     state.counters["alive_before"] = aliveBefore;
     state.counters["alive_after"] = alive();
-    state.counters["own_allocs_per_frame"] = double(gOwnAllocations.load() - ownBefore) / frames;
-    state.counters["all_allocs_per_frame"] = double(gAllocations.load() - allocationsBefore) / frames;
+    state.counters["own_allocs_per_frame"] = double(own) / frames;
+    state.counters["own_allocs_in_play"] = double(ownInPlay + own);
+    state.counters["play_frames"] = playFrames - 1;
+    state.counters["play_frames_before"] = std::max(playFramesBefore - 1, 0);
+    state.counters["all_allocs_per_frame"] = double(all) / frames;
+    state.counters["stack_walks_per_frame"] = double(walks) / frames;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = renderer.stats().drawCalls + ui.stats().drawCalls;
     state.counters["triangles"] = double(renderer.stats().triangles);
@@ -196,7 +232,7 @@ BENCHMARK(BM_FrameHeaviestLevel)
     ->Args({540, 960, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(590);
+    ->Iterations(600);
 
 }  // namespace
 

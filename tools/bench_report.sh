@@ -5,9 +5,12 @@
 # build's CPU time against an older revision.
 #
 #   tools/bench_report.sh [--build-dir DIR] [--out FILE] [--runs N] [--baseline REV] [--jobs N]
+#                         [--build-pairs N]
 #
-# --baseline REV also builds REV and the working tree from clean in temporary folders (about 8 CPU-minutes
-# each) and reports both builds' CPU time. Needs a built tree (cmake --build DIR) and python3.
+# --baseline REV also builds REV and the working tree (its tracked files as they stand) from clean in
+# temporary folders, --build-pairs N pairs of them in turn (2 by default: baseline, tree, tree, baseline; 5 to
+# 10 CPU-minutes a build), and reports each pair's CPU time and the median ratio. Needs a built tree
+# (cmake --build DIR) and python3.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +19,7 @@ out="$root/bench/RESULTS.md"
 runs=11
 baseline=""
 jobs=4
+buildPairs=2
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build=$(cd "$2" && pwd); shift 2 ;;
@@ -23,6 +27,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --baseline) baseline="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
+    --build-pairs) buildPairs="$2"; shift 2 ;;
     *) echo "bench_report.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -34,7 +39,7 @@ for exe in bench_level bench_played_level bench_empty_process beamduo-sim; do
 done
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'git -C "$root" worktree remove --force "$tmp/base-src" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 loadStart=$(load)
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
@@ -84,8 +89,9 @@ sharedLibs=$(ldd "$build/beamduo-sim" | wc -l)
 emptyLibs=$(ldd "$build/bench_empty_process" | wc -l)
 
 echo "desktop frame rate ..." >&2
-# bench_render's frame at the heaviest moment, in turn with the window's own: the window runs the same script
-# to that moment and 600 frames more, uncapped, and prints its F3 meter's last reading (--report-fps).
+# bench_render's frame at the heaviest moment, in turn with the window's own: the window plays the same script
+# to that moment and 600 frames more, uncapped, at the benchmark's 2 samples a pixel, and prints the mean over
+# those 600 frames (--report-frames) beside its F3 meter's last half second (--report-fps).
 render=""
 if [ -x "$build/bench_render" ] && [ -x "$build/beamduo" ] && command -v xvfb-run >/dev/null; then
   cp "$root/bench/heaviest_moment.txt" "$tmp/moment.txt"
@@ -96,11 +102,13 @@ build, assets, tmp = sys.argv[1:4]
 level = ["--set-pref", '_data="{\\"level\\":25}"']
 def window(w, h):
     run = subprocess.run([build + "/beamduo", "--assets", assets, "--width", str(w), "--height", str(h),
-                          "--max-fps", "0", "--no-sound", "--report-fps", *level, "--script", tmp + "/moment_600.txt"],
+                          "--max-fps", "0", "--samples", "2", "--no-sound", "--report-fps", "--report-frames", "600",
+                          *level, "--script", tmp + "/moment_600.txt"],
                          check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    return float(re.search(r"^beamduo: fps ([0-9.]+)", run.stderr, re.M).group(1))
+    m = re.search(r"^beamduo: fps ([0-9.]+) .*; the last 600 frames: ([0-9.]+) fps", run.stderr, re.M)
+    return float(m.group(2)), float(m.group(1))
 def bench(w, h):
-    out = subprocess.run([build + "/bench_render", "--benchmark_filter=BM_FrameHeaviestLevel/%d/%d/" % (w, h),
+    out = subprocess.run([build + "/bench_render", "--benchmark_filter=BM_FrameHeaviestLevel/%d/%d/2/" % (w, h),
                           "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     return json.loads(out)["benchmarks"][0]
 rows = []
@@ -108,10 +116,11 @@ for w, h in ((540, 960), (390, 844)):
     for turn in range(2):
         b = None
         if turn == 1: b = bench(w, h)
-        fps = window(w, h)
+        mean, meter = window(w, h)
         if turn == 0: b = bench(w, h)
-        rows.append({"size": "%dx%d" % (w, h), "bench": b["fps"], "window": fps,
-                     "own": b["own_allocs_per_frame"], "all": b["all_allocs_per_frame"], "label": b.get("label", "")})
+        rows.append({"size": "%dx%d" % (w, h), "bench": b["fps"], "window": mean, "meter": meter,
+                     "own": b["own_allocs_per_frame"], "all": b["all_allocs_per_frame"], "label": b.get("label", ""),
+                     "ownInPlay": b["own_allocs_in_play"], "playFrames": b["play_frames"]})
 print(json.dumps(rows))
 PY
   if xvfb-run -a -s '-screen 0 1280x1024x24' python3 "$tmp/desktop.py" "$build" "$root/assets" "$tmp" \
@@ -136,39 +145,59 @@ if current is not None:
     count += hit
 print(count, total)')
 
-build_cpu() {  # rev-or-empty dir: clean configure and build, answers "user sys" seconds
-  local rev=$1 dir=$2 src="$root"
-  if [ -n "$rev" ]; then
-    git -C "$root" worktree add -q --detach "$dir/src" "$rev"
-    src="$dir/src"
-  else
-    mkdir -p "$dir/src" && git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$dir/src")
-    src="$dir/src"
-  fi
-  cmake -S "$src" -B "$dir/build" -G Ninja >/dev/null
-  /usr/bin/time -f '%U %S' -o "$dir/time" cmake --build "$dir/build" -j"$jobs" >/dev/null
-  cat "$dir/time"
-  # The slowest objects by their compile's wall time (ninja's log: start and end in ms, then the output).
-  awk '!/^#/ && $4 ~ /\.o$/ {printf "%d %s\n", $2 - $1, $4}' "$dir/build/.ninja_log" | sort -rn | head -6 \
-    | sed 's|CMakeFiles/[^/]*\.dir/||; s|\.o$||' >"$dir/slowest"
-  [ -n "$rev" ] && git -C "$root" worktree remove --force "$dir/src"
-  rm -rf "$dir/build"
+# The clean builds: the baseline's sources (a detached worktree of REV) and this tree's (its tracked files,
+# as they stand), each configured and built from nothing in a fresh folder, in turn: baseline, tree, tree,
+# baseline, ... so a change of the machine's load falls on both sides alike. One line per build in
+# $tmp/builds: side, user and sys seconds, wall seconds.
+build_once() {  # side src: one clean build of src, its times appended to $tmp/builds
+  local side=$1 src=$2 dir
+  dir=$(mktemp -d "$tmp/build.XXXX")
+  cmake -S "$src" -B "$dir" -G Ninja >/dev/null
+  /usr/bin/time -f '%U %S %e' -o "$dir/time" cmake --build "$dir" -j"$jobs" >/dev/null
+  echo "$side $(cat "$dir/time")" >>"$tmp/builds"
+  # Each object's compile wall time (ninja's log: start and end in ms, then the output).
+  [ "$side" = tree ] && awk '!/^#/ && $4 ~ /\.o$/ {print $2 - $1, $4}' "$dir/.ninja_log" >>"$tmp/objects"
+  rm -rf "$dir"
 }
-buildLine=""
+buildRows=""
 slowest=""
 if [ -n "$baseline" ]; then
-  echo "clean builds (baseline $baseline, then this tree) at -j$jobs ..." >&2
-  before=$(build_cpu "$baseline" "$tmp/before")
-  after=$(build_cpu "" "$tmp/after")
-  slowest=$(awk '{printf "%s%s (%.0f s)", (NR > 1 ? ", " : ""), $2, $1 / 1000}' "$tmp/after/slowest")
-  buildLine=$(python3 -c '
-import sys
-bu, bs, au, as_ = map(float, sys.argv[1:5])
-ratio = (au + as_) / (bu + bs)
-change = "%.0f %% less" % (100 * (1 - ratio)) if ratio <= 1 else "%.0f %% more" % (100 * (ratio - 1))
-print("| clean build CPU time (-j%s), %s | %.0f s user + %.0f s sys = %.0f s | %.0f s user + %.0f s sys = %.0f s | %.2f (%s) |" % (
-    sys.argv[5], sys.argv[6], bu, bs, bu + bs, au, as_, au + as_, ratio, change))
-' $before $after "$jobs" "$baseline")
+  echo "clean builds at -j$jobs, $buildPairs pairs in turn (baseline $baseline first, then this tree twice, ...) ..." >&2
+  git -C "$root" worktree add -q --detach "$tmp/base-src" "$baseline"
+  mkdir -p "$tmp/tree-src" && git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$tmp/tree-src")
+  for ((i = 0; i < 2 * buildPairs; ++i)); do
+    case $((i % 4)) in
+      0 | 3) build_once base "$tmp/base-src" ;;
+      *) build_once tree "$tmp/tree-src" ;;
+    esac
+  done
+  git -C "$root" worktree remove --force "$tmp/base-src"
+  # The slowest sources: each object's compile time, the median over this tree's builds.
+  slowest=$(python3 - "$tmp/objects" <<'PY'
+import collections, statistics, sys
+times = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    ms, obj = line.split()
+    times[obj.split(".dir/", 1)[-1].removesuffix(".o")].append(int(ms))
+top = sorted(((statistics.median(t), o) for o, t in times.items()), reverse=True)[:6]
+print(", ".join("%s (%.1f s)" % (o, ms / 1000) for ms, o in top))
+PY
+)
+  buildRows=$(python3 - "$tmp/builds" "$baseline" <<'PY'
+import statistics, sys
+rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
+base = [r for r in rows if r[0] == "base"]
+tree = [r for r in rows if r[0] == "tree"]
+cpu = lambda r: float(r[1]) + float(r[2])
+ratios = [cpu(t) / cpu(b) for b, t in zip(base, tree)]
+for n, (b, t, q) in enumerate(zip(base, tree, ratios), 1):
+    print("| pair %d | %.0f s (%.0f s wall) | %.0f s (%.0f s wall) | %.2f |" % (n, cpu(b), float(b[3]), cpu(t), float(t[3]), q))
+m = statistics.median(ratios)
+change = "%.0f %% less" % (100 * (1 - m)) if m <= 1 else "%.0f %% more" % (100 * (m - 1))
+print("| **median of the pairs** | %.0f s | %.0f s | **%.2f** (%s) |" % (
+    statistics.median(map(cpu, base)), statistics.median(map(cpu, tree)), m, change))
+PY
+)
 fi
 loadEnd=$(load)
 
@@ -244,38 +273,49 @@ L.append("")
 if "$render" == "ok":
     rows = json.load(open(tmp + "/desktop.json"))
     L.append("\`BM_FrameHeaviestLevel\` (bench/render.cpp) through the window's own frame path under Xvfb (%s), "
-             "beside the window's own frame rate at the same moment (a scripted run of the window, uncapped, to "
-             "bench/heaviest_moment.txt and 600 frames on: its F3 meter's last reading; the same seed, so the same frames "
-             "the benchmark draws), the two in turn, twice at each size." % rows[0]["label"].rsplit(",", 1)[0])
+             "beside the window's own frame rate over the same frames: a scripted run of the window, uncapped, at 2 "
+             "samples a pixel, through bench/heaviest_moment.txt and 600 frames on, every frame drawn from the boot "
+             "in both; the window's mean over those 600 frames (--report-frames 600) against the benchmark's over "
+             "its 600 measured ones, the same seed and so the same frames; the two in turn, twice at each size. "
+             "The F3 meter's last half second is shown for reference." % rows[0]["label"].rsplit(",", 2)[0])
     L.append("")
-    L.append("| size | benchmark | window (the baseline) | benchmark / window (goal within 1.3 either way) | our allocations a frame (goal 0) | all allocations a frame, the driver's included |")
-    L.append("|---|---|---|---|---|---|")
+    L.append("| size | benchmark | window, the same 600 frames (the baseline) | benchmark / window (goal within 1.3 either way) | window's F3 meter, last half second | our allocations a frame (goal 0) | ours in every drawn frame of play, from the level's start (goal 0) | all allocations a frame, the driver's included |")
+    L.append("|---|---|---|---|---|---|---|---|")
     for r in rows:
-        L.append("| %s | %.0f fps | %.0f fps | %.2f | %.2f | %.0f |" % (r["size"], r["bench"], r["window"],
-                 r["bench"] / r["window"], r["own"], r["all"]))
+        L.append("| %s | %.0f fps | %.0f fps | %.2f | %.0f fps | %.2f | %d in %d frames | %.0f |" % (r["size"], r["bench"], r["window"],
+                 r["bench"] / r["window"], r["meter"], r["own"], r["ownInPlay"], r["playFrames"], r["all"]))
     L.append("")
     L.append("Goal: 60 fps or more.")
 else:
     L.append("Desktop frame rate: not measured (no bench_render, beamduo or xvfb-run, or a run failed).")
 L.append("")
-# The browser build's section (tools/web_report.sh writes it) is kept from the last run that made it.
+# The browser build's section (tools/web_report.sh writes it) is kept from the last run that made it: its
+# own file where this tree has a browser build, else the section the results already hold.
 try:
     L.append(open("$root/build-web/web-results.md").read().strip())
     L.append("")
 except OSError:
-    pass
+    try:
+        old = open(out).read()
+        if "\n## The browser build" in old:
+            L.append(("## The browser build" + old.split("\n## The browser build", 1)[1].split("\n## ", 1)[0]).strip())
+            L.append("")
+    except OSError:
+        pass
 L.append("## Build")
 L.append("")
 if len(jt) == 2:
     L.append("nlohmann/json.hpp reaches %s of %s compiled objects (goal <= 20)." % (jt[0], jt[1]))
     L.append("")
-if """$buildLine""":
-    L.append("| figure | before | after | after / before |")
+if """$buildRows""":
+    L.append("| clean build CPU time (user + sys) at -j$jobs | $baseline (the baseline) | this tree | this tree / $baseline |")
     L.append("|---|---|---|---|")
-    L.append("""$buildLine""")
+    L.append("""$buildRows""")
     L.append("")
-    L.append("One clean build of each, the baseline first, at -j$jobs on this shared machine while other builds ran (see the load above): "
-             "the ratio is the figure to read. Slowest sources of this tree's build, by their compile's wall time: $slowest.")
+    L.append("$buildPairs pairs of clean builds (configure and build in a fresh folder) run in turn on this shared machine "
+             "(baseline, tree, tree, baseline, ...), so the load weighs on both sides alike: the median ratio is "
+             "the figure to read. Slowest sources of this tree, by their compile's wall time (median over its "
+             "builds): $slowest.")
 else:
     L.append("Clean build CPU time: not measured in this run (give --baseline REV).")
 open(out, "w").write("\n".join(L) + "\n")

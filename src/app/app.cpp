@@ -246,11 +246,17 @@ public:
                     std::cerr << "beamduo: " << writeError << "\n";
                     if (rc == kExitOk) rc = kExitFailure;
                 }
-                // The F3 meter's reading over the last half second: the window's own frame rate, for a
-                // scripted measurement (tools/bench_report.sh).
-                if (options_.reportFps && (replay || script))
-                    std::cerr << "beamduo: fps " << fps_.FpsText() << " (" << fps_.MsText()
-                              << " ms a frame)\n";
+                // The F3 meter's reading over the last half second, and the mean over the last frames: the
+                // window's own frame rate, for a scripted measurement (tools/bench_report.sh compares the
+                // mean with the render benchmark's over the same frames).
+                if (options_.reportFps && (replay || script)) {
+                    const int span = std::max(std::min(options_.reportFrames, fps_.framesKept() - 1), 0);
+                    char mean[96];
+                    std::snprintf(mean, sizeof mean, "; the last %d frames: %.1f fps", span,
+                                  fps_.MeanFps(span));
+                    std::cerr << "beamduo: fps " << fps_.FpsText() << " (" << fps_.MsText() << " ms a frame)"
+                              << mean << "\n";
+                }
                 autopilot_.reset();
                 autoControls_.reset();
                 session_ = nullptr;
@@ -815,6 +821,7 @@ private:
     InputBridge input_bridge_;
     FrameLimiter limiter_;
     FpsMeter fps_;
+    static_assert(kMostReportedFrames < FpsMeter::kSpan, "the meter keeps the ends of every reported frame");
     sim::Session* session_ = nullptr;    // the real game's, while Run holds it
     pf::Engine* engine_ = nullptr;       // lives in Run, around every use
     pf::InputState* input_ = nullptr;    // a service of engine_

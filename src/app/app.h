@@ -29,11 +29,15 @@ struct AppOptions {
     bool overlay = false;    // start with the debug overlay shown
     bool sound = true;       // play through the sound device (else the silent recording mixer)
     bool reportFps = false;  // print the frame-rate meter's last reading when a script or replay ends
+    int reportFrames = 600;  // and the mean rate over this many last frames (at most kMostReportedFrames)
     bool debugKeys = false;  // K, L, P and I reach the game (they win a level, give skins and a weapon)
 
     bool autoplay = false;  // the autoplay player plays (`play.levels` levels) until a key or a click
     autoplay::AutoplayOptions play;
 };
+
+// The most frames --report-frames can span (the frame-rate meter keeps this many frames' ends).
+constexpr int kMostReportedFrames = 1023;
 
 // Exit codes of the program.
 constexpr int kExitOk = 0;

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     cli.add_flag(
         "--report-fps", o.reportFps,
         "when a script or replay ends, print the frame-rate meter's last reading (F3's) on standard error");
+    cli.add_option("--report-frames", o.reportFrames,
+                   "with --report-fps, also print the mean frame rate over the last N frames drawn")
+        ->check(CLI::Range(1, app::kMostReportedFrames))
+        ->capture_default_str();
     // The runner's own options, with its meanings, so a script runs here as it does headless.
     sim::AddRunOptions(cli, o.run);
     cli.get_option("--prefs")->description(

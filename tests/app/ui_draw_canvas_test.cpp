@@ -13,8 +13,10 @@
 #include "common/skip.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/resources.h"
 #include "platform/sanitizer.h"
 #include "platform/screen.h"
+#include "platform/texture.h"
 #include "platform/ui.h"
 
 namespace {
@@ -163,6 +165,25 @@ TEST_F(UIDrawTest, LaterSiblingsDrawOverEarlierOnesAndHiddenOnesNotAtAll) {
     EXPECT_TRUE(IsRed(At(15, 15))) << "the inactive white square draws nothing";
     const Rgb green = At(90, 90);
     EXPECT_TRUE(green.g > 200 && green.r < 40) << green.r << "," << green.g << "," << green.b;
+}
+
+// A sprite that shows later in play (a pick-up's label, an icon) must not be read and decoded in that
+// frame: the canvas's first drawing puts every sprite under it on the GPU, hidden ones too.
+TEST_F(UIDrawTest, ACanvasFirstDrawnHasItsHiddenSpritesReadyForWhenTheyShow) {
+    auto icon = pf::Resources::Current().Load<pf::Sprite>("Sprites/UI/IconFreeze");
+    ASSERT_TRUE(icon && icon->texture) << "Sprites/UI/IconFreeze";
+    ASSERT_FALSE(icon->texture->decoded()) << "the content's pixels are read on first use";
+    pf::Image& hidden = MakeImage("Later", {10, 10}, {40, 40}, {1, 1, 1, 1});
+    hidden.sprite = icon;
+    hidden.gameObject().SetActive(false);
+    Render();
+    EXPECT_TRUE(icon->texture->decoded());
+    EXPECT_EQ(ui.stats().textures, 1);
+    EXPECT_EQ(ui.stats().images, 0) << "and it is not drawn while hidden";
+    hidden.gameObject().SetActive(true);
+    Render();
+    EXPECT_EQ(ui.stats().images, 1);
+    EXPECT_EQ(ui.stats().textures, 1) << "no texture made as it shows";
 }
 
 TEST_F(UIDrawTest, AHorizontalFillShowsOnlyItsShareFromTheOrigin) {

@@ -22,8 +22,15 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "base/enums.h"
 #include "common/shell.h"
 #include "common/skip.h"
+#include "platform/engine.h"
+#include "platform/resources.h"
+#include "platform/template.h"
+#include "platform/ui.h"
+#include "registry/game_types.h"
+#include "screens/ui_gameplay.h"
 
 namespace {
 
@@ -72,13 +79,38 @@ const PixelTest kPickUp = [](Rgb p) {
 const PixelTest kRingWhite = [](Rgb p) { return p.r > 215 && p.g > 225 && p.b > 215; };
 // The coin pop-up's and the tap ring's gold.
 const PixelTest kPopGold = [](Rgb p) { return p.r > 220 && p.g > 170 && p.g < 235 && p.b < 120; };
-// The hint plate's dark ink and a pick-up label's letters: the freeze's icy white, the long beam's cyan or
-// the invincible's mint (whichever pick-up the autoplay took first).
+// The hint plate's dark ink (a pick-up label's rim too).
 const PixelTest kInk = [](Rgb p) { return Near(p, {29, 36, 64}, 24); };
-const PixelTest kLabel = [](Rgb p) {
-    const bool ice = p.b > 235 && p.g > 215 && p.r > 180 && p.r < p.b - 15;
-    return ice || Near(p, {51, 217, 242}, 30) || Near(p, {141, 255, 188}, 30);
-};
+
+// The pick-up labels' letter colours, as the HUD's template authors them: every kind of kPickUpKinds shows
+// its label at its place in UIGameplay.textEffect. Empty when the template cannot be read.
+std::vector<Rgb> ReadLabelColours() {
+    RegisterGameTypes();
+    pf::Engine engine;
+    std::vector<Rgb> colours;
+    const auto hudTemplate = pf::Resources::Current().Load<pf::Template>("Prefabs/UI/Gameplay");
+    if (!hudTemplate) return colours;
+    const UIGameplay* hud = pf::Instantiate(*hudTemplate).GetComponent<UIGameplay>();
+    if (!hud) return colours;
+    auto channel = [](float c) { return int(std::lround(std::clamp(c, 0.f, 1.f) * 255.f)); };
+    for (const PickUpKind& kind : kPickUpKinds) {
+        const pf::Text* label =
+            size_t(kind.label) < hud->textEffect.size() ? hud->textEffect[size_t(kind.label)].Get() : nullptr;
+        if (!label) return {};
+        colours.push_back({channel(label->color.r), channel(label->color.g), channel(label->color.b)});
+    }
+    return colours;
+}
+const std::vector<Rgb>& LabelColours() {
+    static const std::vector<Rgb> colours = ReadLabelColours();
+    return colours;
+}
+// A pick-up label's letters, whichever pick-up the autoplay took first.
+bool IsLabel(Rgb p) {
+    const std::vector<Rgb>& colours = LabelColours();
+    return std::any_of(colours.begin(), colours.end(), [p](Rgb c) { return Near(p, c, 30); });
+}
+const PixelTest kLabel = IsLabel;
 // Confetti specks: yellow, sky blue and pink light over the board.
 const PixelTest kConfettiYellow = [](Rgb p) { return p.r > 225 && p.g > 225 && p.b < 150; };
 const PixelTest kConfettiSky = [](Rgb p) { return p.b > 220 && p.r < p.b - 50 && p.g < p.b - 15; };
@@ -433,8 +465,9 @@ void AFirstLevelHintLiesOnAPlateUnderTheHeartsAndAPickUpLabelReadsOverTheBoard()
     EXPECT_GT(Share(im, 0.1, 0.185, 0.9, 0.215, kInk), 0.5) << "the plate";
     EXPECT_GT(Count(im, 0.1, 0.185, 0.9, 0.215, kWhite), 1000) << "its words";
     EXPECT_EQ(Count(Picture("kill"), 0.1, 0.185, 0.9, 0.215, kInk), 0) << "no plate once the hints are done";
-    // "FREEZE!", "LONG BEAM!" or "INVINCIBLE!" in its colour, each letter with a dark rim, whatever lies
-    // under it.
+    // A pick-up's label ("FREEZE!", "LONG BEAM!", ...) in its colour, each letter with a dark rim, whatever
+    // lies under it.
+    ASSERT_EQ(LabelColours().size(), kPickUpKinds.size()) << "the labels' colours in Prefabs/UI/Gameplay";
     EXPECT_GT(Count(im, 0.3, 0.28, 0.85, 0.345, kLabel), 2000) << "the label";
     EXPECT_GT(Count(im, 0.3, 0.28, 0.85, 0.345, kInk), 1500) << "its rim";
 }

@@ -164,6 +164,10 @@ struct UIRenderer::Impl {
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
     std::vector<pf::Canvas*> canvases;
+    // Root canvases whose sprites are on the GPU already (PrepareSprites); an entry reads empty once its
+    // canvas is gone.
+    std::vector<pf::Ref<pf::Canvas>> prepared;
+    std::vector<const pf::Transform*> walk;
     std::vector<pf::TextRun> runs;
     std::vector<Laid> laid;
     std::vector<float> lineWidths;
@@ -219,6 +223,8 @@ struct UIRenderer::Impl {
         meshDraws.reserve(64);
         batches.reserve(256);
         canvases.reserve(8);
+        prepared.reserve(16);
+        walk.reserve(256);
         runs.reserve(16);
         laid.reserve(512);
         lineWidths.reserve(16);
@@ -595,6 +601,25 @@ struct UIRenderer::Impl {
         for (const pf::Transform* child : node.children()) DrawNode(*child, m, body);
     }
 
+    // On a canvas's first showing, every sprite under it, hidden parts included, is decoded and put on the
+    // GPU: a label or icon that shows later in play then finds its texture ready and allocates nothing.
+    void PrepareSprites(pf::Canvas& canvas) {
+        std::erase_if(prepared, [](const pf::Ref<pf::Canvas>& c) { return !c.Get(); });
+        prepared.push_back(&canvas);
+        walk.assign(1, &canvas.transform());
+        while (!walk.empty()) {
+            const pf::Transform* t = walk.back();
+            walk.pop_back();
+            const pf::GameObject& go = t->gameObject();
+            if (const auto* image = go.GetComponent<pf::Image>(); image && Usable(image->sprite.get()))
+                TextureFor(image->sprite->texture);
+            if (const auto* text = go.GetComponent<pf::Text>())
+                for (const auto& sprite : text->sprites)
+                    if (Usable(sprite.get())) TextureFor(sprite->texture);
+            walk.insert(walk.end(), t->children().begin(), t->children().end());
+        }
+    }
+
     void Draw(int width, int height) {
         stats = UIDrawStats{};
         stats.textures = int(textures.size());
@@ -613,7 +638,10 @@ struct UIRenderer::Impl {
         // Canvas layout is in the game's screen pixels; the framebuffer may be bigger or smaller.
         toFramebuffer = glm::scale(Mat4(1), pf::Vec3(float(width) / float(pf::Screen::width()),
                                                      float(height) / float(pf::Screen::height()), 1));
-        for (const pf::Canvas* canvas : canvases) {
+        for (pf::Canvas* canvas : canvases) {
+            if (std::none_of(prepared.begin(), prepared.end(),
+                             [canvas](const pf::Ref<pf::Canvas>& c) { return c.Get() == canvas; }))
+                PrepareSprites(*canvas);
             const pf::Transform& t = canvas->transform();
             const Mat4 parent = t.parent() ? t.parent()->localToWorldMatrix() : Mat4(1);
             DrawNode(t, toFramebuffer * parent, nullptr);

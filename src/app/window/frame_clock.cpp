@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace app {
@@ -37,6 +38,8 @@ void FrameLimiter::Wait(int fps) {
 void FpsMeter::Frame() {
     const uint64_t now = SDL_GetPerformanceCounter();
     if (start_ == 0) start_ = now;
+    ends_[size_t(count_ % kSpan)] = now;
+    ++count_;
     ++frames_;
     const double elapsed = Seconds(now - start_);
     if (elapsed >= 0.5) {
@@ -45,6 +48,15 @@ void FpsMeter::Frame() {
         frames_ = 0;
         start_ = now;
     }
+}
+
+double FpsMeter::MeanFps(int frames) const {
+    // Intervals between kept ends: one fewer than the ends kept.
+    const int n = std::min(frames, framesKept() - 1);
+    if (n < 1) return 0;
+    const uint64_t last = ends_[size_t((count_ - 1) % kSpan)];
+    const uint64_t first = ends_[size_t((count_ - 1 - uint64_t(n)) % kSpan)];
+    return last > first ? double(n) / Seconds(last - first) : 0;
 }
 
 const char* FpsMeter::FpsText() {

@@ -1,5 +1,6 @@
 #pragma once
 // The window's wall clock: frame pacing and the overlay's frame rate, on SDL's performance counter.
+#include <array>
 #include <cstdint>
 
 namespace app {
@@ -21,19 +22,28 @@ private:
     double lastWork_ = 0;
 };
 
-// Frames per second over half-second windows, for the overlay.
+// Frames per second over half-second windows, for the overlay; and over the last frames drawn, for a
+// scripted measurement that compares a span of frames with the render benchmark's.
 class FpsMeter {
 public:
+    static constexpr int kSpan = 1024;  // frames whose ends are kept
+
     void Frame();
     // "--" until the first half second has been measured.
     const char* FpsText();
     const char* MsText();
+    // The mean rate over the last `frames` frames (from the end of the frame before them to the end of the
+    // last), fewer if fewer were drawn or kept; 0 until two frames have been drawn.
+    double MeanFps(int frames) const;
+    int framesKept() const { return count_ < kSpan ? int(count_) : kSpan; }
 
 private:
     char fpsText_[16] = {}, msText_[16] = {};
     uint64_t start_ = 0;
     int frames_ = 0;
     float fps_ = 0, ms_ = 0;
+    std::array<uint64_t, kSpan> ends_{};  // a ring of the frames' end times
+    uint64_t count_ = 0;                  // frames drawn in all
 };
 
 }  // namespace app
