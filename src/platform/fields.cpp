@@ -131,6 +131,18 @@ private:
     Json* slot_ = nullptr;
 };
 
+// RapidJSON's memory stream, with a quicker skip over the white space that lays a file out: the reader
+// finds this overload by the stream's type in place of its own, which peeks and takes a character at a time.
+struct ContentStream : rapidjson::MemoryStream {
+    using MemoryStream::MemoryStream;
+};
+[[gnu::always_inline]] inline void SkipWhitespace(ContentStream& s) {
+    const char* p = s.src_;
+    const char* const end = s.end_;
+    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    s.src_ = p;
+}
+
 // The quick way in: RapidJSON's reader, which lexes several times faster than nlohmann's, feeding a builder
 // that makes each container at its exact size. It gives up (false, `out` in any state) on a syntax error, a
 // nesting deeper than kMaxJsonDepth or a key written twice in one object, and the library's parser then reads
@@ -141,7 +153,7 @@ public:
     using Ch = char;
 
     bool Read(std::string_view text, Json& out) {
-        rapidjson::MemoryStream stream(text.data(), text.size());
+        ContentStream stream(text.data(), text.size());
         rapidjson::Reader reader;
         // Iterative, so no input can run the parser's own stack deep; full precision, so doubles are
         // correctly rounded as strtod rounds them; invalid UTF-8 refused, as the library refuses it. Text
