@@ -28,12 +28,14 @@
 #include "enemies/stage_config.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/layers.h"
 #include "platform/log.h"
 #include "platform/nav_world.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/physics_world.h"
 #include "platform/prefs.h"
+#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/template.h"
@@ -75,6 +77,9 @@ int HeaviestStage(const ResourceManager& rm) {
 class Level {
 public:
     explicit Level(int enemies) {
+        // Seeded as a session is by default: each board starts the same whatever ran before it in the process
+        // (how long an earlier benchmark ran would otherwise decide where this one's enemies walk).
+        pf::Random::InitState(1);
         pf::Prefs::Use(nullptr);  // a new player
         RegisterGameTypes();
         pf::Log::SetCapture(&log_);  // the boot's notes would swamp the figures
@@ -300,11 +305,13 @@ BENCHMARK(BM_LevelRawWorlds)->DenseRange(kFewest, kMost, 10)->UseManualTime()->U
 // The same board as above, with pick-ups lying about too, timed frame by frame against what the libraries
 // alone would do for the same scene: a dtCrowd of Detour's own, on the very mesh our layer baked with
 // Recast from the board's sources, holding the same agents with the same parameters and sent the same
-// destinations; and a Bullet world of its own holding the same bodies (same shapes, layers as groups left
-// at Bullet's defaults, triggers as no-response objects) with the enemy bodies following the raw crowd and
-// the characters given the game's velocities, stepped as often as the game stepped its own. The raw work
-// is what any engine on these libraries pays; everything above it (components, routines, tweens, contacts
-// delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work.
+// destinations, snapped onto the mesh within the same search box; and a Bullet world of its own holding
+// the same bodies (same shapes, the pairs admitted by the project's layer matrix with triggers meeting
+// everything, triggers as no-response objects; see PairFilter) with the enemy bodies following the raw
+// crowd and the characters given the game's velocities, stepped as often as the game stepped its own. The
+// raw work is what any engine on these libraries pays; everything above it (components, routines, tweens,
+// contacts delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work. Not on the
+// raw side: the game's own queries (the characters' line of sight and beams, the partner's wander points).
 
 class RawLibraries {
 public:
@@ -316,6 +323,11 @@ public:
             return false;
         }
         pf::NavWorld& world = nav->world();
+        // A destination is snapped to the mesh within the box our layer searches (NavWorld's SnapDestination).
+        const pf::NavBuildSettings& settings = nav->settings();
+        const float r = settings.destinationSearch;
+        extents_[0] = extents_[2] = r;
+        extents_[1] = std::max(r, float(settings.walkableHeight) * settings.cellHeight);
         crowd_ = dtAllocCrowd();
         if (!crowd_->init(nav->settings().maxAgents, nav->settings().maxAgentRadius,
                           const_cast<dtNavMesh*>(world.DetourMesh()))) {
@@ -363,6 +375,8 @@ public:
 
         // Bodies: every enabled collider of the scene, as it stands now.
         world_.setGravity(btVector3(0, -9.81f, 0));
+        pairFilter_.matrix = pf::Physics::GetCollisionMatrix();
+        world_.getPairCache()->setOverlapFilterCallback(&pairFilter_);
         std::vector<pf::Collider*> colliders;
         pf::Scene::Current().FindObjectsOfType(colliders);
         for (pf::Collider* c : colliders) {
@@ -385,7 +399,7 @@ public:
     // the world steps `steps` times.
     void Frame(float dt, int steps, float h) {
         const dtQueryFilter* filter = crowd_->getFilter(0);
-        const float extents[3] = {2, 4, 2};
+        const float extents[3] = {extents_[0], extents_[1], extents_[2]};
         for (RawAgent& r : agents_) {
             const pf::Vec3 d = r.game->destination();
             if (r.sent && d == r.target) continue;
@@ -471,20 +485,37 @@ private:
             b.velocityFrom = rb;
         }
         if (moving) b.rigid->forceActivationState(DISABLE_DEACTIVATION);
+        b.rigid->setUserIndex2(c.gameObject().layer());
         if (agent) {
             for (const RawAgent& r : agents_)
                 if (r.game == agent) b.agent = r.index;
         }
-        world_.addRigidBody(b.rigid.get());
+        world_.addRigidBody(b.rigid.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         bodies_.push_back(std::move(b));
     }
 
+    // Which pairs the broadphase admits: the project's layer matrix, and a trigger meets everything, moved
+    // or not (Bullet's default groups would keep a kinematic body from ever touching a static trigger, so
+    // no pick-up or grab could be found). Any engine on Bullet that has triggers and layers admits these.
+    struct PairFilter : btOverlapFilterCallback {
+        pf::CollisionMatrix matrix;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            const auto& a = *static_cast<const btCollisionObject*>(p0->m_clientObject);
+            const auto& b = *static_cast<const btCollisionObject*>(p1->m_clientObject);
+            if (!matrix.Collides(a.getUserIndex2(), b.getUserIndex2())) return false;
+            if (!a.hasContactResponse() || !b.hasContactResponse()) return true;
+            return !(a.isStaticOrKinematicObject() && b.isStaticOrKinematicObject());
+        }
+    };
+
+    PairFilter pairFilter_;
     btDefaultCollisionConfiguration config_;
     btCollisionDispatcher dispatcher_{&config_};
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
     dtCrowd* crowd_ = nullptr;
+    float extents_[3] = {2, 4, 2};
     std::vector<RawAgent> agents_;
     std::vector<RawBody> bodies_;
 };
@@ -521,15 +552,16 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
         return;
     }
     const float h = pf::Time::FixedDeltaTime();
-    // The raw crowd and world settle for as long as the game did.
-    pf::FrameTimings timings;
-    level.engine.timings = &timings;
+    // The raw crowd and world settle for as long as the game did. The game's steps are read off its routine
+    // clock, not its stage timings: timing each stage reads the clock a dozen times a frame, a cost of the
+    // measuring alone.
+    const auto gameSteps = [&] { return int64_t(level.engine.routines.fixedStepCount); };
     for (int i = 0; i < 60; ++i) {
-        const int64_t steps = timings.fixedSteps;
+        const int64_t steps = gameSteps();
         level.Frame();
-        raw.Frame(kFrame, int(timings.fixedSteps - steps), h);
+        raw.Frame(kFrame, int(gameSteps() - steps), h);
     }
-    timings.Clear();
+    const int64_t firstStep = gameSteps();
     // The two take turns at going first, so neither always runs with the other's data in the caches. The
     // raw side keeps its own fixed-step clock (the game's runs at the same rate), since when it goes first
     // the game's steps for that frame are not known yet.
@@ -554,8 +586,7 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
         game += t1 - t0;
         state.SetIterationTime(t1 - t0);
     }
-    level.engine.timings = nullptr;
-    state.counters["step gap"] = double(timings.fixedSteps - rawSteps);  // 0 or 1: the same work on both
+    state.counters["step gap"] = double(gameSteps() - firstStep - rawSteps);  // 0 or 1: the same work on both
     const double n = double(std::max<int64_t>(int64_t(state.iterations()), 1));
     state.counters["vs_raw"] = game / std::max(rawTime, 1e-12);
     state.counters["frame us"] = game * 1e6 / n;

@@ -200,15 +200,16 @@ void PlayerControl::UpdateWarning(bool inPlay) {
         // The pooled enemies only: a few dozen objects, never the scene.
         for (const auto& [key, pool] : spawner->EnemyObjectPools) {
             if (!pool || near) continue;
-            for (const pf::Ref<pf::GameObject>& go : pool->allObjectPools) {
+            for (const pf::Ref<pf::GameObject>& ref : pool->allObjectPools) {
+                const pf::GameObject* go = ref.Get();  // resolved once
                 if (!go || !go->activeInHierarchy()) continue;
+                // The distance first: most enemies are far, and it is cheaper than finding the Enemy.
+                const pf::Vec3 d = go->transform().position() - own;
+                if (!(d.x * d.x + d.z * d.z < kWarnDistance * kWarnDistance)) continue;
                 const Enemy* e = go->GetComponent<Enemy>();
                 if (!e || e->isDeath || e->isAttack || (e->mat && e->mat->flags.frozen)) continue;
-                const pf::Vec3 d = go->transform().position() - own;
-                if (d.x * d.x + d.z * d.z < kWarnDistance * kWarnDistance) {
-                    near = true;
-                    break;
-                }
+                near = true;
+                break;
             }
         }
     }

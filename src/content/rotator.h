@@ -1,5 +1,8 @@
 #pragma once
 // Spins its object at a constant speed about its own axes; works in any scene or template.
+#include <array>
+#include <cmath>
+
 #include "platform/fields_fwd.h"
 #include "platform/scene.h"
 
@@ -14,4 +17,8 @@ public:
 
     static void Reflect(pf::TypeInfoBuilder<Rotator>& b);
     void Update() override;
+
+private:
+    float turnAngle_ = NAN;            // the angle turns_ were made for
+    std::array<pf::Quat, 6> turns_{};  // ForwardX .. ReverseZ, in the order above
 };

@@ -13,7 +13,7 @@ struct EnemyConfig;
 class EnemyMovement;
 class PlayerControl;
 
-class Enemy : public PoolableObject {
+class Enemy final : public PoolableObject {
 public:
     Enemy() { moments = 0; }
 

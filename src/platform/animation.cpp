@@ -81,7 +81,8 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
     p.clip = clip;
     p.time = t;
     const float u = t + offset;
-    const float breath = std::sin(u * 2.4f);
+    // Only the motion breathes: a pose without it (the engine's per-frame one) pays no sine for it.
+    const auto breath = [u] { return std::sin(u * 2.4f); };
     switch (clip) {
         case PoseClip::Still:
             break;
@@ -95,14 +96,14 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
         }
         case PoseClip::Breathe:
             p.phase = Cycle(u, kTau / 2.4f);
-            if (withMotion) p.motion = Scale(1, 1 + 0.018f * breath, 1);
+            if (withMotion) p.motion = Scale(1, 1 + 0.018f * breath(), 1);
             break;
         case PoseClip::Sway: {
             const float sway = std::sin(u * 1.1f);
             p.phase = Cycle(u, kTau / 1.1f);
             if (withMotion)
                 p.motion = RotateY(sway * 12.f) * RotateZ(std::sin(u * 0.9f) * 3.f) *
-                           Scale(1, 1 + 0.02f * breath, 1);
+                           Scale(1, 1 + 0.02f * breath(), 1);
             break;
         }
         case PoseClip::Rise: {  // rises out of the ground with a little overshoot
@@ -140,7 +141,7 @@ AnimPose EvaluatePose(PoseClip clip, float t, float offset, bool withMotion) {
             p.phase = Clamp01(t / 0.7f);
             if (withMotion)
                 p.motion = Move(0, -0.03f * k, 0) * RotateX(26.f * k) *
-                           Scale(1, 1 - 0.1f * k + 0.015f * breath * k, 1);
+                           Scale(1, 1 - 0.1f * k + 0.015f * breath() * k, 1);
             break;
         }
     }

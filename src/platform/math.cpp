@@ -4,11 +4,18 @@
 
 namespace pf {
 
+// A turn of +0 is the identity exactly as angleAxis makes it (cos 0 = 1, sin +0 = +0), without the sine
+// and cosine: most turns are about one axis (a yaw, a spin), and the two others cost the most.
+static Quat AxisTurn(float radians, const Vec3& axis) {
+    if (radians == 0.f && !std::signbit(radians)) return Quat(1, 0, 0, 0);
+    return glm::angleAxis(radians, axis);
+}
+
 Quat QuatFromEuler(const Vec3& degrees) {
     const Vec3 r = glm::radians(degrees);
-    const Quat qx = glm::angleAxis(r.x, kRight);
-    const Quat qy = glm::angleAxis(r.y, kUp);
-    const Quat qz = glm::angleAxis(r.z, kForward);
+    const Quat qx = AxisTurn(r.x, kRight);
+    const Quat qy = AxisTurn(r.y, kUp);
+    const Quat qz = AxisTurn(r.z, kForward);
     return glm::normalize(qy * qx * qz);
 }
 

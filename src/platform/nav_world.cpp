@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
 
@@ -90,6 +91,8 @@ struct AgentSlot {
     Vec3 requested{0.f};  // destination as asked, kept to re-snap after a rebuild
     Vec3 target{0.f};     // destination snapped onto the mesh
     dtPolyRef targetRef = 0;
+    uint64_t snappedOn = 0;  // the mesh serial when `requested` was last snapped, 0 for never
+    int snappedFilter = 0;   // ... and the filter it was snapped with
 };
 
 AgentParams Sanitize(AgentParams p) {
@@ -215,6 +218,7 @@ struct NavWorld::Impl {
     NavBuildSettings settings;
     DtPtr<dtNavMesh> mesh;
     DtPtr<dtNavMeshQuery> query;
+    uint64_t meshSerial = 0;  // goes up with every mesh built: a snap onto an older one is stale
     DtPtr<dtCrowd> crowd;
     std::vector<Vec3> vertices;
     std::vector<int> indices;
@@ -546,6 +550,7 @@ bool NavWorld::Build(const NavBuildInput& input, const NavBuildSettings& s, std:
     w.crowd = std::move(crowd);
     w.query = std::move(query);
     w.mesh = std::move(mesh);
+    ++w.meshSerial;
     w.settings = s;
     if (w.agents.empty()) w.agents.resize(static_cast<size_t>(capacity));
     w.BuildTriangulation();
@@ -718,10 +723,17 @@ bool NavWorld::SetDestination(AgentId id, const Vec3& pos) {
     Impl& w = *impl_;
     AgentSlot* s = w.Resolve(id);
     if (!s || !IsOnNavMesh(id)) return false;
+    // The point last asked for, asked again (a follower re-aiming at a target that stood still), on the same
+    // mesh with the same areas: it snaps where it did, which changed nothing then either.
+    if (s->hasDestination && s->snappedOn == w.meshSerial && s->snappedFilter == s->filter &&
+        std::memcmp(&pos, &s->requested, sizeof pos) == 0)
+        return true;
     Vec3 snapped{0.f};
     dtPolyRef ref = 0;
     if (!w.SnapDestination(*s, pos, snapped, ref)) return false;
     s->requested = pos;
+    s->snappedOn = w.meshSerial;
+    s->snappedFilter = s->filter;
     const bool changed = !s->hasDestination || glm::distance(snapped, s->target) > 1e-4f;
     s->hasDestination = true;
     if (!changed) return true;

@@ -88,6 +88,7 @@ struct NavigationSystem::Impl {
         }
         a.agentKey = id.Key();
         a.lastPosition_ = t.position();
+        a.positionStamp_ = NavMeshAgent::kNoStamp;
         world.SetFacing(id, t.forward());
         if (a.isStopped_) world.Stop(id);
         if (a.isPinned_) world.SetPinned(id, true);
@@ -139,6 +140,9 @@ struct NavigationSystem::Impl {
         // Objects moved by game code (placed, tweened) take their agents along.
         for (NavMeshAgent* a : agents) {
             if (a->agentKey == 0) continue;
+            if (a->positionStamp_ != NavMeshAgent::kNoStamp &&
+                a->transform().changeStamp() == a->positionStamp_)
+                continue;
             const Vec3 p = a->transform().position();
             if (p == a->lastPosition_) continue;
             world.Warp(AgentId::FromKey(a->agentKey), p - Vec3(0, a->baseOffset, 0));
@@ -149,30 +153,38 @@ struct NavigationSystem::Impl {
         // Plan, steer and move.
         world.Update(dt);
 
-        // Agents drive their objects.
+        // Agents drive their objects; then lastPosition_ is the object's position (as it was after the loop
+        // above), which its stamp keeps track of until something moves it.
         for (NavMeshAgent* a : agents) {
             if (a->agentKey == 0) continue;
-            const AgentId id = AgentId::FromKey(a->agentKey);
-            if (!world.IsOnNavMesh(id)) continue;
-            // Only what changed is written: an agent standing still (most of them, between re-aims or
-            // while frozen) costs no transform work.
-            Transform& t = a->transform();
-            const Vec3 p = world.Position(id);
-            if (p != a->lastWritten_) {
-                t.SetPosition(p);
-                a->lastWritten_ = p;
-                a->lastPosition_ = t.position();
-            }
-            if (!a->updateRotation) continue;
-            const Vec3 v = world.Velocity(id);
-            if (v.x * v.x + v.z * v.z < kMovingSpeed * kMovingSpeed) continue;
-            const Vec3 f = world.Facing(id);
-            // Unless game code turned the object meanwhile.
-            if (f == a->lastFacing_ && t.localRotation() == a->lastRotation_) continue;
-            a->lastFacing_ = f;
-            t.SetRotation(QuatFromEuler({0, glm::degrees(std::atan2(f.x, f.z)), 0}));
-            a->lastRotation_ = t.localRotation();
+            WriteBack(*a);
+            a->positionStamp_ =
+                a->lastPosition_ == a->lastPosition_ ? a->transform().changeStamp() : NavMeshAgent::kNoStamp;
         }
+    }
+
+    // The agent's pose written to its object.
+    void WriteBack(NavMeshAgent& a) {
+        const AgentId id = AgentId::FromKey(a.agentKey);
+        if (!world.IsOnNavMesh(id)) return;
+        // Only what changed is written: an agent standing still (most of them, between re-aims or while
+        // frozen) costs no transform work.
+        Transform& t = a.transform();
+        const Vec3 p = world.Position(id);
+        if (p != a.lastWritten_) {
+            t.SetPosition(p);
+            a.lastWritten_ = p;
+            a.lastPosition_ = t.position();
+        }
+        if (!a.updateRotation) return;
+        const Vec3 v = world.Velocity(id);
+        if (v.x * v.x + v.z * v.z < kMovingSpeed * kMovingSpeed) return;
+        const Vec3 f = world.Facing(id);
+        // Unless game code turned the object meanwhile.
+        if (f == a.lastFacing_ && t.localRotation() == a.lastRotation_) return;
+        a.lastFacing_ = f;
+        t.SetRotation(QuatFromEuler({0, glm::degrees(std::atan2(f.x, f.z)), 0}));
+        a.lastRotation_ = t.localRotation();
     }
 };
 

@@ -105,6 +105,10 @@ private:
     Vec3 lastWritten_{NAN};   // the agent position last written to the object
     Vec3 lastFacing_{NAN};    // the facing last written as the object's rotation
     Quat lastRotation_{NAN, NAN, NAN, NAN};  // the local rotation that write gave
+    // The transform's change stamp when lastPosition_ was last its position: while it holds, nothing has
+    // moved the object and its position need not be worked out to know. kNoStamp: not known.
+    static constexpr uint64_t kNoStamp = ~uint64_t{0};
+    uint64_t positionStamp_ = kNoStamp;
 };
 
 struct NavMeshHit {

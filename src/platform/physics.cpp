@@ -291,7 +291,12 @@ void PhysicsSystem::Step(Stage stage) {
     if (stage == Stage::BeforePhysics) {
         const float h = Time::FixedDeltaTime();
 
-        // Moved transforms and changed layers reach their bodies.
+        // Moved transforms and changed layers reach their bodies. An object's colliders come in a row and
+        // share its transform: its world pose is worked out once for them all.
+        const Transform* posed = nullptr;
+        uint64_t posedStamp = 0;
+        Vec3 posedPosition{0};
+        Quat posedRotation{1, 0, 0, 0};
         for (Impl::Entry& e : s.entries) {
             const Collider& c = *e.collider;
             const int layer = c.gameObject().layer();
@@ -308,8 +313,14 @@ void PhysicsSystem::Step(Stage stage) {
             const uint64_t stamp = t.changeStamp();
             if (stamp != e.stamp) {
                 e.stamp = stamp;
-                const Vec3 p = t.position();
-                const Quat r = t.rotation();
+                if (&t != posed || stamp != posedStamp) {
+                    posed = &t;
+                    posedStamp = stamp;
+                    posedPosition = t.position();
+                    posedRotation = t.rotation();
+                }
+                const Vec3 p = posedPosition;
+                const Quat r = posedRotation;
                 // A dynamic body moved by game code is teleported, as it would be by any engine's sync.
                 if (p != e.position || r != e.rotation) {
                     s.world.SetTransform(e.id, p, r);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/assert.h"
@@ -289,6 +290,28 @@ struct PhysicsWorld::Impl {
 
     std::vector<Body> bodies;  // slot 0 unused: a zero id is none
     bool boundsStale = false;  // an awake body moved since bounds were last refreshed
+
+    // The last shape turn SetTransform made: the shape's rotation and its centre's offset for a pose's
+    // rotation and a body's centre. An object's colliders (every enemy's body and its trigger) come in a
+    // row with the same ones. Keyed by the exact bits, so a hit is what ShapeTransform would have made.
+    struct ShapeTurn {
+        Quat rotation{NAN, NAN, NAN, NAN};
+        Vec3 center{NAN};
+        btQuaternion turn;
+        btVector3 offset;
+    } lastTurn;
+
+    btTransform ShapeTransformOf(const Vec3& position, const Quat& rotation, const Vec3& center) {
+        ShapeTurn& t = lastTurn;
+        if (std::memcmp(&rotation, &t.rotation, sizeof rotation) != 0 ||
+            std::memcmp(&center, &t.center, sizeof center) != 0) {
+            t.rotation = rotation;
+            t.center = center;
+            t.turn = ToBt(rotation).normalized();
+            t.offset = quatRotate(t.turn, ToBt(center));
+        }
+        return btTransform(t.turn, ToBt(position) + t.offset);
+    }
     uint32_t freeHead = 0;
     int liveCount = 0;
     bool queriesHitTriggers = false;
@@ -619,11 +642,20 @@ void PhysicsWorld::SetTransform(BodyId id, const Vec3& position, const Quat& rot
     PF_ASSERT(Finite(position) && Finite(rotation), "a body is moved to a finite pose");
     Impl::Body* b = impl_->Find(id);
     if (!b) return;
-    const btTransform xf = Impl::ShapeTransform(position, rotation, b->center);
+    const btTransform xf = impl_->ShapeTransformOf(position, rotation, b->center);
     btRigidBody& rb = *b->rigid;
     // The binding layer calls this for every static body every step; an unmoved one costs nothing.
     if (xf == rb.getWorldTransform()) return;
-    rb.setCenterOfMassTransform(xf);
+    if (rb.getInvInertiaDiagLocal().isZero()) {
+        // What setCenterOfMassTransform does, less the world inertia update: a body that cannot turn (all
+        // static and kinematic ones, every agent-driven enemy every step) keeps its zero tensor.
+        rb.setInterpolationWorldTransform(rb.isKinematicObject() ? rb.getWorldTransform() : xf);
+        rb.setInterpolationLinearVelocity(rb.getLinearVelocity());
+        rb.setInterpolationAngularVelocity(rb.getAngularVelocity());
+        rb.getWorldTransform() = xf;
+    } else {
+        rb.setCenterOfMassTransform(xf);
+    }
     if (!b->enabled) return;
     // Bullet refreshes the bounds of awake bodies itself at the start of each step, so theirs wait for
     // that (or for a query before it); a sleeping static body's are refreshed now.

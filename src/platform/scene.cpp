@@ -371,7 +371,9 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
 }
 
 void GameObject::UpdateActiveInHierarchy(bool parentActive) {
-    activeInHierarchy_ = activeSelf_ && parentActive;
+    const bool active = activeSelf_ && parentActive;
+    if (active != activeInHierarchy_) ++scene_->activity_;
+    activeInHierarchy_ = active;
     for (Transform* child : transform_->children_)
         child->gameObject().UpdateActiveInHierarchy(activeInHierarchy_);
 }
@@ -506,6 +508,7 @@ void Scene::Awaken(GameObject& root) {
 }
 
 void Scene::MarkDestroy(GameObject& go) {
+    ++activity_;
     go.destroyQueued_ = true;
     for (auto& c : go.components_) c->destroyQueued_ = true;
     for (Transform* child : go.transform_->children_) MarkDestroy(child->gameObject());
@@ -527,6 +530,7 @@ void Scene::Destroy(Component& component) {
         return;
     }
     component.destroyQueued_ = true;
+    ++activity_;
     componentDestroyQueue_.push_back(&component);
 }
 
@@ -587,6 +591,7 @@ void Scene::FlushDestroyed() {
     const bool nested = flushing_;
     flushing_ = true;
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        ++activity_;  // what is freed below may be in someone's list
         std::vector<Component*>& comps = nested ? nestedComponents : flushComponents_;
         comps.swap(componentDestroyQueue_);
         for (Component* c : comps) {
@@ -611,6 +616,7 @@ void Scene::FlushDestroyed() {
     flushing_ = nested;
     if (!anyDestroyed_) return;
     anyDestroyed_ = false;
+    ++activity_;
 
     // Compact the lists, then free. Component pointers stay valid until the objects are released.
     auto dead = [](Component* c) { return c->destroyQueued_; };
@@ -711,6 +717,7 @@ void Scene::Revive(GameObject& go) {
     go.destroyQueued_ = false;
     go.activeSelf_ = true;
     go.activeInHierarchy_ = true;
+    ++activity_;
     go.constructing_ = 1;
     go.layer_ = 0;
     go.hideFlags = kHideNone;

@@ -226,11 +226,12 @@ public:
 
     // `c` as a T, or null. A final type is matched by its exact type, a compare of type identities, instead
     // of dynamic_cast's walk up the class tree (the layout asks every interface node for its rectangle every
-    // frame).
+    // frame). The identities are compared by address: the game is one image, where the linker keeps one
+    // type_info per type, and type_info's own == falls back to comparing names for every other type met.
     template <class T>
     static T* As(Component* c) {
         if constexpr (std::is_final_v<T>)
-            return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+            return &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
         else
             return dynamic_cast<T*>(c);
     }
@@ -355,6 +356,9 @@ public:
     // Goes up whenever an object is reparented or gains a component: whoever keeps links that follow the
     // hierarchy (a drawable's animated body) knows without a walk whether they may be stale.
     uint64_t structureStamp() const { return structure_; }
+    // Goes up whenever an object enters or leaves the active hierarchy, or anything is destroyed (marked or
+    // freed): with structureStamp, whoever keeps a list of active objects' components knows it still holds.
+    uint64_t activityStamp() const { return activity_; }
 
     // Kept instances, for template instantiation: the root of a kept instance of the template `origin`
     // taken out of the keep (null when none is kept), whose objects stay out of the scene until Revive
@@ -424,6 +428,7 @@ private:
     std::vector<GameObject*> keepCandidates_;  // instance roots destroyed since the last flush
     std::vector<GameObject*> keeping_;         // ... of those, the ones kept at this flush
     uint64_t structure_ = 0;
+    uint64_t activity_ = 0;
 };
 
 template <class T>

@@ -538,10 +538,11 @@ Tween DOValue(Slider& target, float value, float duration, bool snapping) {
 
 // --- UIEventSystem ------------------------------------------------------------------------------------
 
-UIEventSystem::UIEventSystem(Engine& engine) : input_(engine.Get<InputState>()) {
+UIEventSystem::UIEventSystem(Engine& engine) : input_(engine.Get<InputState>()), scene_(engine.scene) {
     // Input was made (and subscribed) first, so presses are read before they are dispatched.
     engine.Subscribe(Stage::BeginFrame, *this, ServiceOrder::UIEvents);
     canvases_.reserve(8);
+    layout_.reserve(256);
     joysticks_.reserve(4);
 }
 
@@ -552,6 +553,7 @@ void UIEventSystem::AddCanvas(Canvas& canvas) {
 
 void UIEventSystem::RemoveCanvas(const Canvas& canvas) {
     std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.Id() == canvas.Id(); });
+    ++canvasEdits_;
 }
 
 void UIEventSystem::AddJoystick(FloatingJoystick& joystick) {
@@ -579,18 +581,28 @@ void UIEventSystem::SortCanvases() {
     }
 }
 
-void UIEventSystem::LayoutNode(Transform& node, const RectTransform* parentRect) {
+void UIEventSystem::GatherLayout(Transform& node, const RectTransform* parentRect) {
     GameObject& go = node.gameObject();
     if (!go.activeInHierarchy()) return;
     const RectTransform* rt = go.GetComponent<RectTransform>();
-    if (rt) rt->Sync(parentRect);
-    for (Transform* child : node.children()) LayoutNode(*child, rt);
+    if (rt) layout_.push_back({rt, parentRect});
+    for (Transform* child : node.children()) GatherLayout(*child, rt);
 }
 
 void UIEventSystem::UpdateLayout() {
-    for (const Ref<Canvas>& ref : canvases_)
-        if (Canvas* canvas = ref.Get(); canvas && canvas->isRootCanvas())
-            LayoutNode(canvas->transform(), nullptr);
+    // The walk of the tree, a chase through every active node and its components, is made again only when
+    // what it finds may have changed; the rectangles are brought up to date every time, parents first.
+    if (scene_.structureStamp() != layoutStructure_ || scene_.activityStamp() != layoutActivity_ ||
+        canvasEdits_ != layoutCanvasEdits_) {
+        layout_.clear();
+        for (const Ref<Canvas>& ref : canvases_)
+            if (Canvas* canvas = ref.Get(); canvas && canvas->isRootCanvas())
+                GatherLayout(canvas->transform(), nullptr);
+        layoutStructure_ = scene_.structureStamp();
+        layoutActivity_ = scene_.activityStamp();
+        layoutCanvasEdits_ = canvasEdits_;
+    }
+    for (const LayoutEntry& e : layout_) e.rect->Sync(e.parent);
 }
 
 Graphic* UIEventSystem::HitNode(Transform& node, const Mat4& parentWorld, Vec2 screenPoint) {

@@ -502,7 +502,7 @@ public:
     void RemoveJoystick(const FloatingJoystick& joystick);
 
 private:
-    static void LayoutNode(Transform& node, const RectTransform* parentRect);
+    void GatherLayout(Transform& node, const RectTransform* parentRect);
     static Graphic* HitNode(Transform& node, const Mat4& parentWorld, Vec2 screenPoint);
     static Component* WidgetFor(GameObject& object);
     void SortCanvases();
@@ -511,7 +511,18 @@ private:
     void Lift(Vec2 screenPoint);
 
     InputState& input_;
+    Scene& scene_;
     std::vector<Ref<Canvas>> canvases_;
+    // Every active rectangle under the root canvases with the rectangle it is laid out in (null under a
+    // node without one), parents first: the tree's walk, kept while the scene's structure and activity
+    // stamps and the canvas list stay as they were when it was made.
+    struct LayoutEntry {
+        const RectTransform* rect;
+        const RectTransform* parent;
+    };
+    std::vector<LayoutEntry> layout_;
+    uint64_t layoutStructure_ = 0, layoutActivity_ = 0;
+    uint64_t canvasEdits_ = 1, layoutCanvasEdits_ = 0;  // unequal: the first layout walks the tree
     std::vector<Ref<FloatingJoystick>> joysticks_;
     Ref<Selectable> pressed_;
     Ref<FloatingJoystick> grabbed_;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +264,24 @@ TEST(Transform, EulerRoundTripTable) {
         const Quat q = QuatFromEuler(e);
         const Quat back = QuatFromEuler(EulerFromQuat(q));
         EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.f, 1e-5f) << e.x << "," << e.y << "," << e.z;
+    }
+}
+
+// The turn is the product of the three axis turns bit for bit, zero angles included (the replays are bound
+// to the exact bits, and a -0 turn is not the identity's +0).
+TEST(Transform, EulerTurnIsTheAxisProductExactly) {
+    const Vec3 cases[] = {{0, 0, 0},  {0, 37.5f, 0}, {0, -0.f, 0}, {-0.f, 0, -0.f}, {12, 0, 0},
+                          {0, 0, -7}, {10, 200, 30}, {0, 180, 0},  {-90, 0, 0},     {1e-30f, 0, 0}};
+    const auto bits = [](const Quat& q) {
+        std::array<uint32_t, 4> b;
+        std::memcpy(b.data(), &q, sizeof b);
+        return b;
+    };
+    for (const Vec3& e : cases) {
+        const Vec3 r = glm::radians(e);
+        const Quat full = glm::normalize(glm::angleAxis(r.y, kUp) * glm::angleAxis(r.x, kRight) *
+                                         glm::angleAxis(r.z, kForward));
+        EXPECT_EQ(bits(QuatFromEuler(e)), bits(full)) << e.x << "," << e.y << "," << e.z;
     }
 }
 

@@ -185,6 +185,42 @@ TEST_F(UITest, MovingTheTransformMovesTheAnchoredPosition) {
     ExpectNear(coin.anchoredPosition(), {0, 0}, "unchanged by the layout pass");
 }
 
+// The layout pass keeps its walk of the tree from frame to frame: a rectangle made or shown after the walk
+// is laid out from the next frame on, one hidden or destroyed after it is left alone. A screen that grows
+// from 966 to 1080 canvas units wide moves every right-anchored rectangle, so each one shows whether the
+// pass reached it.
+TEST_F(UITest, TheLayoutPassFollowsRectanglesMadeShownHiddenOrDestroyedSinceItsLastWalk) {
+    Screen::SetSize(1080, 2400);
+    const auto corner = [this](const std::string& name) -> RectTransform& {
+        return MakeRect(name, {1, 0}, {1, 0}, {1, 0}, {100, 100}, {-20, 30});
+    };
+    RectTransform& first = corner("first");
+    RectTransform& shown = corner("shown");
+    shown.gameObject().SetActive(false);
+    RectTransform& hidden = corner("hidden");
+    RectTransform& gone = corner("gone");
+    engine.Step();  // the walk
+
+    RectTransform& made = corner("made");
+    shown.gameObject().SetActive(true);
+    hidden.gameObject().SetActive(false);
+    scene.Destroy(gone.gameObject());
+    const Vec3 hiddenAt = hidden.transform().localPosition();
+    Screen::SetSize(1080, 1920);
+    engine.Step();
+
+    const auto at = [](const RectTransform& r) {
+        const Vec3 p = r.transform().position();
+        return Vec2(p.x, p.y);
+    };
+    ExpectNear(at(first), {1060, 30}, "laid out at the walk");
+    ExpectNear(at(made), {1060, 30}, "made after it");
+    ExpectNear(at(shown), {1060, 30}, "shown after it");
+    EXPECT_EQ(hidden.transform().localPosition(), hiddenAt) << "hidden after it: not laid out";
+    engine.Step();  // the destroyed one was freed at the end of the last frame
+    ExpectNear(at(first), {1060, 30}, "after the free");
+}
+
 // --- pointer dispatch ---------------------------------------------------------------------------------
 
 TEST_F(UITest, AButtonClicksWhenThePointerLiftsOverIt) {
