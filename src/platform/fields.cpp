@@ -131,6 +131,18 @@ private:
     Json* slot_ = nullptr;
 };
 
+// RapidJSON's memory stream, with a quicker skip over the white space that lays a file out: the reader
+// finds this overload by the stream's type in place of its own, which peeks and takes a character at a time.
+struct ContentStream : rapidjson::MemoryStream {
+    using MemoryStream::MemoryStream;
+};
+[[gnu::always_inline]] inline void SkipWhitespace(ContentStream& s) {
+    const char* p = s.src_;
+    const char* const end = s.end_;
+    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    s.src_ = p;
+}
+
 // The quick way in: RapidJSON's reader, which lexes several times faster than nlohmann's, feeding a builder
 // that makes each container at its exact size. It gives up (false, `out` in any state) on a syntax error, a
 // nesting deeper than kMaxJsonDepth or a key written twice in one object, and the library's parser then reads
@@ -141,14 +153,17 @@ public:
     using Ch = char;
 
     bool Read(std::string_view text, Json& out) {
-        rapidjson::MemoryStream stream(text.data(), text.size());
+        ContentStream stream(text.data(), text.size());
         rapidjson::Reader reader;
         // Iterative, so no input can run the parser's own stack deep; full precision, so doubles are
-        // correctly rounded as strtod rounds them; invalid UTF-8 refused, as the library refuses it.
-        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
-                                    rapidjson::kParseValidateEncodingFlag;
-        if (reader.Parse<kFlags>(stream, *this).IsError() || depth_ != 0 || elements_[0].size() != 1)
-            return false;
+        // correctly rounded as strtod rounds them; invalid UTF-8 refused, as the library refuses it. Text
+        // of ASCII alone is valid UTF-8, and checking that is a fraction of checking every string's bytes.
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+        const bool failed =
+            IsAscii(text)
+                ? reader.Parse<kFlags>(stream, *this).IsError()
+                : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, *this).IsError();
+        if (failed || depth_ != 0 || elements_[0].size() != 1) return false;
         out = std::move(elements_[0].front());
         return true;
     }
@@ -163,10 +178,13 @@ public:
     bool Uint64(uint64_t v) { return Put(Json::number_unsigned_t(v)); }
     bool Double(double v) { return std::isfinite(v) && Put(v); }
     bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }  // not asked for
-    bool String(const Ch* s, rapidjson::SizeType n, bool) { return Put(std::string(s, n)); }
+    bool String(const Ch* s, rapidjson::SizeType n, bool) {
+        return !HasSurrogate(s, n) && Put(std::string(s, n));
+    }
     bool StartObject() { return Open(); }
     bool StartArray() { return Open(); }
     bool Key(const Ch* s, rapidjson::SizeType n, bool) {
+        if (HasSurrogate(s, n)) return false;
         auto& keys = keys_[size_t(depth_)];
         const std::string_view key(s, n);
         if (keys.size() < kSearchedKeys)
@@ -206,6 +224,22 @@ public:
 
 private:
     static constexpr size_t kSearchedKeys = 16;  // larger objects are checked for repeats once, when closed
+
+    // The reader turns an escaped half of a surrogate pair ("\udc00") into the three bytes that would
+    // encode it, which is not UTF-8 and which the library refuses: such a string is left to the library.
+    static bool HasSurrogate(const Ch* s, size_t n) {
+        for (const char* at = s;
+             (at = static_cast<const char*>(std::memchr(at, 0xED, size_t(s + n - at))));) {
+            ++at;
+            if (at < s + n && static_cast<unsigned char>(*at) >= 0xA0) return true;
+        }
+        return false;
+    }
+    static bool IsAscii(std::string_view text) {
+        unsigned char seen = 0;
+        for (const char c : text) seen |= static_cast<unsigned char>(c);
+        return seen < 0x80;
+    }
 
     template <class V>
     bool Put(V&& v) {
@@ -1050,12 +1084,13 @@ Json WriteMaterial(const Material& m, WriteContext& ctx) {
     out["shader"] = m.shader;
     FieldCodec<Color>::Write(m.color, ctx, out["color"]);
     Json floats = Json::object();
-    for (size_t i = 0; i < m.floatCount; ++i) floats[m.floats[i].name] = m.floats[i].value;
+    for (size_t i = 0; i < m.floatCount; ++i)
+        floats[std::string(m.floats[i].name.view())] = m.floats[i].value;
     out["floats"] = floats;
     Json textures = Json::object();
     for (size_t i = 0; i < m.textureCount; ++i) {
         const TextureSlot& t = m.textures[i];
-        Json& slot = textures[t.name];
+        Json& slot = textures[std::string(t.name.view())];
         slot = Json::object();
         detail::WriteAssetPath(t.texture.get(), ctx, slot["texture"]);
         FieldCodec<Vec2>::Write(t.scale, ctx, slot["scale"]);

@@ -283,6 +283,9 @@ struct FieldInfo {
     std::function<bool(const FieldInfo&, void* object, const Json& value, ReadContext&)> read;
     // Writes the field of `object` into `out` (a null value on entry).
     std::function<void(const FieldInfo&, const void* object, WriteContext&, Json& out)> write;
+    // Sets the field of `to` to that of `from`, objects of the same type: what reading the same value
+    // again gives, at the cost of an assignment. Empty where only reading will do (references, accessors).
+    std::function<void(void* to, const void* from)> copy;
     std::string Describe() const { return describe ? describe(options) : std::string(); }
 };
 
@@ -436,6 +439,10 @@ public:
         f.write = [member](const FieldInfo&, const void* object, WriteContext& ctx, Json& out) {
             FieldCodec<V>::Write(static_cast<const T*>(object)->*member, ctx, out);
         };
+        if constexpr (std::is_copy_assignable_v<V> && !IsRefHolder<V>::value)
+            f.copy = [member](void* to, const void* from) {
+                static_cast<T*>(to)->*member = static_cast<const T*>(from)->*member;
+            };
         return Add(std::move(f));
     }
 
@@ -478,6 +485,11 @@ public:
             f.write = [write](const FieldInfo& fi, const void* object, WriteContext& ctx, Json& out) {
                 write(fi, static_cast<const B*>(static_cast<const T*>(object)), ctx, out);
             };
+            if (bf.copy)
+                f.copy = [copy = std::move(bf.copy)](void* to, const void* from) {
+                    copy(static_cast<B*>(static_cast<T*>(to)),
+                         static_cast<const B*>(static_cast<const T*>(from)));
+                };
             Add(std::move(f));
         }
     }

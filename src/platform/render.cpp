@@ -1,11 +1,30 @@
 #include "platform/render.h"
 
+#include <mutex>
+#include <set>
 
 #include "platform/assert.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 
 namespace pf {
+
+// The names are never freed, so a material still held while statics are torn down reads its names.
+const std::string& ParamName::Empty() {
+    static const std::string* empty = new std::string;
+    return *empty;
+}
+
+ParamName::ParamName(std::string_view n) : text_(&Empty()) {
+    if (n.empty()) return;
+    // Content may load on more than one thread; a name once kept is never moved or freed.
+    static std::mutex lock;
+    static auto* names = new std::set<std::string, std::less<>>;
+    std::lock_guard<std::mutex> held(lock);
+    auto it = names->find(n);
+    if (it == names->end()) it = names->emplace(n).first;
+    text_ = &*it;
+}
 
 bool Material::HasFloat(std::string_view n) const {
     for (size_t i = 0; i < floatCount; ++i)
@@ -27,7 +46,7 @@ void Material::SetFloat(std::string_view n, float value) {
         }
     PF_ASSERT(floatCount < kMaxFloats, "Material: too many float parameters");
     if (floatCount == kMaxFloats) return;
-    floats[floatCount++] = {std::string(n), value};
+    floats[floatCount++] = {ParamName(n), value};
 }
 
 TextureSlot* Material::FindTexture(std::string_view n) {
@@ -46,7 +65,7 @@ TextureSlot& Material::Texture(std::string_view n) {
     if (textureCount == kMaxTextures) return textures[kMaxTextures - 1];
     TextureSlot& t = textures[textureCount++];
     t = TextureSlot{};
-    t.name = std::string(n);
+    t.name = ParamName(n);
     return t;
 }
 

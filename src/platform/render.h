@@ -19,9 +19,23 @@ namespace pf {
 
 class Texture;  // pixels, owned by the resource store
 
+// A shader parameter's name ("_MainTex", "_DissolveValue1"), kept once for the whole process: every
+// renderer holds a copy of its material, and a pointer is a quarter of a string's size and copies as one.
+class ParamName {
+public:
+    ParamName() : text_(&Empty()) {}
+    explicit ParamName(std::string_view n);
+    std::string_view view() const { return *text_; }
+    bool operator==(std::string_view n) const { return view() == n; }
+
+private:
+    static const std::string& Empty();
+    const std::string* text_;
+};
+
 // A texture bound to a material slot, with its tiling.
 struct TextureSlot {
-    std::string name;  // shader parameter, e.g. "_MainTex"
+    ParamName name;  // shader parameter, e.g. "_MainTex"
     std::shared_ptr<const Texture> texture;
     Vec2 scale{1, 1};
     Vec2 offset{0, 0};
@@ -52,7 +66,7 @@ public:
     TextureSlot& Texture(std::string_view n);
 
     struct FloatParam {
-        std::string name;
+        ParamName name;
         float value = 0;
     };
     std::array<FloatParam, kMaxFloats> floats{};

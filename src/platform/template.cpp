@@ -17,8 +17,14 @@ namespace detail {
 struct ComponentSpec {
     const TypeInfo* type = nullptr;
     bool enabled = true;
-    // Field values in file order of reading, pointing into the tree's document.
-    std::vector<std::pair<const FieldInfo*, const Json*>> values;
+    // Field values in file order of reading, pointing into the tree's document. An instance copies a
+    // field from the prototype where that gives what reading would (no references made), else reads it.
+    struct Value {
+        const FieldInfo* field;
+        const Json* json;
+        bool copied;
+    };
+    std::vector<Value> values;
     // The authored values, read once at load (for GetComponent and to validate); references left empty.
     std::unique_ptr<Component> prototype;
     // The targets of the references its fields make, in the order reading them makes them, found at load:
@@ -391,8 +397,9 @@ private:
                            ")");
                 continue;
             }
-            entry.values.emplace_back(f, &it.value());
+            const size_t requests = scope_.requests.size();
             f->read(*f, object, it.value(), ctx_);
+            entry.values.push_back({f, &it.value(), f->copy && scope_.requests.size() == requests});
         }
         entry.refCount = scope_.requests.size() - entry.firstRef;
         tree_.nodes[size_t(node)].components.push_back(std::move(entry));
@@ -518,7 +525,13 @@ void BuildObjects(Scene& scene, const NodeTree& tree, Transform* parent, std::ve
             if (!c.enabled) component.SetEnabled(false);
             void* object = dynamic_cast<void*>(&component);
             const size_t firstRef = scope.requests.size();
-            for (const auto& [field, value] : c.values) field->read(*field, object, *value, ctx);
+            const void* prototype = dynamic_cast<const void*>(c.prototype.get());
+            for (const ComponentSpec::Value& v : c.values) {
+                if (v.copied)
+                    v.field->copy(object, prototype);
+                else
+                    v.field->read(*v.field, object, *v.json, ctx);
+            }
             // The same reads make the same requests as at load.
             if (scope.requests.size() - firstRef == c.refTargets.size()) {
                 b.refTargets.insert(b.refTargets.end(), c.refTargets.begin(), c.refTargets.end());
@@ -616,8 +629,8 @@ const Json* ObjectTreeAsset::FindAuthoredField(std::string_view typeName, std::s
     for (const NodeSpec& n : tree_->nodes)
         for (const ComponentSpec& c : n.components) {
             if (c.type->name != typeName) continue;
-            for (const auto& [info, value] : c.values)
-                if (info->name == field) return value;
+            for (const ComponentSpec::Value& v : c.values)
+                if (v.field->name == field) return v.json;
         }
     return nullptr;
 }

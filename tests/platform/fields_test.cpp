@@ -546,6 +546,9 @@ TEST(ParseJsonTest, ReadsEveryDocumentAsTheLibraryDoes) {
         {"\"tab\there\"", false},
         {"\"\\x\"", false},
         {"\"\xff\"", false},
+        {"{\"a\": \"ok\", \"b\": \"\xc3\"}", false},  // a sequence cut short, after plain text
+        {"\"\xc0\xaf\"", false},                      // an overlong form
+        {"\"\\udc00\"", false},                       // half of a surrogate pair
         {"1e400", false},
         {"{} {}", false},
         {"{\"a\": 1, \"a\": 2}", false},
