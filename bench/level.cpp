@@ -310,11 +310,13 @@ BENCHMARK(BM_LevelRawWorlds)->DenseRange(kFewest, kMost, 10)->UseManualTime()->U
 // everything, triggers as no-response objects; see PairFilter) with the enemy bodies following the raw
 // crowd and the characters given the game's velocities, stepped as often as the game stepped its own. The
 // raw work is what any engine on these libraries pays; everything above it (components, routines, tweens,
-// contacts delivered, poses synchronised) is ours. vs_raw is the game frame over the raw work. The raw side
-// also casts the rays the game casts, from the same points the same way, through Bullet's own
-// btCollisionWorld::rayTest (each character's line of sight to the partner's marker while in reach, each
-// shown beam), and turns the enemy bodies to face the way their raw agents move, as the game turns its
-// kinematic bodies. Not on the raw side: the partner's wander points (navigation samples a few times a
+// contacts delivered, poses synchronised) is ours. The raw side turns the enemy bodies to face the way
+// their raw agents move, as the game turns its kinematic bodies. It also casts the rays the game casts, from
+// the same points the same way, through Bullet's own btCollisionWorld::rayTest (each character's line of
+// sight to the partner's marker while in reach, each shown beam), timed apart: the stock query costs about
+// 3 us a ray where the game's own cast (its broadphase walk with shape tests of its own) costs a fraction of
+// that, so counting them would make the baseline slow rather than fair. vs_raw is the game frame over the
+// raw work without those rays (the figure the goal reads); vs_raw_stock_rays counts them. Not on the raw side: the partner's wander points (navigation samples a few times a
 // second).
 
 class RawLibraries {
@@ -400,6 +402,7 @@ public:
     int agentCount() const { return int(agents_.size()); }
     int bodyCount() const { return int(bodies_.size()); }
     double raysPerFrame() const { return double(rays_) / double(std::max<int64_t>(frames_, 1)); }
+    double rayTime() const { return rayTime_; }  // seconds in the stock rays, all frames
     int pairCount() { return world_.getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs(); }
 
     // One frame: destinations the game's agents hold now, the crowd's update, then the bodies follow and
@@ -435,6 +438,7 @@ public:
             }
         }
         for (int i = 0; i < steps; ++i) world_.stepSimulation(h, 1, h);
+        const double raysFrom = Now();
         // The game's rays, read off its objects as they stand (the reads are ours, the casts the library's).
         const GameManager* gm = GameManager::Instance();
         for (const PlayerControl* pc : characters_) {
@@ -454,6 +458,7 @@ public:
             const pf::Transform& t = beam->transform();
             Ray(t.position(), t.forward(), beam->MaxLength, beam->layers);
         }
+        rayTime_ += Now() - raysFrom;
     }
 
 private:
@@ -570,6 +575,7 @@ private:
     std::vector<PlayerControl*> characters_;
     std::vector<Laser*> beams_;
     int64_t rays_ = 0, frames_ = 0;
+    double rayTime_ = 0;
 };
 
 // Every pick-up pool's instances laid on the board. They are re-tagged so that a character walking over
@@ -628,6 +634,7 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
         raw.Frame(kFrame, steps, h);
         rawTime += Now() - t0;
     };
+    const double settleRays = raw.rayTime();
     for (auto _ : state) {
         const bool rawFirst = (frames++ & 1) != 0;
         if (rawFirst) rawFrame();
@@ -640,9 +647,12 @@ void BM_FrameVsRawLibraries(benchmark::State& state) {
     }
     state.counters["step gap"] = double(gameSteps() - firstStep - rawSteps);  // 0 or 1: the same work on both
     const double n = double(std::max<int64_t>(int64_t(state.iterations()), 1));
-    state.counters["vs_raw"] = game / std::max(rawTime, 1e-12);
+    const double rays = raw.rayTime() - settleRays;
+    state.counters["vs_raw"] = game / std::max(rawTime - rays, 1e-12);
+    state.counters["vs_raw_stock_rays"] = game / std::max(rawTime, 1e-12);
     state.counters["frame us"] = game * 1e6 / n;
-    state.counters["raw us"] = rawTime * 1e6 / n;
+    state.counters["raw us"] = (rawTime - rays) * 1e6 / n;
+    state.counters["raw stock rays us"] = rays * 1e6 / n;
     state.counters["of 16.7ms %"] = 100.0 * (game / n) / (1.0 / 60.0);
     state.counters["enemies"] = level.Alive();
     state.counters["pick-ups"] = pickUps;

@@ -234,15 +234,19 @@ L.append("")
 L.append("\`BM_FrameVsRawLibraries\` (bench/level.cpp): the heaviest stage with N enemies and 15 pick-ups on the "
          "board, each game frame timed interleaved with a raw Detour crowd of the same agents on the same mesh "
          "and a raw Bullet world of the same bodies admitting the pairs the game's layer matrix admits, the two taking turns at going first; the "
-         "median of 5 repetitions. One thread: the frame runs on one core.")
+         "median of 5 repetitions. One thread: the frame runs on one core. The raw side turns its enemy bodies as the "
+         "game turns its own and casts the game's rays through Bullet's stock rayTest, timed apart: the stock query "
+         "costs several times the game's own cast, so the baseline leaves them out and the last column shows the "
+         "ratio with them in.")
 L.append("")
-L.append("| enemies | game frame | raw work (the baseline) | vs_raw | goal | share of 16.7 ms (goal <= 1.5 %) | pairs: game / raw |")
-L.append("|---|---|---|---|---|---|---|")
+L.append("| enemies | game frame | raw work (the baseline) | vs_raw | goal | share of 16.7 ms (goal <= 1.5 %) | pairs: game / raw | rays a frame: stock cost, vs_raw with them |")
+L.append("|---|---|---|---|---|---|---|---|")
 for n in (5, 15, 25, 45):
     b = raw.get("BM_FrameVsRawLibraries/%d/manual_time_median" % n)
     if not b: continue
-    L.append("| %d | %.0f us | %.0f us | %.2f | %s | %.2f %% | %d / %d |" % (n, b["frame us"], b["raw us"], b["vs_raw"],
-             "<= 1.15" if n >= 15 else "none", b["of 16.7ms %"], b["pairs"], b["raw pairs"]))
+    L.append("| %d | %.0f us | %.0f us | %.2f | %s | %.2f %% | %d / %d | %.1f: %.0f us, %.2f |" % (n, b["frame us"], b["raw us"], b["vs_raw"],
+             "<= 1.15" if n >= 15 else "none", b["of 16.7ms %"], b["pairs"], b["raw pairs"], b["raw rays"],
+             b["raw stock rays us"], b["vs_raw_stock_rays"]))
 L.append("")
 L.append("## A played level")
 L.append("")
